@@ -1,0 +1,20 @@
+# pelmora_test(NAME SOURCES... LIBS ... [LABELS ...])
+# Unit tests run without a display and carry the label "unit"; tests that need
+# Xvfb, real windows or real audio carry the label "e2e".
+function(pelmora_test name)
+  if(NOT PELMORA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    PELMORA_BINARY="$<TARGET_FILE_DIR:pelmora>/pelmora"
+    PELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${T_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

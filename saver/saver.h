@@ -1,0 +1,40 @@
+// The show: the saver window, its pictures, the water mirror and the end of
+// the show on input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "music/show_music.h"
+#include "pictures/picture_list.h"
+#include "settings/settings.h"
+#include "toolkit/random.h"
+#include "toolkit/system_services.h"
+
+namespace saver {
+
+struct ShowContext {
+  // The command line's argument text ("/s", or empty); empty under a
+  // screen-saver host.
+  std::string argumentText;
+  settings::Settings& settings;
+  pictures::PictureList& pictures;
+  std::vector<int16_t>& showOrder;
+  toolkit::SystemServices& system;
+  toolkit::Pointer& pointer;
+  music::ShowMusic& music;
+  toolkit::Random& random;
+  // The X window to draw into (a screen-saver host's window); 0 for a
+  // full-screen window of our own.
+  unsigned long hostWindow = 0;
+};
+
+// Loads the saver window and runs the show until it ends; returns the
+// process's exit status.
+int RunShow(ShowContext& context);
+
+// The pointer of the show's display, usable before the window exists.
+toolkit::Pointer& ShowPointer();
+
+}  // namespace saver

@@ -1,0 +1,42 @@
+// The command line as the screen-saver hosts write it: the Windows forms
+// (/s, /p 1234, /c, /c:1234, /a 1234; only the letter counts), the Linux
+// conventions --help and --version, and XScreenSaver's --root and
+// --window-id 0x....
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace startup {
+
+struct CommandLine {
+  // The arguments after the program's path, joined by blanks.
+  std::string argumentText;
+  bool help = false;
+  bool version = false;
+  // Set when a screen-saver host hands us its window: --root (the window of
+  // $XSCREENSAVER_WINDOW, or the root window) or --window-id ID.
+  bool hostMode = false;
+  unsigned long hostWindow = 0;  // 0 with --root and no $XSCREENSAVER_WINDOW: the root window
+  // A host form that could not be read (such as --window-id without an id).
+  std::optional<std::string> error;
+};
+
+// `xscreensaverWindow` is the value of $XSCREENSAVER_WINDOW, if set.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             const std::optional<std::string>& xscreensaverWindow);
+
+// The mode letter: the argument text's second character, upper-cased; empty
+// when the text is shorter than two characters.
+std::string SwitchLetter(const std::string& argumentText);
+
+// The window argument: the text from the fourth character on.
+std::string WindowArgument(const std::string& argumentText);
+
+// The window argument read leniently: leading blanks skipped, the longest
+// decimal number at the start (or a 0x hexadecimal one) taken, 0 when there is
+// none; wrapped to 32 bits as a window id. 
+unsigned long ReadWindowHandle(const std::string& windowArgument);
+
+}  // namespace startup

@@ -1,0 +1,89 @@
+// The program's entry: read the command line, build the real services, hand
+// over to Main.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dialog/dialog.h"
+#include "music/show_music.h"
+#include "saver/saver.h"
+#include "startup/command_line.h"
+#include "startup/modes.h"
+#include "startup/preview.h"
+#include "toolkit/process.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: pelmora [/s | /c | /p WINDOW | /a WINDOW]\n"
+    "       pelmora --root | --window-id WINDOW\n"
+    "\n"
+    "Shows the pictures of a folder gliding across the screen above their\n"
+    "reflection on rippling water.\n"
+    "\n"
+    "  (nothing)          run the show; only a key or a click ends it\n"
+    "  /s                 run the show as the screen saver; moving the mouse ends it too\n"
+    "  /c                 open the settings dialog\n"
+    "  /p WINDOW          draw the preview picture into the X window WINDOW\n"
+    "  /a WINDOW          change the screen-saver password (the screen locker owns it here)\n"
+    "  --root             run the show in $XSCREENSAVER_WINDOW or the root window\n"
+    "  --window-id ID     run the show in the X window ID (decimal or 0x hex)\n"
+    "  --help, --version  print this text or the version and end\n"
+    "\n"
+    "The settings live in Pelmora.ini beside the program.\n";
+
+class RealModeWindows final : public startup::ModeWindows {
+ public:
+  RealModeWindows(toolkit::SystemServices& system, toolkit::Random& random, toolkit::FileSystem& files,
+                  std::string settingsFile)
+      : system_(system), random_(random), files_(files), settingsFile_(std::move(settingsFile)) {}
+
+  int RunPreview(const std::string& windowArgument) override { return startup::RunPreview(windowArgument); }
+
+  int RunSettingsDialog(startup::ProgramState& state) override {
+    return dialog::ShowSettingsDialog(state.Settings, state.Pictures, settingsFile_, files_);
+  }
+
+  int RunShow(startup::ProgramState& state, const std::string& argumentText, unsigned long hostWindow) override {
+    auto music = music::CreateShowMusic(state.Settings);
+    saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
+                               saver::ShowPointer(), *music, random_, hostWindow};
+    return saver::RunShow(context);
+  }
+
+ private:
+  toolkit::SystemServices& system_;
+  toolkit::Random& random_;
+  toolkit::FileSystem& files_;
+  std::string settingsFile_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const char* hostWindow = std::getenv("XSCREENSAVER_WINDOW");
+  const auto commandLine = startup::ParseCommandLine(
+      arguments, hostWindow != nullptr ? std::optional<std::string>(hostWindow) : std::nullopt);
+  if (commandLine.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (commandLine.version) {
+    std::printf("pelmora %s\n", PELMORA_VERSION);
+    return 0;
+  }
+  if (commandLine.error) {
+    std::fprintf(stderr, "pelmora: %s\n", commandLine.error->c_str());
+    return 2;
+  }
+
+  toolkit::StandardRandom random;
+  startup::Platform platform{toolkit::X11WindowFinder(), toolkit::RealFileSystem(), toolkit::LinuxSystemServices(),
+                             saver::ShowPointer(), random,
+                             settings::SettingsFilePath(toolkit::ProgramFolder())};
+  RealModeWindows windows(platform.system, random, platform.files, platform.settingsFile);
+  startup::ProgramState state;
+  return startup::Main(commandLine, platform, windows, state).exitStatus;
+}

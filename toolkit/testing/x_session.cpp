@@ -1,0 +1,252 @@
+#include "toolkit/testing/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace toolkit::testing {
+namespace {
+
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (auto& s : strings) result.push_back(s.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+pid_t Spawn(std::vector<std::string> argv, const std::map<std::string, std::string>& extra,
+            const std::string& folder, int stdoutFd) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const auto name = entry.substr(0, entry.find('='));
+    if (extra.count(name) == 0) environment.push_back(entry);
+  }
+  for (const auto& [name, value] : extra) {
+    if (value != "\x7f<unset>") environment.push_back(name + "=" + value);
+  }
+  auto args = CStrings(argv);
+  auto env = CStrings(environment);
+  // The working folder needs fork: posix_spawn cannot change it portably.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
+    if (stdoutFd >= 0) dup2(stdoutFd, 1);
+    execvpe(args[0], args.data(), env.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+XvfbServer::XvfbServer(int width, int height, std::vector<std::string> extraArguments) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::vector<std::string> argv{"Xvfb", "-displayfd", "", "-nolisten", "tcp", "-screen", "0",
+                                std::to_string(width) + "x" + std::to_string(height) + "x24"};
+  argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+  pid_ = fork();
+  if (pid_ == 0) {
+    // The write end must survive exec for -displayfd.
+    const int fd = dup(pipeFds[1]);
+    argv[2] = std::to_string(fd);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 2);
+    auto args = CStrings(argv);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string number;
+  pollfd waitFor{pipeFds[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&waitFor, 1, 10000) > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipeFds[0]);
+  if (number.empty()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    throw std::runtime_error("Xvfb did not start");
+  }
+  display_ = ":" + number;
+  setenv("DISPLAY", display_.c_str(), 1);
+}
+
+XvfbServer::~XvfbServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, std::map<std::string, std::string> extra,
+                           const std::string& folder) {
+  pid_ = Spawn(std::move(argv), extra, folder, -1);
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
+  if (exited_) return true;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      status_ = DecodeStatus(status);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+void ChildProcess::Signal(int signal) {
+  if (pid_ > 0 && !exited_) kill(pid_, signal);
+}
+
+int RunCommand(const std::vector<std::string>& argv, std::string* output) {
+  int fds[2] = {-1, -1};
+  if (output != nullptr && pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = Spawn(argv, {}, "", output != nullptr ? fds[1] : -1);
+  if (output != nullptr) {
+    close(fds[1]);
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return DecodeStatus(status);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+bool Image::SavePpm(const std::string& path) const {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+  for (const uint32_t p : pixels) {
+    const unsigned char rgb[3] = {static_cast<unsigned char>(Red(p)), static_cast<unsigned char>(Green(p)),
+                                  static_cast<unsigned char>(Blue(p))};
+    std::fwrite(rgb, 1, 3, file);
+  }
+  return std::fclose(file) == 0;
+}
+
+Image CaptureScreen(unsigned long window) {
+  Image image;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return image;
+  const Window target = window != 0 ? window : DefaultRootWindow(display);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, target, &attributes) != 0) {
+    XImage* shot = XGetImage(display, target, 0, 0, static_cast<unsigned>(attributes.width),
+                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (shot != nullptr) {
+      image.width = attributes.width;
+      image.height = attributes.height;
+      image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+      for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+          image.pixels[static_cast<size_t>(y) * image.width + x] =
+              static_cast<uint32_t>(XGetPixel(shot, x, y) & 0xFFFFFF);
+        }
+      }
+      XDestroyImage(shot);
+    }
+  }
+  XCloseDisplay(display);
+  return image;
+}
+
+namespace {
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+unsigned long Search(Display* display, Window window, const std::string& caption, Atom netWmName,
+                     Atom utf8) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool match = false;
+  if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    match = std::string(reinterpret_cast<char*>(data), count) == caption;
+  }
+  if (data != nullptr) XFree(data);
+  if (!match) {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+      match = caption == name;
+      XFree(name);
+    }
+  }
+  if (match) return window;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  unsigned long found = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &n) != 0) {
+    for (unsigned int i = 0; i < n && found == 0; ++i) found = Search(display, children[i], caption, netWmName, utf8);
+    if (children != nullptr) XFree(children);
+  }
+  return found;
+}
+
+}  // namespace
+
+unsigned long FindWindowByCaption(const std::string& caption) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0;
+  auto* previous = XSetErrorHandler(IgnoreErrors);
+  const unsigned long found = Search(display, DefaultRootWindow(display), caption,
+                                     XInternAtom(display, "_NET_WM_NAME", False),
+                                     XInternAtom(display, "UTF8_STRING", False));
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return found;
+}
+
+bool CaptionShown(const std::string& caption) { return FindWindowByCaption(caption) != 0; }
+
+}  // namespace toolkit::testing

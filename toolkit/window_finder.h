@@ -1,0 +1,19 @@
+// Finding a top-level window by its caption, as the single-instance test needs.
+#pragma once
+
+#include <string>
+
+namespace toolkit {
+
+class WindowFinder {
+ public:
+  virtual ~WindowFinder() = default;
+  // True when a window whose caption is exactly `caption` (UTF-8) exists.
+  virtual bool CaptionExists(const std::string& caption) = 0;
+};
+
+// Walks the X window tree of $DISPLAY. Without a display no window can exist,
+// so it answers false.
+WindowFinder& X11WindowFinder();
+
+}  // namespace toolkit
