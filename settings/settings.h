@@ -37,6 +37,8 @@ enum class Rounding { kDown, kNearest };
 // nullopt when the text is not such a number or the result lies outside the
 // 16-bit signed range.
 std::optional<int16_t> ReadNumber(std::string_view text, Rounding rounding);
+// True when the text is a number in that notation, whatever its size.
+bool IsNumber(std::string_view text);
 
 // The stored form of a number: a blank before a value that is not negative.
 std::string WriteNumber(int value);

@@ -64,7 +64,7 @@ class RealModeWindows final : public startup::ModeWindows {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const char* hostWindow = std::getenv("XSCREENSAVER_WINDOW");
-  const auto commandLine = startup::ParseCommandLine(
+  auto commandLine = startup::ParseCommandLine(
       arguments, hostWindow != nullptr ? std::optional<std::string>(hostWindow) : std::nullopt);
   if (commandLine.help) {
     std::fputs(kUsage, stdout);
@@ -77,6 +77,14 @@ int main(int argc, char** argv) {
   if (commandLine.error) {
     std::fprintf(stderr, "pelmora: %s\n", commandLine.error->c_str());
     return 2;
+  }
+
+  if (commandLine.hostMode && commandLine.hostWindow == 0) {
+    commandLine.hostWindow = toolkit::X11RootWindow();
+    if (commandLine.hostWindow == 0) {
+      std::fputs("pelmora: --root needs an X display\n", stderr);
+      return 1;
+    }
   }
 
   toolkit::StandardRandom random;

@@ -17,3 +17,8 @@ class WindowFinder {
 WindowFinder& X11WindowFinder();
 
 }  // namespace toolkit
+
+namespace toolkit {
+// The root window of $DISPLAY's default screen, 0 without a display.
+unsigned long X11RootWindow();
+}  // namespace toolkit

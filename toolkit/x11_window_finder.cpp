@@ -80,3 +80,15 @@ WindowFinder& X11WindowFinder() {
 }
 
 }  // namespace toolkit
+
+namespace toolkit {
+
+unsigned long X11RootWindow() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0;
+  const unsigned long root = DefaultRootWindow(display);
+  XCloseDisplay(display);
+  return root;
+}
+
+}  // namespace toolkit

@@ -35,6 +35,7 @@ std::unique_ptr<DirectoryListing> ScriptedFileSystem::List(const std::string& pa
   const auto found = folders.find(folder);
   if (found == folders.end()) return nullptr;
   std::vector<std::string> names;
+  Reindex();
   for (const auto& entry : found->second) {
     if (leaf != "*.*" && ::fnmatch(leaf.c_str(), entry.name.c_str(), FNM_CASEFOLD) != 0) continue;
     if ((entry.attributes & kFolder) && !(choice & kFolder)) continue;
@@ -48,12 +49,17 @@ std::unique_ptr<DirectoryListing> ScriptedFileSystem::List(const std::string& pa
 std::optional<int> ScriptedFileSystem::AttributesOf(const std::string& path) {
   const auto [folder, leaf] = Split(path);
   if (unreadable.count(leaf)) return std::nullopt;
-  const auto found = folders.find(folder);
-  if (found == folders.end()) return std::nullopt;
-  for (const auto& entry : found->second) {
-    if (entry.name == leaf) return entry.attributes;
+  if (index_.empty()) Reindex();
+  const auto found = index_.find(folder + leaf);
+  if (found == index_.end()) return std::nullopt;
+  return found->second;
+}
+
+void ScriptedFileSystem::Reindex() {
+  index_.clear();
+  for (const auto& [path, entries] : folders) {
+    for (const auto& entry : entries) index_[path + entry.name] = entry.attributes;
   }
-  return std::nullopt;
 }
 
 bool ScriptedFileSystem::CanOpenForReading(const std::string& path) {

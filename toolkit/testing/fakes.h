@@ -94,6 +94,12 @@ class ScriptedFileSystem final : public FileSystem {
   std::unique_ptr<DirectoryListing> List(const std::string& pattern, int choice) override;
   std::optional<int> AttributesOf(const std::string& path) override;
   bool CanOpenForReading(const std::string& path) override;
+
+ private:
+  void Reindex();
+  // Attributes by full path, refreshed at each listing so lookups stay cheap
+  // for folders of tens of thousands of entries.
+  std::map<std::string, int> index_;
 };
 
 }  // namespace toolkit::testing

@@ -1,0 +1,224 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "toolkit/testing/temp_folder.h"
+#include "toolkit/text_encoding.h"
+
+namespace settings {
+namespace {
+
+using toolkit::testing::ReadFile;
+using toolkit::testing::TempFolder;
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  // Writes the settings file from UTF-8 lines, encoded as the program would.
+  void WriteFile(const std::string& utf8) { folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932(utf8)); }
+  Settings Load() {
+    Settings settings;
+    LoadSettings(settings, pictures_, file_, toolkit::RealFileSystem());
+    return settings;
+  }
+
+  TempFolder folder_;
+  std::string file_ = folder_ / "Pelmora.ini";
+  pictures::PictureList pictures_;
+};
+
+TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
+  const Settings s = Load();
+  EXPECT_EQ(s.ChangeMode, 0);
+  EXPECT_EQ(s.SlideSpeed, 5);
+  EXPECT_EQ(s.WaveSize, 20);
+  EXPECT_EQ(s.WaveSpeed, 50);
+  EXPECT_EQ(s.KindOn, (std::array<int16_t, 4>{1, 1, 1, 1}));
+  EXPECT_EQ(s.PictureFolder, "");
+  EXPECT_EQ(s.BgmKind, 0);
+  EXPECT_EQ(s.BgmRepeat, 0);
+  EXPECT_EQ(s.BgmFile, "");
+  EXPECT_EQ(pictures_.PictureCount, 0);
+}
+
+TEST_F(SettingsFileTest, EachNumberIsReadWithItsOwnRoundingAndFallback) {
+  struct Case {
+    const char* key;
+    const char* value;
+    int16_t Settings::*field;
+    int16_t expected;
+  } const cases[] = {
+      {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", "abc", &Settings::SlideSpeed, 0},  // letters: stays 0, not the default
+      {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", "", &Settings::SlideSpeed, 5},     // present but empty: the default
+      {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", "2.5", &Settings::SlideSpeed, 2},
+      {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", "3.5", &Settings::SlideSpeed, 4},
+      {"画像ﾁｪﾝｼﾞ", "1.9", &Settings::ChangeMode, 1},
+      {"画像ﾁｪﾝｼﾞ", "-2.5", &Settings::ChangeMode, -3},
+      {"波のｽﾋﾟｰﾄﾞ", "40000", &Settings::WaveSpeed, 0},
+      {"波のｽﾋﾟｰﾄﾞ", "500", &Settings::WaveSpeed, 500},  // no range check
+      {"波のｻｲｽﾞ", " 20.5 ", &Settings::WaveSize, 20},
+      {"BGM区分", "1", &Settings::BgmKind, 1},
+      {"BGMﾘﾋﾟｰﾄ", "12.7", &Settings::BgmRepeat, 12},
+  };
+  for (const auto& c : cases) {
+    WriteFile(std::string("[Section]\r\n") + c.key + "=" + c.value + "\r\n");
+    EXPECT_EQ(Load().*c.field, c.expected) << c.key << "=" << c.value;
+  }
+}
+
+TEST_F(SettingsFileTest, KeysAreFoundWhateverTheirLetterCase) {
+  WriteFile("[SECTION]\r\nbgm区分= 1\r\nbgmﾘﾋﾟｰﾄ= 3\r\n");
+  const Settings s = Load();
+  EXPECT_EQ(s.BgmKind, 1);
+  EXPECT_EQ(s.BgmRepeat, 3);
+}
+
+TEST_F(SettingsFileTest, AKindKeyHolding2CountsAsOffForTheList) {
+  folder_.Write("pics/a.jpg");
+  folder_.Write("pics/b.bmp");
+  WriteFile("[Section]\r\n画像種類_2= 2\r\n画像のﾌｫﾙﾀﾞ=" + folder_ / "pics" + "\r\n");
+  const Settings s = Load();
+  EXPECT_EQ(s.KindOn[2], 2);
+  ASSERT_EQ(pictures_.PictureCount, 1);
+  EXPECT_EQ(pictures_.PictureFiles[1], folder_ / "pics/b.bmp");
+}
+
+TEST_F(SettingsFileTest, AFolderThatCannotBeListedIsDropped) {
+  WriteFile("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folder_ / "gone" + "\r\n");
+  const Settings s = Load();
+  EXPECT_EQ(s.PictureFolder, "");
+  EXPECT_EQ(pictures_.PictureCount, 0);
+}
+
+TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSoundFiles) {
+  const std::string song = folder_.Write("song.mp3");
+  struct Case {
+    const char* kind;
+    std::string file;
+    int16_t expectedKind;
+    std::string expectedFile;
+  } const cases[] = {
+      {"2", song, 2, song},
+      {"2", "", 0, ""},
+      {"2", folder_ / "missing.mp3", 0, ""},
+      {"1", folder_ / "missing.mp3", 1, ""},
+      {"2", folder_.Path(), 0, ""},  // a folder is no music file
+  };
+  for (const auto& c : cases) {
+    WriteFile(std::string("[Section]\r\nBGM区分=") + c.kind + "\r\nBGMﾌｧｲﾙ=" + c.file + "\r\n");
+    const Settings s = Load();
+    EXPECT_EQ(s.BgmKind, c.expectedKind) << c.kind << " " << c.file;
+    EXPECT_EQ(s.BgmFile, c.expectedFile) << c.kind << " " << c.file;
+  }
+}
+
+TEST_F(SettingsFileTest, BadFilesGiveWhatCanBeReadAndDefaultsForTheRest) {
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 256);
+  const std::string cases[] = {
+      noise,
+      "no section at all\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 9\r\n",
+      std::string(3 * 1024 * 1024, '['),
+      "[Section\r\n=\r\n==\r\n[]\r\n",
+  };
+  for (const auto& bytes : cases) {
+    folder_.Write("Pelmora.ini", bytes);
+    const Settings s = Load();
+    EXPECT_EQ(s.SlideSpeed, 5);
+    EXPECT_EQ(s.WaveSize, 20);
+  }
+}
+
+class Controls final : public DialogControls {
+ public:
+  int slide = 7;
+  int size = 21;
+  int speed = 300;
+  std::string folder = "/photos";
+  std::string repeat = "4";
+  int SlideSpeedValue() const override { return slide; }
+  int WaveSizeValue() const override { return size; }
+  int WaveSpeedValue() const override { return speed; }
+  std::string FolderPathCaption() const override { return folder; }
+  std::string RepeatText() const override { return repeat; }
+};
+
+TEST_F(SettingsFileTest, SavingAFreshFileWritesEveryKeyInOrderInCp932) {
+  Settings s;
+  s.ChangeMode = 1;
+  s.KindOn = {1, 0, 1, -1};
+  s.BgmKind = 1;
+  s.BgmFile = "/music/曲.mp3";
+  Controls controls;
+  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  const std::string expected =
+      "[Section]\r\n"
+      "画像ﾁｪﾝｼﾞ= 1\r\n"
+      "ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 7\r\n"
+      "波のｻｲｽﾞ= 21\r\n"
+      "波のｽﾋﾟｰﾄﾞ= 300\r\n"
+      "画像のﾌｫﾙﾀﾞ=/photos\r\n"
+      "画像種類_0= 1\r\n"
+      "画像種類_1= 0\r\n"
+      "画像種類_2= 1\r\n"
+      "画像種類_3=-1\r\n"
+      "BGM区分= 1\r\n"
+      "BGMﾘﾋﾟｰﾄ= 4\r\n"
+      "BGMﾌｧｲﾙ=/music/曲.mp3\r\n";
+  EXPECT_EQ(ReadFile(file_), *toolkit::Utf8ToCp932(expected));
+  EXPECT_EQ(s.PictureFolder, "/photos");
+  EXPECT_EQ(s.BgmRepeat, 4);
+  // The record keeps its own speeds: only the file takes the scroll bars'.
+  EXPECT_EQ(s.SlideSpeed, 0);
+}
+
+TEST_F(SettingsFileTest, TheRepeatTextIsReadToNearestAndAnythingElseMeansNoRepeat) {
+  struct Case {
+    const char* text;
+    int16_t before;
+    int16_t after;
+  } const cases[] = {
+      {"", 5, 0}, {"abc", 5, 0}, {"2.5", 5, 2}, {"12", 5, 12}, {"99999", 5, 5},
+  };
+  for (const auto& c : cases) {
+    Settings s;
+    s.BgmRepeat = c.before;
+    Controls controls;
+    controls.repeat = c.text;
+    ASSERT_TRUE(SaveSettings(s, controls, file_));
+    EXPECT_EQ(s.BgmRepeat, c.after) << '"' << c.text << '"';
+    EXPECT_EQ(ReadIniValue(kSection, "BGMﾘﾋﾟｰﾄ", file_), std::to_string(c.after));
+  }
+}
+
+TEST_F(SettingsFileTest, SavingRewritesKeysInPlaceAndKeepsForeignLines) {
+  folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932("; mine\r\n[Section]\r\nBGMﾌｧｲﾙ=old\r\nExtra=keep\r\n"));
+  Settings s;
+  Controls controls;
+  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  const std::string text = toolkit::Cp932ToUtf8(ReadFile(file_));
+  EXPECT_EQ(text.rfind("; mine\r\n[Section]\r\nBGMﾌｧｲﾙ=\r\nExtra=keep\r\n画像ﾁｪﾝｼﾞ= 0\r\n", 0), 0u) << text;
+}
+
+TEST_F(SettingsFileTest, APathCp932CannotHoldSurvivesASaveAndALoad) {
+  const std::string folder = folder_.MakeFolder("Fotos von Jürgen 한국");
+  folder_.Write("Fotos von Jürgen 한국/a.jpg");
+  Settings s;
+  s.KindOn = {1, 1, 1, 1};
+  Controls controls;
+  controls.folder = folder;
+  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  const Settings loaded = Load();
+  EXPECT_EQ(loaded.PictureFolder, folder);
+  EXPECT_EQ(pictures_.PictureCount, 1);
+}
+
+TEST_F(SettingsFileTest, AFailedSaveIsReportedAndTheOldFileStays) {
+  WriteFile("[Section]\r\nBGM区分= 1\r\n");
+  Settings s;
+  Controls controls;
+  EXPECT_FALSE(SaveSettings(s, controls, folder_ / "missing-folder/Pelmora.ini"));
+  EXPECT_EQ(ReadIniValue(kSection, "BGM区分", file_), "1");
+}
+
+}  // namespace
+}  // namespace settings

@@ -1,0 +1,124 @@
+#include "startup/command_line.h"
+
+#include <cstdint>
+
+namespace startup {
+namespace {
+
+// Byte length of the UTF-8 character at `i` (1 for a stray byte).
+size_t CharacterLength(const std::string& text, size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+  if (i + length > text.size()) length = 1;
+  return length;
+}
+
+// Byte offset of the character numbered `index` (0-based), or npos.
+size_t CharacterOffset(const std::string& text, size_t index) {
+  size_t offset = 0;
+  for (size_t n = 0; n < index; ++n) {
+    if (offset >= text.size()) return std::string::npos;
+    offset += CharacterLength(text, offset);
+  }
+  return offset < text.size() ? offset : std::string::npos;
+}
+
+// A window id as XScreenSaver writes it: decimal or 0x hexadecimal, nothing else.
+std::optional<unsigned long> StrictWindowId(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > (hex ? 8u : 10u)) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : digits) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+  }
+  if (value == 0 || value > UINT32_MAX) return std::nullopt;
+  return static_cast<unsigned long>(value);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             const std::optional<std::string>& xscreensaverWindow) {
+  CommandLine result;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) result.argumentText += ' ';
+    result.argumentText += arguments[i];
+  }
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help") {
+      result.help = true;
+    } else if (argument == "--version") {
+      result.version = true;
+    } else if (argument == "--root" || argument == "-root") {
+      result.hostMode = true;
+      if (xscreensaverWindow) {
+        const auto id = StrictWindowId(*xscreensaverWindow);
+        if (!id) {
+          result.error = "XSCREENSAVER_WINDOW does not name a window: " + *xscreensaverWindow;
+        } else {
+          result.hostWindow = *id;
+        }
+      }
+    } else if (argument == "--window-id" || argument == "-window-id" || argument.rfind("--window-id=", 0) == 0) {
+      result.hostMode = true;
+      std::string value;
+      if (argument.rfind("--window-id=", 0) == 0) {
+        value = argument.substr(12);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      }
+      const auto id = StrictWindowId(value);
+      if (!id) {
+        result.error = "--window-id needs a window id (decimal or 0x hexadecimal)";
+      } else {
+        result.hostWindow = *id;
+      }
+    }
+  }
+  return result;
+}
+
+std::string SwitchLetter(const std::string& argumentText) {
+  const size_t offset = CharacterOffset(argumentText, 1);
+  if (offset == std::string::npos) return "";
+  std::string letter = argumentText.substr(offset, CharacterLength(argumentText, offset));
+  if (letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'z') letter[0] = static_cast<char>(letter[0] - 'a' + 'A');
+  return letter;
+}
+
+std::string WindowArgument(const std::string& argumentText) {
+  const size_t offset = CharacterOffset(argumentText, 3);
+  return offset == std::string::npos ? "" : argumentText.substr(offset);
+}
+
+unsigned long ReadWindowHandle(const std::string& windowArgument) {
+  size_t i = 0;
+  while (i < windowArgument.size() && (windowArgument[i] == ' ' || windowArgument[i] == '\t')) ++i;
+  const bool hex = i + 2 < windowArgument.size() && windowArgument[i] == '0' &&
+                   (windowArgument[i + 1] == 'x' || windowArgument[i + 1] == 'X');
+  uint64_t value = 0;
+  const int base = hex ? 16 : 10;
+  if (hex) i += 2;
+  for (; i < windowArgument.size(); ++i) {
+    const char c = windowArgument[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) break;
+    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+    // A number that cannot be a 32-bit window id names no window.
+    if (value > UINT32_MAX) return 0;
+  }
+  return static_cast<unsigned long>(value);
+}
+
+}  // namespace startup

@@ -1,0 +1,83 @@
+#include "startup/modes.h"
+
+#include "pictures/show_order.h"
+
+namespace startup {
+namespace {
+
+// The password change's window argument: a decimal 32-bit number with blanks
+// around it; anything else names no parent window.
+int32_t ReadDecimalWindow(const std::string& text) {
+  const size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return 0;
+  const size_t end = text.find_last_not_of(" \t") + 1;
+  size_t i = begin;
+  const bool negative = text[i] == '-';
+  if (text[i] == '-' || text[i] == '+') ++i;
+  if (i == end) return 0;
+  int64_t value = 0;
+  for (; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    value = value * 10 + (text[i] - '0');
+    if (value > INT32_MAX) return 0;
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+void PrepareShowOrder(ProgramState& state, toolkit::Random& random) {
+  if (state.Pictures.PictureCount == 0) return;
+  state.ShowOrder.assign(static_cast<size_t>(state.Pictures.PictureCount) + 1, 0);
+  // Seeded here, not only when the saver window sets up: the first pass is
+  // drawn before the window exists and would otherwise repeat every run.
+  random.SeedFromClock();
+  pictures::MakeShowOrder(state.ShowOrder, state.Settings.ChangeMode, state.Pictures.PictureCount, random);
+}
+
+}  // namespace
+
+bool IsWindowsNT(toolkit::SystemServices& system) {
+  const auto platformId = system.PlatformId();
+  return platformId && *platformId == 2;
+}
+
+void SetSaverRunning(toolkit::SystemServices& system, bool flag) {
+  // The flag is taken inverted: false sets the mark (all bits), true clears it.
+  const int32_t value = flag ? -1 : 0;
+  system.SetScreenSaverRunning(~value);
+}
+
+MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows& windows, ProgramState& state) {
+  if (platform.windows.CaptionExists(kSaverCaption) || platform.windows.CaptionExists(kDialogCaption)) {
+    return {Outcome::kAlreadyRunning, 0};
+  }
+
+  // A screen-saver host owns input, the pointer and the password: the show
+  // runs there as it does for an empty command line.
+  if (commandLine.hostMode) {
+    settings::LoadSettings(state.Settings, state.Pictures, platform.settingsFile, platform.files);
+    PrepareShowOrder(state, platform.random);
+    return {Outcome::kShow, windows.RunShow(state, "", commandLine.hostWindow)};
+  }
+
+  const std::string& text = commandLine.argumentText;
+  const std::string letter = SwitchLetter(text);
+  if (letter == "P") return {Outcome::kPreview, windows.RunPreview(WindowArgument(text))};
+
+  settings::LoadSettings(state.Settings, state.Pictures, platform.settingsFile, platform.files);
+
+  if (letter == "A") {
+    if (!IsWindowsNT(platform.system)) platform.system.ChangePassword(ReadDecimalWindow(WindowArgument(text)));
+    return {Outcome::kPasswordChanged, 0};
+  }
+  if (letter == "C") return {Outcome::kDialogClosed, windows.RunSettingsDialog(state)};
+  if (!text.empty() && letter != "S") return {Outcome::kNoMode, 0};
+
+  PrepareShowOrder(state, platform.random);
+  if (letter == "S") {
+    platform.pointer.ShowCursor(false);
+    SetSaverRunning(platform.system, false);
+  }
+  return {Outcome::kShow, windows.RunShow(state, text, 0)};
+}
+
+}  // namespace startup
