@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Pelmora needs to build, run and test.
+#   scripts/install-deps.sh          everything (build, run, tests, benchmarks)
+#   scripts/install-deps.sh --run    only what building and running need
+set -euo pipefail
+
+build_and_run=(
+  cmake g++ make pkg-config
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfltk1.3-dev libcdio-dev libwmf-dev libjpeg-dev
+  libx11-dev libxext-dev libxinerama-dev libxrandr-dev
+  gsfonts fonts-urw-base35 fonts-ipafont-gothic
+  xvfb x11-utils imagemagick
+)
+tests=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xdotool x11-apps sox libsox-fmt-mp3 lame
+  clang libclang-rt-14-dev
+  xscreensaver xscreensaver-gl-extra
+)
+
+wanted=("${build_and_run[@]}")
+if [[ "${1:-}" != "--run" ]]; then
+  wanted+=("${tests[@]}")
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo=(sudo)
+fi
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds Pelmora and runs the show. Where no picture folder is configured yet,
+# it shows the bundled sample pictures. Without a display it runs the show in
+# Xvfb for a few seconds and writes a screenshot.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh --run
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF >/dev/null
+cmake --build build -j "$(nproc)"
+
+settings=build/Pelmora.ini
+if [[ ! -e "$settings" ]]; then
+  samples="$(pwd)/build/samples"
+  echo "No settings yet: showing the sample pictures in $samples"
+  # The settings file is CP932, like the ones the dialog writes.
+  printf '[Section]\r\n画像のﾌｫﾙﾀﾞ=%s\r\n' "$samples" | iconv -f UTF-8 -t CP932 >"$settings"
+fi
+
+if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
+  echo "Press a key or click to end the show. Settings: build/pelmora /c"
+  exec build/pelmora
+fi
+
+echo "No X display here: running the show in Xvfb and taking a screenshot."
+display=:$((100 + RANDOM % 800))
+Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+DISPLAY=$display SDL_AUDIODRIVER=dummy build/pelmora &
+show=$!
+sleep "${PELMORA_SCREENSHOT_AFTER:-8}"
+DISPLAY=$display import -window root build/screenshot.png
+kill "$show" 2>/dev/null || true
+wait "$show" 2>/dev/null || true
+echo "Screenshot: $(pwd)/build/screenshot.png"
