@@ -1,0 +1,80 @@
+#include "saver/frame_pacing.h"
+
+#include <gtest/gtest.h>
+
+#include "saver/geometry.h"
+
+namespace saver {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+nanoseconds Seconds(double s) { return std::chrono::duration_cast<nanoseconds>(std::chrono::duration<double>(s)); }
+
+// The show at SlideSpeed 5, stepped by a pacer whose clock the test drives at
+// `rate` frames per second for `seconds`.
+double GlideAfter(double rate, double seconds) {
+  ShowState state = StartShow(1920, 1080, MotionSettings{5, 20, 100}, SlideDirection::kRightwards);
+  PlaceNewPicture(state, 960.0, 720.0);
+  const float start = state.left;
+  FramePacer pacer;
+  pacer.Start(Seconds(100.0));
+  const int frames = static_cast<int>(rate * seconds + 0.5);
+  for (int f = 1; f <= frames; ++f) {
+    StepFrame(state, MotionSettings{5, 20, 100}, pacer.StepsSince(Seconds(100.0 + f / rate)));
+  }
+  // Per second of the frames really drawn.
+  return (state.left - start) / (frames / rate);
+}
+
+TEST(FramePacing, GlideIsThirtyPixelsPerSecondAtAnyFrameRate) {
+  for (const double rate : {24.0, 30.0, 59.94, 60.0, 75.0, 144.0, 240.0, 1000.0}) {
+    // Within what float positions keep over a thousand small additions.
+    EXPECT_NEAR(GlideAfter(rate, 2.0), 30.0, 0.05) << rate << " frames per second";
+  }
+}
+
+TEST(FramePacing, EachFrameAdvancesByTheSixtiethsThatPassed) {
+  FramePacer pacer;
+  pacer.Start(nanoseconds{0});
+  const std::pair<double, double> frames[] = {
+      {1.0 / 60, 1.0},  // on the beat of a 60 Hz display
+      {2.0 / 60, 1.0},
+      {3.0 / 60, 1.0},
+      {3.5 / 60, 0.5},  // a 120 Hz display: half a step
+      {5.5 / 60, 2.0},  // a slower one: two
+      {5.5 / 60, 0.0},  // no time: no motion
+  };
+  for (const auto& [at, steps] : frames) EXPECT_NEAR(pacer.StepsSince(Seconds(at)), steps, 1e-6) << at;
+}
+
+TEST(FramePacing, AStallDoesNotMakeThePictureJump) {
+  FramePacer pacer;
+  pacer.Start(Seconds(1.0));
+  EXPECT_NEAR(pacer.StepsSince(Seconds(1.25)), 15.0, 1e-6);  // a slow decode: caught up
+  EXPECT_DOUBLE_EQ(pacer.StepsSince(Seconds(11.25)), 1.0);  // a suspended process: resumes
+  EXPECT_NEAR(pacer.StepsSince(Seconds(11.25 + 1.0 / 60)), 1.0, 1e-6);
+  // A clock that goes back gives no motion rather than a backward one.
+  EXPECT_DOUBLE_EQ(pacer.StepsSince(Seconds(5.0)), 0.0);
+}
+
+TEST(FramePacing, WithoutVsyncTheLoopWaitsForTheNextSixtieth) {
+  FramePacer pacer(FramePacer::WithoutVsync());
+  EXPECT_EQ(pacer.WaitBeforeNextFrame(Seconds(3.0)), nanoseconds{0});  // not started
+  pacer.Start(Seconds(3.0));
+  EXPECT_NEAR(std::chrono::duration<double>(pacer.WaitBeforeNextFrame(Seconds(3.004))).count(), 1.0 / 60 - 0.004,
+              1e-6);
+  EXPECT_EQ(pacer.WaitBeforeNextFrame(Seconds(3.02)), nanoseconds{0});  // already late
+
+  // With vsync the wait stays under the refresh period, so it never costs a beat.
+  FramePacer synced(FramePacer::WithVsync(144));
+  synced.Start(Seconds(0.0));
+  const double wait = std::chrono::duration<double>(synced.WaitBeforeNextFrame(Seconds(0.0))).count();
+  EXPECT_GT(wait, 0.5 / 144);
+  EXPECT_LT(wait, 1.0 / 144);
+  EXPECT_EQ(FramePacer::WithVsync(0), FramePacer::WithVsync(60));
+}
+
+}  // namespace
+}  // namespace saver
