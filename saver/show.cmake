@@ -15,3 +15,6 @@ target_link_libraries(saver PUBLIC saver_logic settings pictures music toolkit)
 pelmora_test(saver_geometry_test
   SOURCES geometry_test.cpp frame_pacing_test.cpp
   LIBS saver_logic)
+pelmora_test(saver_session_test
+  SOURCES show_session_test.cpp
+  LIBS saver_logic toolkit_testing)
