@@ -1,6 +1,0 @@
-// Placeholder until the preview lands.
-#include "startup/preview.h"
-
-namespace startup {
-int RunPreview(const std::string&) { return 0; }
-}  // namespace startup
