@@ -1,0 +1,85 @@
+#include "music/cue_sheet.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace music {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+bool StartsWithKeyword(std::string_view line, std::string_view keyword) {
+  if (line.size() <= keyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(line[i])) != keyword[i]) return false;
+  }
+  return line[keyword.size()] == ' ' || line[keyword.size()] == '\t';
+}
+
+}  // namespace
+
+std::optional<std::string> CueDataFile(std::string_view cueText, const std::string& cueFolder) {
+  if (cueText.substr(0, 3) == "\xEF\xBB\xBF") cueText.remove_prefix(3);
+  while (!cueText.empty()) {
+    const size_t end = cueText.find_first_of("\r\n");
+    std::string_view line = Trim(cueText.substr(0, end));
+    cueText = end == std::string_view::npos ? std::string_view() : cueText.substr(end + 1);
+    if (!StartsWithKeyword(line, "FILE")) continue;
+    line = Trim(line.substr(4));
+    std::string_view name;
+    if (!line.empty() && line.front() == '"') {
+      const size_t close = line.find('"', 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      name = line.substr(1, close - 1);
+    } else {
+      // Unquoted: the name is everything before the file type word.
+      const size_t blank = line.find_last_of(" \t");
+      name = Trim(blank == std::string_view::npos ? line : line.substr(0, blank));
+    }
+    if (name.empty()) return std::nullopt;
+    std::filesystem::path path{std::string(name)};
+    if (path.is_relative()) path = std::filesystem::path(cueFolder) / path;
+    return path.string();
+  }
+  return std::nullopt;
+}
+
+CueImageLink::CueImageLink(const std::string& cuePath) {
+  std::ifstream in(cuePath, std::ios::binary);
+  if (!in) return;
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string sheet = text.str();
+  const std::string folder = std::filesystem::path(cuePath).parent_path().string();
+  const auto data = CueDataFile(sheet, folder.empty() ? "." : folder);
+  struct stat info {};
+  if (!data || ::stat(data->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-cd-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return;
+  folder_ = pattern;
+  const std::string absolute = std::filesystem::absolute(*data).string();
+  const std::string bin = folder_ + "/disc.bin";
+  const std::string cue = folder_ + "/disc.cue";
+  if (::symlink(absolute.c_str(), bin.c_str()) != 0) return;
+  std::ofstream(cue, std::ios::binary) << sheet;
+  cue_ = cue;
+}
+
+CueImageLink::~CueImageLink() {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+}  // namespace music

@@ -1,0 +1,33 @@
+// The "MPEGVideo" device: one sound file (MP3, and whatever else SDL_mixer
+// reads) played once per "play", in the background. Positions are in
+// milliseconds; "play ... from 0" starts the file again from its beginning.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "music/audio_output.h"
+#include "music/mci_device.h"
+
+namespace music {
+
+class MpegVideoDevice final : public MciDevice {
+ public:
+  static uint32_t Open(AudioOutput& output, const std::string& file, std::unique_ptr<MciDevice>& device);
+  ~MpegVideoDevice() override;
+
+  uint32_t Play(const std::optional<std::string>& from, const std::optional<std::string>& to) override;
+  uint32_t Stop() override;
+  uint32_t Pause() override;
+  uint32_t Resume() override;
+  uint32_t Status(MciStatusItem item, std::optional<int> track, std::string& reply) override;
+  uint32_t SetTimeFormat(MciTimeFormat format) override;
+
+ private:
+  MpegVideoDevice(AudioOutput& output, _Mix_Music* music) : output_(output), music_(music) {}
+
+  AudioOutput& output_;
+  _Mix_Music* music_;
+};
+
+}  // namespace music
