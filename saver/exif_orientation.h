@@ -1,0 +1,22 @@
+// The EXIF orientation of a JPEG: cameras store the sensor's rows as they
+// come and note in the APP1 Exif block how the picture must be turned to
+// stand upright.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "saver/picture_source.h"
+
+namespace saver {
+
+// The orientation tag (1 to 8) of the first Exif block before the image
+// data; 1 (upright) when there is none or it is damaged. Reads nothing
+// outside [data, data + size).
+int ReadExifOrientation(const uint8_t* data, size_t size);
+
+// The stored pixels turned upright for `orientation` (1 to 8; anything else
+// leaves them as they are). Orientations 5 to 8 swap width and height.
+Pixels ApplyExifOrientation(const Pixels& stored, int orientation);
+
+}  // namespace saver

@@ -1,0 +1,294 @@
+#include "saver/picture_source.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+
+#include "saver/jpeg_decoder.h"
+#include "saver/picture_source_testing.h"
+#include "toolkit/testing/temp_folder.h"
+
+namespace saver {
+namespace {
+
+using testing::ColourAt;
+using testing::ColourDistance;
+
+constexpr uint32_t kRed = 0xD02010, kGreen = 0x10C030, kBlue = 0x2040D0, kYellow = 0xF0E040;
+
+PictureLoadOptions TestOptions() {
+  PictureLoadOptions options;
+  options.wmf.executable = PELMORA_WMF_CHILD;
+  return options;
+}
+
+struct FormatCase {
+  const char* name;
+  std::function<bool(const std::string&)> write;
+  int tolerance;
+};
+
+// Every kind, written as a 200 x 100 picture of four coloured quadrants and
+// read back at half its height.
+class EachFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(EachFormatTest, LoadsAtTheShownSizeWithItsColours) {
+  toolkit::testing::TempFolder folder;
+  const std::string path = folder / GetParam().name;
+  ASSERT_TRUE(GetParam().write(path));
+
+  const auto picture = LoadScaledPictureWith(path, 50, TestOptions());
+  ASSERT_TRUE(picture);
+  EXPECT_FLOAT_EQ(picture->shownHeight, 50);
+  EXPECT_FLOAT_EQ(picture->shownWidth, 100);
+  const Pixels& pixels = picture->pixels;
+  ASSERT_EQ(pixels.width, 100);
+  ASSERT_EQ(pixels.height, 50);
+  ASSERT_EQ(pixels.rgba.size(), 100u * 50 * 4);
+  const int tolerance = GetParam().tolerance;
+  EXPECT_LE(ColourDistance(ColourAt(pixels, 25, 12), kRed), tolerance);
+  EXPECT_LE(ColourDistance(ColourAt(pixels, 75, 12), kGreen), tolerance);
+  EXPECT_LE(ColourDistance(ColourAt(pixels, 25, 37), kBlue), tolerance);
+  EXPECT_LE(ColourDistance(ColourAt(pixels, 75, 37), kYellow), tolerance);
+  EXPECT_EQ(testing::AlphaAt(pixels, 50, 25), 255);
+}
+
+const testing::WmfDrawing QuadrantDrawing() {
+  testing::WmfDrawing drawing(200, 100);
+  drawing.Rectangle(0, 0, 100, 50, kRed);
+  drawing.Rectangle(100, 0, 200, 50, kGreen);
+  drawing.Polygon({{0, 50}, {100, 50}, {100, 100}, {0, 100}}, kBlue);
+  drawing.Ellipse(100, 50, 200, 100, kYellow);  // covers the middle of its quadrant
+  return drawing;
+}
+
+const Pixels kQuadrants = testing::QuadrantPixels(200, 100, kRed, kGreen, kBlue, kYellow);
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EachFormatTest,
+    ::testing::Values(FormatCase{"q.bmp", [](const std::string& p) { return testing::WriteBmp(p, kQuadrants); }, 0},
+                      FormatCase{"q.gif", [](const std::string& p) { return testing::WriteGif(p, kQuadrants); }, 0},
+                      FormatCase{"q.jpg", [](const std::string& p) { return testing::WriteJpeg(p, kQuadrants); }, 8},
+                      FormatCase{"progressive.jpg",
+                                 [](const std::string& p) {
+                                   return testing::WriteJpeg(p, kQuadrants, {.progressive = true});
+                                 },
+                                 8},
+                      FormatCase{"q.wmf", [](const std::string& p) { return QuadrantDrawing().Write(p); }, 2}),
+    [](const auto& param) {
+      std::string name = param.param.name;
+      for (char& c : name)
+        if (c == '.') c = '_';
+      return name;
+    });
+
+TEST(ScaleToHeight, KeepsProportionsAndRoundsHalvesToEven) {
+  struct Case {
+    double w0, h0, target;
+    float shownWidth;
+    int pixelWidth, pixelHeight;
+  };
+  const Case cases[] = {
+      {800, 600, 512, 682.6667f, 683, 512},  // a 1024 x 768 screen
+      {1600, 800, 512, 1024, 1024, 512},     // twice as wide as high
+      {5, 2, 1, 2.5f, 2, 1},                 // 2.5 goes down to even
+      {7, 2, 1, 3.5f, 4, 1},                 // 3.5 goes up to even
+      {1, 10000, 512, 0.0512f, 1, 512},      // never less than one pixel
+      {100, 100, 2.5, 2.5f, 2, 2},
+  };
+  for (const Case& c : cases) {
+    const auto size = ScaleToHeight(c.w0, c.h0, c.target);
+    ASSERT_TRUE(size) << c.w0 << "x" << c.h0;
+    EXPECT_NEAR(size->shownWidth, c.shownWidth, 1e-3) << c.w0 << "x" << c.h0;
+    EXPECT_FLOAT_EQ(size->shownHeight, float(c.target));
+    EXPECT_EQ(size->pixelWidth, c.pixelWidth) << c.w0 << "x" << c.h0;
+    EXPECT_EQ(size->pixelHeight, c.pixelHeight) << c.w0 << "x" << c.h0;
+  }
+  EXPECT_FALSE(ScaleToHeight(16384, 1, 720)) << "11.8 million pixels wide";
+  EXPECT_FALSE(ScaleToHeight(0, 100, 720));
+  EXPECT_FALSE(ScaleToHeight(100, 100, 0));
+}
+
+TEST(ResizePixels, AveragesWhenShrinkingAndInterpolatesWhenGrowing) {
+  // One-pixel black and white stripes shrunk to a quarter average to grey
+  // everywhere, instead of picking some rows.
+  const Pixels stripes = testing::StripedPixels(40, 40, {0x000000, 0xFFFFFF}, 1);
+  const Pixels small = ResizePixels(stripes, 10, 10);
+  for (int y = 0; y < 10; ++y) EXPECT_LE(ColourDistance(ColourAt(small, 5, y), 0x808080), 1) << "row " << y;
+
+  // Two pixels grown to eight blend from one colour to the other in steps.
+  Pixels pair = testing::SolidPixels(2, 1, 0x000000);
+  pair.rgba[4] = pair.rgba[5] = pair.rgba[6] = 200;
+  const Pixels grown = ResizePixels(pair, 8, 1);
+  EXPECT_EQ(ColourAt(grown, 0, 0), 0x000000u);
+  EXPECT_EQ(ColourAt(grown, 7, 0), 0xC8C8C8u);
+  for (int x = 1; x < 8; ++x) EXPECT_GE(grown.rgba[size_t(x) * 4], grown.rgba[size_t(x - 1) * 4]);
+  EXPECT_GT(grown.rgba[4 * 4], 0);
+  EXPECT_LT(grown.rgba[3 * 4], 200);
+
+  // A transparent pixel's colour does not tint its opaque neighbour.
+  Pixels halfClear = testing::SolidPixels(2, 1, 0xFFFFFF);
+  halfClear.rgba[0] = halfClear.rgba[1] = halfClear.rgba[2] = halfClear.rgba[3] = 0;
+  const Pixels one = ResizePixels(halfClear, 1, 1);
+  EXPECT_EQ(ColourAt(one, 0, 0), 0xFFFFFFu);
+  EXPECT_NEAR(testing::AlphaAt(one, 0, 0), 128, 1);
+}
+
+TEST(LoadScaledPicture, GrowsASmallPicture) {
+  toolkit::testing::TempFolder folder;
+  const std::string path = folder / "small.bmp";
+  ASSERT_TRUE(testing::WriteBmp(path, testing::QuadrantPixels(4, 2, kRed, kGreen, kBlue, kYellow)));
+  const auto picture = LoadScaledPicture(path, 100);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixels.width, 200);
+  EXPECT_EQ(picture->pixels.height, 100);
+  EXPECT_EQ(ColourAt(picture->pixels, 10, 10), kRed);
+  EXPECT_EQ(ColourAt(picture->pixels, 190, 90), kYellow);
+}
+
+TEST(LoadScaledPicture, KindIsToldByContentNotName) {
+  toolkit::testing::TempFolder folder;
+  const std::string path = folder / "really_a_bmp.jpg";
+  ASSERT_TRUE(testing::WriteBmp(path, testing::SolidPixels(30, 20, kGreen)));
+  const auto picture = LoadScaledPicture(path, 20);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(ColourAt(picture->pixels, 15, 10), kGreen);
+}
+
+TEST(LoadScaledPicture, UnreadableFilesGiveNothing) {
+  toolkit::testing::TempFolder folder;
+  const auto jpeg = testing::EncodeJpeg(testing::StripedPixels(64, 64, {kRed, kBlue}, 8));
+  const auto gif = testing::EncodeGif(testing::StripedPixels(64, 64, {kRed, kBlue}, 8));
+  const auto bmp = testing::EncodeBmp(testing::SolidPixels(64, 64, kRed));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"truncated.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2))},
+      {"header_only.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 200)},
+      {"text.jpg", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}},
+      {"empty.bmp", {}},
+      {"truncated.gif", std::vector<uint8_t>(gif.begin(), gif.begin() + 20)},
+      {"truncated.bmp", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 40)},
+      {"png.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}},
+      {"garbage.wmf", {0xD7, 0xCD, 0xC6, 0x9A, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder / c.name;
+    ASSERT_TRUE(testing::WriteBytes(path, c.bytes));
+    EXPECT_FALSE(LoadScaledPictureWith(path, 100, TestOptions())) << c.name;
+  }
+  EXPECT_FALSE(LoadScaledPicture(folder / "missing.jpg", 100));
+  EXPECT_FALSE(LoadScaledPicture(folder.Path(), 100)) << "a folder";
+}
+
+// SDL's allocator, wrapped to note the largest single request.
+std::atomic<size_t> largestRequest{0};
+SDL_malloc_func realMalloc;
+SDL_calloc_func realCalloc;
+SDL_realloc_func realRealloc;
+SDL_free_func realFree;
+
+void Note(size_t size) {
+  size_t seen = largestRequest.load();
+  while (size > seen && !largestRequest.compare_exchange_weak(seen, size)) {
+  }
+}
+
+class AllocationWatch {
+ public:
+  AllocationWatch() {
+    SDL_GetMemoryFunctions(&realMalloc, &realCalloc, &realRealloc, &realFree);
+    SDL_SetMemoryFunctions([](size_t size) { return Note(size), realMalloc(size); },
+                           [](size_t count, size_t size) { return Note(count * size), realCalloc(count, size); },
+                           [](void* memory, size_t size) { return Note(size), realRealloc(memory, size); }, realFree);
+    largestRequest = 0;
+  }
+  ~AllocationWatch() { SDL_SetMemoryFunctions(realMalloc, realCalloc, realRealloc, realFree); }
+  size_t Largest() const { return largestRequest; }
+};
+
+std::vector<uint8_t> GifClaiming(uint16_t width, uint16_t height) {
+  auto gif = testing::EncodeGif(testing::SolidPixels(4, 4, kRed));
+  for (size_t at : {size_t(6), size_t(13 + 768 + 5)}) {  // logical screen and frame size
+    gif[at] = uint8_t(width), gif[at + 1] = uint8_t(width >> 8);
+    gif[at + 2] = uint8_t(height), gif[at + 3] = uint8_t(height >> 8);
+  }
+  return gif;
+}
+
+TEST(LoadScaledPicture, OversizedHeadersAreRefusedBeforeAllocating) {
+  toolkit::testing::TempFolder folder;
+  // A real, decodable picture one pixel over the side limit: only the size
+  // rule keeps it out.
+  Pixels wide = testing::SolidPixels(int(kMaxPictureSide) + 1, 64, kRed);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"claims_60000.bmp", testing::BmpClaimingSize(60000, 60000)},
+      {"claims_60000_top_down.bmp", testing::BmpClaimingSize(60000, -60000)},
+      {"claims_10001x10000.gif", GifClaiming(10001, 10000)},
+      {"too_wide.bmp", testing::EncodeBmp(wide)},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder / c.name;
+    ASSERT_TRUE(testing::WriteBytes(path, c.bytes));
+    AllocationWatch watch;
+    EXPECT_FALSE(LoadScaledPicture(path, 100)) << c.name;
+    EXPECT_LT(watch.Largest(), 16u << 20) << c.name;
+  }
+  // At the limit it loads.
+  wide = testing::SolidPixels(int(kMaxPictureSide), 64, kRed);
+  ASSERT_TRUE(testing::WriteBmp(folder / "at_limit.bmp", wide));
+  EXPECT_TRUE(LoadScaledPicture(folder / "at_limit.bmp", 4));
+}
+
+TEST(JpegScale, ChoosesTheSmallestReductionThatStillCoversTheTarget) {
+  struct Case {
+    int64_t width, height, neededWidth, neededHeight;
+    std::optional<int> denominator;
+  };
+  const Case cases[] = {
+      {4000, 3000, 960, 720, 4},        // 1000 x 750 covers a 1080 screen's picture
+      {4000, 3000, 1000, 750, 4},       // exactly covered
+      {4000, 3000, 1001, 750, 2},
+      {4000, 3000, 500, 375, 8},
+      {4000, 3000, 4000, 3000, 1},
+      {100, 100, 200, 200, 1},          // grows: decoded whole
+      {20000, 1000, 20000, 1000, 2},    // whole would exceed the side limit
+      {60000, 60000, 100, 100, 8},
+      {60000, 60000, 60000, 60000, 8},  // 7500 x 7500 is the most it may be
+      {65535, 65535, 9000, 9000, 8},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChooseJpegScaleDenominator(c.width, c.height, c.neededWidth, c.neededHeight), c.denominator)
+        << c.width << "x" << c.height << " for " << c.neededWidth << "x" << c.neededHeight;
+}
+
+TEST(JpegScale, LargePhotoDecodesReducedToTheSameLook) {
+  toolkit::testing::TempFolder folder;
+  const std::string path = folder / "large.jpg";
+  ASSERT_TRUE(testing::WriteJpeg(path, testing::QuadrantPixels(2400, 1600, kRed, kGreen, kBlue, kYellow)));
+  const auto bytes = toolkit::testing::ReadFile(path);
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto reduced = DecodeJpeg(data, bytes.size(), 8);
+  ASSERT_TRUE(reduced);
+  EXPECT_EQ(reduced->width, 300);
+  EXPECT_EQ(reduced->height, 200);
+
+  const auto picture = LoadScaledPicture(path, 160);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixels.width, 240);
+  EXPECT_EQ(picture->pixels.height, 160);
+  EXPECT_LE(ColourDistance(ColourAt(picture->pixels, 60, 40), kRed), 8);
+  EXPECT_LE(ColourDistance(ColourAt(picture->pixels, 180, 120), kYellow), 8);
+}
+
+}  // namespace
+}  // namespace saver

@@ -1,0 +1,77 @@
+// Writers of the four picture kinds the show reads, and a few patterns to
+// fill them with: the test fixtures of every module that needs pictures on
+// disk, and the encoders of the bundled sample pictures.
+//
+// Colours are 0xRRGGBB. Every writer returns false when the file cannot be
+// written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "saver/picture_source.h"
+
+namespace saver::testing {
+
+// Patterns.
+Pixels SolidPixels(int width, int height, uint32_t colour);
+// Horizontal bands of bandHeight rows, top to bottom, the colours repeating.
+Pixels StripedPixels(int width, int height, const std::vector<uint32_t>& colours, int bandHeight);
+// Four quadrants; the left and upper halves get the extra column/row of an odd size.
+Pixels QuadrantPixels(int width, int height, uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft,
+                      uint32_t bottomRight);
+uint32_t ColourAt(const Pixels& pixels, int x, int y);  // 0xRRGGBB, alpha ignored
+uint8_t AlphaAt(const Pixels& pixels, int x, int y);
+// The largest difference of one channel between two colours.
+int ColourDistance(uint32_t a, uint32_t b);
+
+// Encoders. BMP: 24 bits, bottom-up. GIF: 89a, one frame, the exact colours
+// when there are at most 256 of them, else a median-cut palette with
+// error diffusion. JPEG: baseline 4:2:0 unless progressive; an Exif block
+// with the orientation tag when exifOrientation is 1 to 8.
+std::vector<uint8_t> EncodeBmp(const Pixels& pixels);
+std::vector<uint8_t> EncodeGif(const Pixels& pixels);
+struct JpegOptions {
+  int quality = 95;
+  int exifOrientation = 0;  // 0: no Exif block
+  bool progressive = false;
+};
+std::vector<uint8_t> EncodeJpeg(const Pixels& pixels, const JpegOptions& options = {});
+
+bool WriteBmp(const std::string& path, const Pixels& pixels);
+bool WriteGif(const std::string& path, const Pixels& pixels);
+bool WriteJpeg(const std::string& path, const Pixels& pixels, const JpegOptions& options = {});
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A BMP of a few bytes whose header claims width x height (24 bits): what
+// a decoder that trusts headers allocates for.
+std::vector<uint8_t> BmpClaimingSize(int32_t width, int32_t height);
+
+// A placeable metafile drawn with filled shapes (no outline; ellipses are
+// written as polygons), in logical
+// units with (0, 0) at the top left. Its natural size is width x height
+// pixels at 96 dots per inch when unitsPerInch is 96.
+class WmfDrawing {
+ public:
+  WmfDrawing(int width, int height, int unitsPerInch = 96);
+  void Rectangle(int left, int top, int right, int bottom, uint32_t colour);
+  void Ellipse(int left, int top, int right, int bottom, uint32_t colour);
+  void Polygon(const std::vector<std::pair<int, int>>& points, uint32_t colour);
+  std::vector<uint8_t> Encode() const;
+  bool Write(const std::string& path) const;
+
+ private:
+  void SelectBrush(uint32_t colour);
+  void Record(uint16_t function, const std::vector<uint16_t>& parameters);
+
+  int width_;
+  int height_;
+  int unitsPerInch_;
+  std::vector<uint16_t> records_;
+  uint32_t largestRecord_ = 0;
+  int brushSlot_ = 0;  // 0: none yet; else the table slot of the selected brush
+};
+
+}  // namespace saver::testing

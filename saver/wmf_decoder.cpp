@@ -1,0 +1,133 @@
+// The parent side of WMF decoding: start the child, read its reply with a
+// deadline, reap it. This runs on the picture worker thread of a program
+// with several threads, so the child is started with posix_spawn, which
+// runs nothing of ours between fork and exec.
+#include "saver/wmf_decoder.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace saver {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads exactly `size` bytes unless the pipe ends, fails or the deadline
+// passes first.
+bool ReadAll(int fd, void* buffer, size_t size, Clock::time_point deadline) {
+  auto* at = static_cast<uint8_t*>(buffer);
+  while (size > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd waiting{fd, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, int(std::min<long long>(left, 1000)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    const ssize_t got = ::read(fd, at, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    at += got;
+    size -= size_t(got);
+  }
+  return true;
+}
+
+// Waits for the child until the deadline, then kills it; true when it
+// ended by itself with status 0.
+bool Reap(pid_t child, Clock::time_point deadline) {
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0 && errno != EINTR) return false;
+    if (Clock::now() >= deadline) break;
+    ::usleep(1000);
+  }
+  ::kill(child, SIGKILL);
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return false;
+}
+
+pid_t StartChild(const std::string& executable, const std::vector<std::string>& arguments, int replyFd) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(executable.c_str()));
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, replyFd, kWmfReplyDescriptor);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  const int failed = ::posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? child : -1;
+}
+
+}  // namespace
+
+std::optional<ScaledPicture> DecodeWmfInChild(const std::string& path, double targetHeight,
+                                              const WmfDecodeOptions& options) {
+  const auto deadline = Clock::now() + options.timeLimit;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  Descriptor readEnd(ends[0]);
+  // The write end is moved above the standard numbers and descriptor 3, so
+  // the dup2 onto 3 always makes a fresh descriptor without close-on-exec.
+  Descriptor writeEnd(::fcntl(ends[1], F_DUPFD_CLOEXEC, 10));
+  ::close(ends[1]);
+  if (writeEnd.get() < 0) return std::nullopt;
+
+  char height[64];
+  std::snprintf(height, sizeof height, "%.17g", targetHeight);
+  const pid_t child = StartChild(options.executable, {kWmfChildSwitch, path, height}, writeEnd.get());
+  writeEnd.Reset();  // the child holds the only write end: its death ends the pipe
+  if (child < 0) return std::nullopt;
+
+  std::optional<ScaledPicture> picture;
+  WmfReplyHeader header;
+  if (ReadAll(readEnd.get(), &header, sizeof header, deadline) && header.magic == WmfReplyHeader::kMagic) {
+    const auto size = ScaleToHeight(header.naturalWidth, header.naturalHeight, targetHeight);
+    if (size && uint32_t(size->pixelWidth) == header.pixelWidth && uint32_t(size->pixelHeight) == header.pixelHeight) {
+      ScaledPicture reply{{size->pixelWidth, size->pixelHeight, {}}, size->shownWidth, size->shownHeight};
+      reply.pixels.rgba.resize(size_t(size->pixelWidth) * size_t(size->pixelHeight) * 4);
+      if (ReadAll(readEnd.get(), reply.pixels.rgba.data(), reply.pixels.rgba.size(), deadline))
+        picture = std::move(reply);
+    }
+  }
+  readEnd.Reset();  // a child still writing gets SIGPIPE
+  if (!Reap(child, deadline)) return std::nullopt;
+  return picture;
+}
+
+}  // namespace saver

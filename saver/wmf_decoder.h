@@ -1,0 +1,43 @@
+// WMF decoding in a child process. libwmf reads freed memory on some real
+// files and gives up on others with absurd records; in a child, a crash or a
+// hang costs that one picture, never the show.
+//
+// The parent starts `options.executable` with {kWmfChildSwitch, path,
+// target height}, the write end of a pipe as file descriptor 3 and the
+// standard streams on /dev/null. The child answers with a WmfReplyHeader and
+// the RGBA rows, then exits with 0. The parent believes nothing it cannot
+// check: the pixel size must be the one the natural size gives, and the whole
+// exchange must end within the time limit, or the child is killed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "saver/picture_source.h"
+
+namespace saver {
+
+struct WmfReplyHeader {
+  static constexpr uint32_t kMagic = 0x31574D50;  // "PMW1"
+  uint32_t magic = kMagic;
+  // The picture's own size in pixels at 96 dots per inch, and the size it
+  // was drawn at.
+  uint32_t naturalWidth = 0;
+  uint32_t naturalHeight = 0;
+  uint32_t pixelWidth = 0;
+  uint32_t pixelHeight = 0;
+};
+
+// The file descriptor the child writes its reply to.
+inline constexpr int kWmfReplyDescriptor = 3;
+
+// Set in the child's environment by tests only: "crash" or "hang" makes the
+// child fail that way before it decodes, so the parent's handling of both
+// can be checked with any file.
+inline constexpr char kWmfChildFaultVariable[] = "PELMORA_WMF_CHILD_FAULT";
+
+std::optional<ScaledPicture> DecodeWmfInChild(const std::string& path, double targetHeight,
+                                              const WmfDecodeOptions& options);
+
+}  // namespace saver

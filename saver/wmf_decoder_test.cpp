@@ -1,0 +1,92 @@
+#include "saver/wmf_decoder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+
+#include "saver/picture_source_testing.h"
+#include "toolkit/testing/temp_folder.h"
+
+namespace saver {
+namespace {
+
+using testing::ColourAt;
+
+WmfDecodeOptions ChildOptions(std::chrono::milliseconds timeLimit = std::chrono::milliseconds(5000)) {
+  return WmfDecodeOptions{PELMORA_WMF_CHILD, timeLimit};
+}
+
+class WmfDecoderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Sky above, sea below, a sun in the middle: 300 x 150 pixels at 96 dots
+    // per inch, drawn in twips (1440 units per inch).
+    testing::WmfDrawing drawing(4500, 2250, 1440);
+    drawing.Rectangle(0, 0, 4500, 1125, 0x80B0F0);
+    drawing.Rectangle(0, 1125, 4500, 2250, 0x104080);
+    drawing.Ellipse(1750, 625, 2750, 1625, 0xFFD020);
+    path_ = folder_ / "sunset.wmf";
+    ASSERT_TRUE(drawing.Write(path_));
+  }
+  void TearDown() override { ::unsetenv(kWmfChildFaultVariable); }
+
+  toolkit::testing::TempFolder folder_;
+  std::string path_;
+};
+
+TEST_F(WmfDecoderTest, DrawsAtTheTargetSizeFromTheNaturalProportions) {
+  const auto picture = DecodeWmfInChild(path_, 75, ChildOptions());
+  ASSERT_TRUE(picture);
+  EXPECT_FLOAT_EQ(picture->shownWidth, 150);
+  EXPECT_FLOAT_EQ(picture->shownHeight, 75);
+  ASSERT_EQ(picture->pixels.width, 150);
+  ASSERT_EQ(picture->pixels.height, 75);
+  EXPECT_EQ(ColourAt(picture->pixels, 10, 10), 0x80B0F0u);
+  EXPECT_EQ(ColourAt(picture->pixels, 10, 65), 0x104080u);
+  EXPECT_EQ(ColourAt(picture->pixels, 75, 37), 0xFFD020u);
+}
+
+TEST_F(WmfDecoderTest, TheProgramItselfIsTheChild) {
+  const auto picture = DecodeWmfInChild(path_, 30, WmfDecodeOptions{PELMORA_BINARY});
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixels.width, 60);
+  EXPECT_EQ(ColourAt(picture->pixels, 30, 15), 0xFFD020u);
+}
+
+TEST_F(WmfDecoderTest, ACrashingOrHangingChildCostsOnlyThePicture) {
+  for (const char* fault : {"crash", "hang"}) {
+    ::setenv(kWmfChildFaultVariable, fault, 1);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(DecodeWmfInChild(path_, 75, ChildOptions(std::chrono::milliseconds(300)))) << fault;
+    // The hang is cut at the time limit (generously bounded: this checks
+    // the kill, not the speed).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << fault;
+  }
+  ::unsetenv(kWmfChildFaultVariable);
+  EXPECT_TRUE(DecodeWmfInChild(path_, 75, ChildOptions())) << "the next picture decodes again";
+}
+
+TEST_F(WmfDecoderTest, MalformedFilesAndAMissingChildGiveNothing) {
+  auto bytes = testing::WmfDrawing(100, 100).Encode();
+  std::vector<uint8_t> absurd = bytes;
+  // The first record claims to be four billion words long.
+  absurd[22 + 18] = absurd[22 + 19] = absurd[22 + 20] = absurd[22 + 21] = 0xFF;
+  std::vector<uint8_t> noBox = bytes;
+  for (int i = 6; i < 14; ++i) noBox[size_t(i)] = 0;  // bounding box of zero size
+  const std::vector<uint8_t> bareHeader(bytes.begin(), bytes.begin() + 22);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  for (const Case& c : {Case{"absurd.wmf", absurd}, Case{"nobox.wmf", noBox}, Case{"header.wmf", bareHeader}}) {
+    const std::string path = folder_ / c.name;
+    ASSERT_TRUE(testing::WriteBytes(path, c.bytes));
+    EXPECT_FALSE(DecodeWmfInChild(path, 75, ChildOptions())) << c.name;
+  }
+  EXPECT_FALSE(DecodeWmfInChild(path_, 75, WmfDecodeOptions{folder_ / "no-such-program"}));
+  EXPECT_FALSE(DecodeWmfInChild(folder_ / "missing.wmf", 75, ChildOptions()));
+}
+
+}  // namespace
+}  // namespace saver
