@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pictures/folder_snapshot.h"
+
 namespace pictures {
 namespace {
 
@@ -36,11 +38,23 @@ uint32_t Utf16Key(char32_t code) {
   return 0xD800 + ((code - 0x10000) >> 10);
 }
 
-}  // namespace
-
-bool Utf16Less(const std::string& a, const std::string& b) {
-  size_t i = 0;
-  size_t j = 0;
+// Compares from byte `from` on, where both texts are known to agree up to a
+// character boundary.
+bool Utf16LessFrom(const std::string& a, const std::string& b, size_t from) {
+  // Skip the common bytes at once and decode from the start of the character
+  // where they first differ.
+  const size_t limit = std::min(a.size(), b.size());
+  size_t start = from + static_cast<size_t>(std::mismatch(a.begin() + static_cast<std::ptrdiff_t>(from),
+                                                          a.begin() + static_cast<std::ptrdiff_t>(limit), b.begin() + static_cast<std::ptrdiff_t>(from)).first -
+                                            (a.begin() + static_cast<std::ptrdiff_t>(from)));
+  size_t backed = 0;
+  while (start > 0 && (static_cast<unsigned char>(a[start]) & 0xC0) == 0x80 && backed < 3) {
+    --start;
+    ++backed;
+  }
+  if (start > 0 && (static_cast<unsigned char>(a[start]) & 0xC0) == 0x80) start = 0;  // not UTF-8 here
+  size_t i = start;
+  size_t j = start;
   while (i < a.size() && j < b.size()) {
     // Equal bytes are equal code units; only a difference needs decoding.
     if (a[i] == b[j] && static_cast<unsigned char>(a[i]) < 0x80) {
@@ -60,14 +74,19 @@ bool Utf16Less(const std::string& a, const std::string& b) {
   return i == a.size() && j < b.size();
 }
 
+}  // namespace
+
+bool Utf16Less(const std::string& a, const std::string& b) { return Utf16LessFrom(a, b, 0); }
+
 void BuildPictureList(PictureList& list, const std::string& folder, const std::array<int16_t, 4>& kindOn,
                       toolkit::FileSystem& files) {
   list.PictureCount = 0;
   if (folder.empty()) return;
+  FolderSnapshot snapshot(files);
   for (const int16_t scan : kScanAttributes) {
     list.ScanAttribute = scan;
     for (size_t kind = 0; kind < kKindPatterns.size(); ++kind) {
-      if (kindOn[kind] == 1) AddMatchingFiles(list, folder + "/" + kKindPatterns[kind], list.ScanAttribute, files);
+      if (kindOn[kind] == 1) AddMatchingFiles(list, folder + "/" + kKindPatterns[kind], list.ScanAttribute, snapshot);
     }
   }
   if (list.PictureCount > 1) SortPictureList(list);
@@ -92,7 +111,16 @@ void AddMatchingFiles(PictureList& list, const std::string& pattern, int16_t att
 void SortPictureList(PictureList& list) {
   if (list.PictureCount < 2) return;
   const auto first = list.PictureFiles.begin() + 1;
-  std::sort(first, first + list.PictureCount, Utf16Less);
+  const auto last = first + list.PictureCount;
+  // Every entry of a build starts with the same folder: find that common
+  // part once (cut back to a whole character) and compare only what follows.
+  size_t common = first->size();
+  for (auto it = first + 1; it != last && common > 0; ++it) {
+    const size_t limit = std::min(common, it->size());
+    common = static_cast<size_t>(std::mismatch(first->begin(), first->begin() + static_cast<std::ptrdiff_t>(limit), it->begin()).first - first->begin());
+  }
+  while (common > 0 && common < first->size() && (static_cast<unsigned char>((*first)[common]) & 0xC0) == 0x80) --common;
+  std::sort(first, last, [common](const std::string& a, const std::string& b) { return Utf16LessFrom(a, b, common); });
 }
 
 bool FolderExists(const std::string& folder, toolkit::FileSystem& files) {

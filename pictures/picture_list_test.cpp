@@ -95,6 +95,31 @@ TEST(AddMatchingFiles, TakesOnlyExactAttributeMatchesAndStopsAtTheFirstFailure) 
   EXPECT_EQ(gone.PictureCount, 0);
 }
 
+TEST(BuildPictureList, AFolderThatVanishesWhileItIsReadKeepsWhatWasFound) {
+  ScriptedFileSystem files;
+  files.folders["/p/"] = {{"a.jpg"}, {"b.bmp"}, {"c.jpg"}, {"d.gif"}};
+  files.failAfter = 2;
+  PictureList list;
+  BuildPictureList(list, "/p", kAllKinds, files);
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"/p/a.jpg", "/p/b.bmp"}));
+}
+
+TEST(BuildPictureList, ALargeFolderIsListedWhole) {
+  // Large enough that the attributes are asked by several threads.
+  TempFolder folder;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string name = "p" + std::to_string(i) + (i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".gif" : ".txt");
+    folder.Write(name);
+    if (i % 3 != 2) expected.push_back(folder / name);
+    if (i % 500 == 0) folder.MakeReadOnly(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  PictureList list;
+  BuildPictureList(list, folder.Path(), kAllKinds, toolkit::RealFileSystem());
+  EXPECT_EQ(Entries(list), expected);
+}
+
 TEST(AddMatchingFiles, StopsAtTheLargestCount) {
   ScriptedFileSystem files;
   auto& entries = files.folders["/many/"];

@@ -40,7 +40,8 @@ class FileSystem {
   virtual std::unique_ptr<DirectoryListing> List(const std::string& pattern,
                                                  int attributeChoice) = 0;
 
-  // The attribute value of the entry at `path`, or nullopt when it cannot be read.
+  // The attribute value of the entry at `path`, or nullopt when it cannot be
+  // read. May be called from several threads at once.
   virtual std::optional<int> AttributesOf(const std::string& path) = 0;
 
   // True when the file can be opened for reading (a folder cannot).

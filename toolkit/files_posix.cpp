@@ -10,7 +10,11 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace toolkit {
 namespace {
@@ -20,10 +24,11 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<int> AttributesFromStat(const std::string& path) {
+// `at` is a folder descriptor the path is relative to, or AT_FDCWD.
+std::optional<int> AttributesFromStat(int at, const std::string& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (::fstatat(at, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (S_ISLNK(info.st_mode) && ::fstatat(at, path.c_str(), &info, 0) != 0) return std::nullopt;
   int value = 0;
   const std::string name = BaseName(path);
   const bool hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
@@ -40,11 +45,35 @@ std::optional<int> AttributesFromStat(const std::string& path) {
   return value;
 }
 
+// Case-insensitive match of a name against a wildcard pattern. The patterns
+// the program lists with are "*.ext", which a suffix compare answers far
+// faster than fnmatch; anything else goes to fnmatch.
+class NameMatcher {
+ public:
+  explicit NameMatcher(std::string pattern) : pattern_(std::move(pattern)) {
+    matchAll_ = pattern_ == "*.*";
+    simpleSuffix_ = pattern_.size() > 1 && pattern_[0] == '*' &&
+                    pattern_.find_first_of("*?[\\", 1) == std::string::npos;
+  }
+  bool Matches(const char* name) const {
+    if (matchAll_) return true;
+    if (!simpleSuffix_) return ::fnmatch(pattern_.c_str(), name, FNM_CASEFOLD) == 0;
+    const size_t length = std::strlen(name);
+    const size_t suffix = pattern_.size() - 1;
+    return length >= suffix && ::strncasecmp(name + length - suffix, pattern_.c_str() + 1, suffix) == 0;
+  }
+
+ private:
+  std::string pattern_;
+  // "*.*" means every entry there, "." and ".." included.
+  bool matchAll_ = false;
+  bool simpleSuffix_ = false;
+};
+
 class PosixListing final : public DirectoryListing {
  public:
   PosixListing(DIR* dir, std::string folder, std::string pattern, int choice)
-      : dir_(dir), folder_(std::move(folder)), pattern_(std::move(pattern)), choice_(choice),
-        matchAll_(pattern_ == "*.*") {}
+      : dir_(dir), folder_(std::move(folder)), matcher_(std::move(pattern)), choice_(choice) {}
   ~PosixListing() override { ::closedir(dir_); }
 
   Step Next(std::string& name) override {
@@ -52,27 +81,38 @@ class PosixListing final : public DirectoryListing {
       errno = 0;
       const dirent* entry = ::readdir(dir_);
       if (entry == nullptr) return errno == 0 ? Step::kEnd : Step::kFailed;
-      const std::string candidate = entry->d_name;
       // Dot names are matched like any other; the attribute filter below keeps
       // hidden ones out unless they were asked for.
-      if (!matchAll_ && ::fnmatch(pattern_.c_str(), candidate.c_str(), FNM_CASEFOLD) != 0) continue;
-      const auto attributes = AttributesFromStat(folder_ + candidate);
-      if (!attributes) continue;  // vanished since readdir: not listed
-      if ((*attributes & kFolder) && !(choice_ & kFolder)) continue;
-      if ((*attributes & kHidden) && !(choice_ & kHidden)) continue;
-      if ((*attributes & kSystem) && !(choice_ & kSystem)) continue;
-      name = candidate;
+      if (!matcher_.Matches(entry->d_name)) continue;
+      if (!Wanted(*entry)) continue;
+      name = entry->d_name;
       return Step::kName;
     }
   }
 
  private:
+  bool Wanted(const dirent& entry) const {
+    int attributes = 0;
+    if (entry.d_type == DT_REG || entry.d_type == DT_DIR) {
+      // The entry's type is enough to filter; no stat needed.
+      const bool dots = std::strcmp(entry.d_name, ".") == 0 || std::strcmp(entry.d_name, "..") == 0;
+      if (entry.d_name[0] == '.' && !dots) attributes |= kHidden;
+      if (entry.d_type == DT_DIR) attributes |= kFolder;
+    } else {
+      const auto stated = AttributesFromStat(::dirfd(dir_), entry.d_name);
+      if (!stated) return false;  // vanished since readdir: not listed
+      attributes = *stated;
+    }
+    if ((attributes & kFolder) && !(choice_ & kFolder)) return false;
+    if ((attributes & kHidden) && !(choice_ & kHidden)) return false;
+    if ((attributes & kSystem) && !(choice_ & kSystem)) return false;
+    return true;
+  }
+
   DIR* dir_;
   std::string folder_;
-  std::string pattern_;
+  NameMatcher matcher_;
   int choice_;
-  // "*.*" means every entry there, "." and ".." included.
-  bool matchAll_;
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -89,7 +129,7 @@ class PosixFileSystem final : public FileSystem {
   std::optional<int> AttributesOf(const std::string& path) override {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    return AttributesFromStat(trimmed);
+    return AttributesFromStat(AT_FDCWD, trimmed);
   }
 
   bool CanOpenForReading(const std::string& path) override {

@@ -49,7 +49,6 @@ std::unique_ptr<DirectoryListing> ScriptedFileSystem::List(const std::string& pa
 std::optional<int> ScriptedFileSystem::AttributesOf(const std::string& path) {
   const auto [folder, leaf] = Split(path);
   if (unreadable.count(leaf)) return std::nullopt;
-  if (index_.empty()) Reindex();
   const auto found = index_.find(folder + leaf);
   if (found == index_.end()) return std::nullopt;
   return found->second;
@@ -63,8 +62,13 @@ void ScriptedFileSystem::Reindex() {
 }
 
 bool ScriptedFileSystem::CanOpenForReading(const std::string& path) {
-  const auto attributes = AttributesOf(path);
-  return attributes && !(*attributes & kFolder);
+  const auto [folder, leaf] = Split(path);
+  const auto found = folders.find(folder);
+  if (found == folders.end()) return false;
+  for (const auto& entry : found->second) {
+    if (entry.name == leaf) return !(entry.attributes & kFolder);
+  }
+  return false;
 }
 
 }  // namespace toolkit::testing

@@ -97,8 +97,8 @@ class ScriptedFileSystem final : public FileSystem {
 
  private:
   void Reindex();
-  // Attributes by full path, refreshed at each listing so lookups stay cheap
-  // for folders of tens of thousands of entries.
+  // Attributes by full path, refreshed at each listing (and only there, so
+  // that attribute queries from several threads only read it).
   std::map<std::string, int> index_;
 };
 
