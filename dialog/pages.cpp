@@ -1,0 +1,261 @@
+#include "dialog/pages.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+namespace dialog {
+
+std::string Decimal(int value) { return std::to_string(value); }
+
+std::string TrackText(int value) { return value == 0 ? std::string() : std::to_string(value); }
+
+std::vector<std::string> RepeatEntries() {
+  std::vector<std::string> entries;
+  for (int track = 0; track <= 30; ++track) entries.push_back(TrackText(track));
+  return entries;
+}
+
+std::string ListedName(const std::string& path, toolkit::FileSystem& files) {
+  auto listing = files.List(path, 0);
+  std::string name;
+  if (listing && listing->Next(name) == toolkit::DirectoryListing::Step::kName) return name;
+  return "";
+}
+
+std::string FolderWalkErrorText(int code) {
+  switch (code) {
+    case 0:
+      return "オーバーフローしました。";
+    case ENOENT:
+    case ENOTDIR:
+      return "パスが見つかりません。";
+    case EACCES:
+    case EPERM:
+      return "パス名またはファイル名が無効です。";
+    case EMFILE:
+    case ENFILE:
+      return "開いているファイルが多すぎます。";
+    default:
+      return "デバイス I/O エラーです。";
+  }
+}
+
+// --- picture page -------------------------------------------------------
+
+void PicturePage::InitialState() {
+  controls_.ClearList();
+  if (pictures_.PictureCount != 0) {
+    for (int i = 1; i <= pictures_.PictureCount; ++i) {
+      controls_.AddListLine(ListedName(pictures_.PictureFiles[static_cast<size_t>(i)], files_));
+    }
+    controls_.SetCountCaption(Decimal(controls_.ListLineCount()));
+  }
+  controls_.SetSizeCaption("");
+  controls_.SetFolderCaption(settings_.PictureFolder);
+  for (int i = 0; i < 4; ++i) controls_.SetMark(MarkGroup::kKind, i, settings_.KindOn[static_cast<size_t>(i)]);
+}
+
+void PicturePage::ShowChosenFolder(const std::string& folder) {
+  if (walking_) return;
+  walking_ = true;
+  stopRequested_ = false;
+  controls_.SetFolderCaption(folder);
+  folderEntries_.clear();
+  for (const int16_t attribute : pictures::kScanAttributes) {
+    pictures_.ScanAttribute = attribute;
+    for (size_t kind = 0; kind < 4 && !stopRequested_; ++kind) {
+      if (settings_.KindOn[kind] != 1) continue;
+      // The folder is used as it comes: one that already ends in a separator
+      // gets a second one, which the file system reads as one.
+      CollectFolderEntries(folder + "/" + pictures::kKindPatterns[kind], pictures_.ScanAttribute);
+    }
+  }
+  controls_.ClearList();
+  for (const std::string& entry : folderEntries_) controls_.AddListLine(ListedName(entry, files_));
+  controls_.SetCountCaption(Decimal(controls_.ListLineCount()));
+  walking_ = false;
+}
+
+void PicturePage::CollectFolderEntries(const std::string& pattern, int16_t attribute) {
+  const std::string folder = pictures::FolderPart(pattern) + "/";
+  errno = 0;
+  auto listing = files_.List(pattern, attribute);
+  if (!listing) {
+    controls_.ShowMessage(FolderWalkErrorText(errno != 0 ? errno : ENOENT));
+    return;
+  }
+  std::string name;
+  for (;;) {
+    if (stopRequested_) return;
+    errno = 0;
+    const auto step = listing->Next(name);
+    if (step == toolkit::DirectoryListing::Step::kEnd) return;
+    if (step == toolkit::DirectoryListing::Step::kFailed) {
+      controls_.ShowMessage(FolderWalkErrorText(errno != 0 ? errno : EIO));
+      return;
+    }
+    errno = 0;
+    const auto attributes = files_.AttributesOf(folder + name);
+    if (!attributes) {
+      controls_.ShowMessage(FolderWalkErrorText(errno != 0 ? errno : ENOENT));
+      return;
+    }
+    if (*attributes != attribute) continue;
+    if (folderEntries_.size() >= static_cast<size_t>(pictures::kMaxPictures)) {
+      controls_.ShowMessage(FolderWalkErrorText(0));
+      return;
+    }
+    folderEntries_.push_back(folder + name);
+    controls_.SetCountCaption(Decimal(static_cast<int>(folderEntries_.size())));
+    controls_.Yield();
+  }
+}
+
+void PicturePage::Clear() {
+  controls_.ClearList();
+  controls_.SetFolderCaption("");
+  controls_.SetCountCaption("");
+}
+
+void PicturePage::ToggleKind(int index) {
+  if (walking_ || index < 0 || index > 3) return;
+  auto& kind = settings_.KindOn[static_cast<size_t>(index)];
+  kind = static_cast<int16_t>(kind ^ 1);
+  controls_.SetMark(MarkGroup::kKind, index, kind);
+  controls_.Yield();
+  // The yield may have served a folder choice that is still walking; its
+  // listing must not be replaced under it.
+  if (walking_) return;
+  settings_.PictureFolder = controls_.FolderCaption();
+  if (settings_.PictureFolder.empty() || !pictures::FolderExists(settings_.PictureFolder, files_)) return;
+  controls_.SetCountCaption("");
+  pictures::BuildPictureList(pictures_, settings_.PictureFolder, settings_.KindOn, files_);
+  controls_.ClearList();
+  if (pictures_.PictureCount == 0) return;
+  ShowPictureList();
+}
+
+void PicturePage::ShowPictureList() {
+  for (int i = 1; i <= pictures_.PictureCount; ++i) {
+    controls_.AddListLine(pictures::FileNamePart(pictures_.PictureFiles[static_cast<size_t>(i)]));
+  }
+  controls_.SetCountCaption(Decimal(controls_.ListLineCount()));
+}
+
+BoxSize PreviewBoxSize(int width, int height) {
+  if (width <= 0 || height <= 0) return {100, 100};
+  if (width > height) return {100.0, height * 100.0 / width};
+  return {width * 100.0 / height, 100.0};
+}
+
+std::string PreviewSizeText(int width, int height) { return Decimal(width) + " * " + Decimal(height); }
+
+// --- motion page ----------------------------------------------------------
+
+void MotionPage::Load() {
+  const int mode = settings_.ChangeMode;
+  controls_.SetMark(MarkGroup::kOrder, mode, 1);
+  controls_.SetMark(MarkGroup::kOrder, mode ^ 1, 0);
+  const std::array<int, 3> stored = {settings_.SlideSpeed, settings_.WaveSize, settings_.WaveSpeed};
+  for (size_t i = 0; i < 3; ++i) {
+    const Bar bar = static_cast<Bar>(i);
+    // A bar refuses a value outside its range and keeps its initial value;
+    // the label shows the stored number all the same until the bar moves.
+    if (stored[i] >= kBarRanges[i].minimum && stored[i] <= kBarRanges[i].maximum) {
+      controls_.SetBarValue(bar, stored[i]);
+    }
+    controls_.SetBarCaption(bar, Decimal(stored[i]));
+  }
+}
+
+void MotionPage::SelectChangeMode(int k) {
+  controls_.SetMark(MarkGroup::kOrder, k, 1);
+  controls_.SetMark(MarkGroup::kOrder, k ^ 1, 0);
+  settings_.ChangeMode = static_cast<int16_t>(k);
+}
+
+// --- music page -----------------------------------------------------------
+
+void MusicPage::Load() {
+  for (int i = 0; i < 3; ++i) controls_.SetMark(MarkGroup::kBgm, i, 0);
+  controls_.EnableFileButton(false);
+  controls_.EnableRepeatBox(false);
+  controls_.SetMark(MarkGroup::kBgm, settings_.BgmKind, 1);
+  if (settings_.BgmKind == 1) controls_.EnableRepeatBox(true);
+  if (settings_.BgmKind == 2) controls_.EnableFileButton(true);
+  controls_.SetRepeatText(TrackText(settings_.BgmRepeat));
+  for (const std::string& entry : RepeatEntries()) controls_.AddRepeatEntry(entry);
+  controls_.SetFileCaption(settings_.BgmFile);
+}
+
+void MusicPage::SelectBgmKind(int k) {
+  controls_.EnableFileButton(false);
+  controls_.EnableRepeatBox(false);
+  for (int i = 0; i < 3; ++i) controls_.SetMark(MarkGroup::kBgm, i, 0);
+  controls_.SetMark(MarkGroup::kBgm, k, 1);
+  if (k == 1) controls_.EnableRepeatBox(true);
+  if (k == 2) controls_.EnableFileButton(true);
+  settings_.BgmKind = static_cast<int16_t>(k);
+}
+
+void MusicPage::FileChosen(const std::optional<std::string>& path) {
+  if (!path) return;
+  settings_.BgmFile = *path;
+  controls_.SetFileCaption(*path);
+}
+
+// --- credit line ----------------------------------------------------------
+
+uint32_t CreditFade::Tick(toolkit::Random& random) {
+  const bool allAtEnds = std::all_of(channels_.begin(), channels_.end(),
+                                     [](const Channel& c) { return c.level == 0 || c.level == 250; });
+  if (allAtEnds) {
+    for (Channel& c : channels_) c.mode = std::clamp(static_cast<int>(random.Next() * 3), 0, 2);
+  }
+  for (Channel& c : channels_) {
+    if (c.mode == 1 && c.level != 0) c.level -= 10;
+    if (c.mode == 2 && c.level != 250) c.level += 10;
+  }
+  return static_cast<uint32_t>(channels_[0].level) << 16 | static_cast<uint32_t>(channels_[1].level) << 8 |
+         static_cast<uint32_t>(channels_[2].level);
+}
+
+// --- frame ----------------------------------------------------------------
+
+Rect OuterFrame(int screenWidth, int screenHeight) {
+  const int width = kClientWidth + 8, height = kClientHeight + 27;
+  return {(screenWidth - width) / 2, (screenHeight - height) / 2, width, height};
+}
+
+Rect ClientArea(const Rect& outer) {
+  return {outer.x + kFrameLeft, outer.y + kFrameTop, outer.width - 8, outer.height - 27};
+}
+
+int ListScrollExtent(int listWidth, int twipsPerPixel) {
+  return static_cast<int>(std::lround(static_cast<double>(listWidth) / twipsPerPixel + 300));
+}
+
+std::vector<Rect> ZoomSteps(const Rect& from, const Rect& to, int frames) {
+  std::vector<Rect> steps;
+  for (int i = 1; i <= frames; ++i) {
+    const double t = static_cast<double>(i) / frames;
+    auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+    steps.push_back({mix(from.x, to.x), mix(from.y, to.y), mix(from.width, to.width), mix(from.height, to.height)});
+  }
+  return steps;
+}
+
+bool ListOrderLess(const std::string& a, const std::string& b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = lower(static_cast<unsigned char>(a[i])), y = lower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+}  // namespace dialog

@@ -1,0 +1,199 @@
+// What the settings dialog's pages do, apart from how the controls look.
+//
+// The pages talk to their controls through PageControls, which the FLTK
+// window implements and the unit tests replace with a recording fake, so the
+// rules (what a click changes, what the folder walk lists, how a preview is
+// sized, how the credit line fades) are checked without a display.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pictures/picture_list.h"
+#include "settings/settings.h"
+#include "toolkit/files.h"
+#include "toolkit/random.h"
+
+namespace dialog {
+
+// The three radio and check groups drawn with mark pictures.
+enum class MarkGroup { kKind, kOrder, kBgm };
+// The motion page's three scroll bars.
+enum class Bar { kSlideSpeed = 0, kWaveSize = 1, kWaveSpeed = 2 };
+
+struct BarRange {
+  int minimum, maximum, smallStep, largeStep, initial;
+};
+inline constexpr std::array<BarRange, 3> kBarRanges = {{
+    {1, 10, 1, 1, 2},      // slide speed
+    {1, 50, 1, 5, 20},     // wave size
+    {0, 400, 1, 10, 50},   // wave speed
+}};
+
+class PageControls {
+ public:
+  virtual ~PageControls() = default;
+  // Shows mark picture `flag` (0 off, 1 on) at `index` of the group; any other
+  // flag leaves the mark without a picture.
+  virtual void SetMark(MarkGroup group, int index, int flag) = 0;
+
+  // Picture page.
+  virtual void ClearList() = 0;
+  virtual void AddListLine(const std::string& line) = 0;
+  virtual int ListLineCount() const = 0;
+  virtual void SetCountCaption(const std::string& text) = 0;
+  virtual std::string FolderCaption() const = 0;
+  virtual void SetFolderCaption(const std::string& text) = 0;
+  virtual void SetSizeCaption(const std::string& text) = 0;
+
+  // Motion page. SetBarValue is only called with a value inside the bar's range.
+  virtual void SetBarValue(Bar bar, int value) = 0;
+  virtual void SetBarCaption(Bar bar, const std::string& text) = 0;
+
+  // Music page.
+  virtual void EnableFileButton(bool enabled) = 0;
+  virtual void EnableRepeatBox(bool enabled) = 0;
+  virtual void SetRepeatText(const std::string& text) = 0;
+  virtual void AddRepeatEntry(const std::string& text) = 0;
+  virtual void SetFileCaption(const std::string& text) = 0;
+
+  // Lets the window system serve waiting events once.
+  virtual void Yield() = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
+};
+
+// A number as the controls show it: decimal digits, and the empty text for 0
+// where `emptyForZero` (the repeat box and its entries).
+std::string Decimal(int value);
+std::string TrackText(int value);
+
+// The entries the repeat box offers: the empty text (no repeat), then 1 to 30.
+std::vector<std::string> RepeatEntries();
+
+// The file name under which the folder listing knows a full path, or the
+// empty text when it lists nothing for it.
+std::string ListedName(const std::string& path, toolkit::FileSystem& files);
+
+// The text of a failed folder walk's message box for the system error `code`
+// (an errno value; 0 when the count overflowed).
+std::string FolderWalkErrorText(int code);
+
+class PicturePage {
+ public:
+  PicturePage(settings::Settings& settings, pictures::PictureList& pictures, toolkit::FileSystem& files,
+              PageControls& controls)
+      : settings_(settings), pictures_(pictures), files_(files), controls_(controls) {}
+
+  // Fills the page from the settings and the picture list at load.
+  void InitialState();
+  // Lists the pictures of a folder the user has chosen (three passes over the
+  // enabled kinds), counting as it goes.
+  void ShowChosenFolder(const std::string& folder);
+  // The "ｸﾘｱ" button.
+  void Clear();
+  // A click on a kind's mark or caption.
+  void ToggleKind(int index);
+
+  // While a folder walk runs the dialog keeps serving input; every request
+  // that would start another listing is refused until it has ended.
+  bool Walking() const { return walking_; }
+  // Ends a running walk at its next entry (the dialog is closing).
+  void StopWalk() { stopRequested_ = true; }
+
+  const std::vector<std::string>& FolderEntries() const { return folderEntries_; }
+
+ private:
+  void CollectFolderEntries(const std::string& pattern, int16_t attribute);
+  void ShowPictureList();
+
+  settings::Settings& settings_;
+  pictures::PictureList& pictures_;
+  toolkit::FileSystem& files_;
+  PageControls& controls_;
+  std::vector<std::string> folderEntries_;
+  bool walking_ = false;
+  bool stopRequested_ = false;
+};
+
+// The preview box's size for a W x H picture: 100 on the longer side, the
+// aspect kept (floating point; the caller rounds).
+struct BoxSize {
+  double width, height;
+};
+BoxSize PreviewBoxSize(int width, int height);
+// "640 * 480".
+std::string PreviewSizeText(int width, int height);
+
+class MotionPage {
+ public:
+  MotionPage(settings::Settings& settings, PageControls& controls) : settings_(settings), controls_(controls) {}
+  void Load();
+  void SelectChangeMode(int k);
+
+ private:
+  settings::Settings& settings_;
+  PageControls& controls_;
+};
+
+class MusicPage {
+ public:
+  MusicPage(settings::Settings& settings, PageControls& controls) : settings_(settings), controls_(controls) {}
+  void Load();
+  void SelectBgmKind(int k);
+  // The file the user confirmed in the chooser; nullopt when it was cancelled.
+  void FileChosen(const std::optional<std::string>& path);
+
+ private:
+  settings::Settings& settings_;
+  PageControls& controls_;
+};
+
+// The credit line's colour: three channels that each hold, fall or rise by 10
+// per tick between 0 and 250; new modes are drawn only when every channel
+// stands at an end.
+class CreditFade {
+ public:
+  struct Channel {
+    int level = 0;
+    int mode = 0;  // 0 hold, 1 fall, 2 rise
+  };
+  // One 50 ms tick; returns the colour as 0xRRGGBB.
+  uint32_t Tick(toolkit::Random& random);
+  const std::array<Channel, 3>& Channels() const { return channels_; }
+
+ private:
+  std::array<Channel, 3> channels_{};
+};
+
+// Where the dialog goes: the outer frame (the client plus an 8 x 27 frame)
+// centred on the screen, and the client area inside a frame of 4 pixels at the
+// sides and 23 at the top.
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+inline constexpr int kClientWidth = 553;
+inline constexpr int kClientHeight = 489;
+inline constexpr int kFrameLeft = 4;
+inline constexpr int kFrameTop = 23;
+Rect OuterFrame(int screenWidth, int screenHeight);
+Rect ClientArea(const Rect& outer);
+
+// The sideways scroll extent of the file list: the list's width read as twips,
+// plus 300, rounded (311 for the list of 169 pixels).
+int ListScrollExtent(int listWidth, int twipsPerPixel);
+
+// The rectangles of the zoom animation from `from` to `to`, `frames` of them,
+// the last one being `to`.
+std::vector<Rect> ZoomSteps(const Rect& from, const Rect& to, int frames);
+
+// The order of the self-sorting file list: letter case ignored, then bytes.
+bool ListOrderLess(const std::string& a, const std::string& b);
+
+// The chooser filter of the music file, matching MP3 and WAV in any case.
+inline constexpr char kBgmFilter[] = "BGMﾌｧｲﾙ (MP3 WAV)\t*.{[Mm][Pp]3,[Ww][Aa][Vv]}";
+
+}  // namespace dialog

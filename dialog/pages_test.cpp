@@ -1,0 +1,465 @@
+// The pages' rules against a recording stand-in for the controls.
+#include "dialog/pages.h"
+
+#include <FL/filename.H>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "toolkit/testing/fakes.h"
+
+namespace dialog {
+namespace {
+
+using toolkit::kArchive;
+using toolkit::kHidden;
+using toolkit::kReadOnly;
+using toolkit::testing::ScriptedFileSystem;
+
+class FakeControls final : public PageControls {
+ public:
+  std::map<std::pair<MarkGroup, int>, int> marks;
+  std::vector<std::string> list;
+  std::string count = "(never set)";
+  std::vector<std::string> countHistory;
+  std::string folder;
+  std::string size = "(never set)";
+  std::map<Bar, int> bars;
+  std::map<Bar, std::string> barCaptions;
+  bool fileButton = true, repeatBox = true;
+  std::string repeatText = "(never set)";
+  std::vector<std::string> repeatEntries;
+  std::string fileCaption;
+  int yields = 0;
+  std::vector<std::string> messages;
+  std::function<void()> onYield;
+
+  // The flag a mark shows, -1 for none.
+  int Mark(MarkGroup group, int index) const {
+    const auto found = marks.find({group, index});
+    return found == marks.end() ? -1 : found->second;
+  }
+  void SetMark(MarkGroup group, int index, int flag) override {
+    if (flag == 0 || flag == 1) marks[{group, index}] = flag;
+  }
+  void ClearList() override { list.clear(); }
+  void AddListLine(const std::string& line) override { list.push_back(line); }
+  int ListLineCount() const override { return static_cast<int>(list.size()); }
+  void SetCountCaption(const std::string& text) override {
+    count = text;
+    countHistory.push_back(text);
+  }
+  std::string FolderCaption() const override { return folder; }
+  void SetFolderCaption(const std::string& text) override { folder = text; }
+  void SetSizeCaption(const std::string& text) override { size = text; }
+  void SetBarValue(Bar bar, int value) override { bars[bar] = value; }
+  void SetBarCaption(Bar bar, const std::string& text) override { barCaptions[bar] = text; }
+  void EnableFileButton(bool enabled) override { fileButton = enabled; }
+  void EnableRepeatBox(bool enabled) override { repeatBox = enabled; }
+  void SetRepeatText(const std::string& text) override { repeatText = text; }
+  void AddRepeatEntry(const std::string& text) override { repeatEntries.push_back(text); }
+  void SetFileCaption(const std::string& text) override { fileCaption = text; }
+  void Yield() override {
+    ++yields;
+    if (onYield) onYield();
+  }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// A picture folder with one file of every attribute combination that matters.
+struct PictureFolderFixture : ::testing::Test {
+  ScriptedFileSystem files;
+  settings::Settings settings;
+  pictures::PictureList pictures;
+  FakeControls controls;
+  PicturePage page{settings, pictures, files, controls};
+
+  PictureFolderFixture() {
+    settings.KindOn = {1, 1, 1, 1};
+    files.folders["/pics/"] = {
+        {"plain.jpg", 0},
+        {"archive.bmp", kArchive},
+        {"readonly.gif", kReadOnly},
+        {"both.jpg", kArchive | kReadOnly},
+        {".hidden.jpg", kHidden | kArchive},
+        {"drawing.WMF", kArchive},
+        {"notes.txt", kArchive},
+    };
+  }
+};
+
+TEST_F(PictureFolderFixture, ChosenFolderListsExactlyTheThreeAttributeValuesCountingAsItGoes) {
+  page.ShowChosenFolder("/pics");
+  EXPECT_EQ(controls.folder, "/pics");
+  EXPECT_EQ(Sorted(controls.list), (std::vector<std::string>{"archive.bmp", "drawing.WMF", "plain.jpg", "readonly.gif"}));
+  EXPECT_EQ(controls.count, "4");
+  // The count ran 1, 2, 3, 4 with a yield after each entry, then the final count.
+  EXPECT_EQ(controls.countHistory, (std::vector<std::string>{"1", "2", "3", "4", "4"}));
+  EXPECT_EQ(controls.yields, 4);
+  // Pass order: no attribute, then archive, then read-only.
+  EXPECT_EQ(page.FolderEntries(),
+            (std::vector<std::string>{"/pics/plain.jpg", "/pics/archive.bmp", "/pics/drawing.WMF", "/pics/readonly.gif"}));
+  // The choice changes neither the stored folder nor the show's list.
+  EXPECT_EQ(settings.PictureFolder, "");
+  EXPECT_EQ(pictures.PictureCount, 0);
+}
+
+TEST_F(PictureFolderFixture, AllKindsOffListsNothingAndCountsZero) {
+  settings.KindOn = {0, 0, 0, 2};  // 2 counts as off
+  page.ShowChosenFolder("/pics");
+  EXPECT_TRUE(controls.list.empty());
+  EXPECT_EQ(controls.count, "0");
+  EXPECT_TRUE(controls.messages.empty());
+}
+
+TEST_F(PictureFolderFixture, AFailingListingShowsOneMessagePerPatternAndKeepsWhatItFound) {
+  // The folder vanishes after one name of each listing.
+  files.failAfter = 1;
+  files.folders["/pics/"] = {{"a.bmp", kArchive}, {"b.bmp", kArchive}, {"c.jpg", kArchive}};
+  page.ShowChosenFolder("/pics");
+  // The bmp and jpg listings fail in each of the three passes; the gif and
+  // wmf ones end before the failure. b.bmp, not yet read, is skipped.
+  EXPECT_EQ(controls.messages.size(), 6u);
+  EXPECT_EQ(Sorted(controls.list), (std::vector<std::string>{"a.bmp", "c.jpg"}));
+
+  controls.messages.clear();
+  page.ShowChosenFolder("/gone");
+  EXPECT_EQ(controls.messages.size(), 12u);
+  EXPECT_EQ(controls.messages[0], FolderWalkErrorText(ENOENT));
+  EXPECT_EQ(controls.count, "0");
+}
+
+// A folder of 32768 archive pictures, answered without storing them.
+class CrowdedFolder final : public toolkit::FileSystem {
+ public:
+  class Listing final : public toolkit::DirectoryListing {
+   public:
+    explicit Listing(std::vector<std::string> names) : names_(std::move(names)) {}
+    Step Next(std::string& name) override {
+      if (next_ >= names_.size()) return Step::kEnd;
+      name = names_[next_++];
+      return Step::kName;
+    }
+
+   private:
+    std::vector<std::string> names_;
+    size_t next_ = 0;
+  };
+  std::unique_ptr<toolkit::DirectoryListing> List(const std::string& pattern, int) override {
+    const std::string leaf = pattern.substr(pattern.rfind('/') + 1);
+    if (leaf != "*.bmp") return std::make_unique<Listing>(std::vector<std::string>{leaf});
+    std::vector<std::string> names;
+    for (int i = 0; i < 32768; ++i) names.push_back("p" + std::to_string(i) + ".bmp");
+    return std::make_unique<Listing>(std::move(names));
+  }
+  std::optional<int> AttributesOf(const std::string&) override { return kArchive; }
+  bool CanOpenForReading(const std::string&) override { return true; }
+};
+
+TEST(PicturePageWalk, TheCountStopsWithAMessageWhenItWouldPass32767) {
+  CrowdedFolder files;
+  settings::Settings settings;
+  settings.KindOn = {1, 0, 0, 0};
+  pictures::PictureList pictures;
+  FakeControls controls;
+  PicturePage page(settings, pictures, files, controls);
+  page.ShowChosenFolder("/many");
+  EXPECT_EQ(page.FolderEntries().size(), 32767u);
+  EXPECT_EQ(controls.count, "32767");
+  EXPECT_EQ(controls.list.size(), 32767u);
+  // The archive pass overflows; the other two passes accept none of the files.
+  EXPECT_EQ(controls.messages, (std::vector<std::string>{FolderWalkErrorText(0)}));
+}
+
+TEST_F(PictureFolderFixture, WhileTheWalkYieldsNoOtherListingCanStart) {
+  int attempts = 0;
+  controls.onYield = [&] {
+    ++attempts;
+    page.ToggleKind(0);
+    page.ShowChosenFolder("/elsewhere");
+  };
+  page.ShowChosenFolder("/pics");
+  EXPECT_GT(attempts, 0);
+  EXPECT_EQ(settings.KindOn[0], 1);  // the toggle was refused
+  EXPECT_EQ(controls.folder, "/pics");
+  EXPECT_EQ(controls.list.size(), 4u);
+  EXPECT_FALSE(page.Walking());
+  // Afterwards the toggles work again.
+  controls.onYield = nullptr;
+  page.ToggleKind(0);
+  EXPECT_EQ(settings.KindOn[0], 0);
+}
+
+TEST_F(PictureFolderFixture, StoppingTheWalkEndsItAtTheNextEntry) {
+  controls.onYield = [&] { page.StopWalk(); };
+  page.ShowChosenFolder("/pics");
+  EXPECT_EQ(page.FolderEntries().size(), 1u);
+}
+
+TEST_F(PictureFolderFixture, KindTogglesRebuildTheListFromTheFolderCaption) {
+  controls.folder = "/pics";
+  page.ToggleKind(2);  // jpg off
+  EXPECT_EQ(settings.KindOn[2], 0);
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 2), 0);
+  EXPECT_EQ(settings.PictureFolder, "/pics");
+  EXPECT_EQ(Sorted(controls.list), (std::vector<std::string>{"archive.bmp", "drawing.WMF", "readonly.gif"}));
+  EXPECT_EQ(controls.count, "3");
+  EXPECT_EQ(pictures.PictureCount, 3);
+
+  // Switching the last kinds off empties the list and leaves the count empty.
+  page.ToggleKind(0);
+  page.ToggleKind(1);
+  page.ToggleKind(3);
+  EXPECT_TRUE(controls.list.empty());
+  EXPECT_EQ(controls.count, "");
+  page.ToggleKind(2);
+  EXPECT_EQ(controls.list, (std::vector<std::string>{"plain.jpg"}));
+}
+
+TEST_F(PictureFolderFixture, ATogglewithoutAListableFolderOnlyChangesTheMark) {
+  for (const std::string folder : {"", "/gone"}) {
+    controls.folder = folder;
+    controls.list = {"left.jpg"};
+    controls.count = "1";
+    page.ToggleKind(1);
+    EXPECT_EQ(controls.list, (std::vector<std::string>{"left.jpg"})) << folder;
+    EXPECT_EQ(controls.count, "1") << folder;
+    EXPECT_EQ(settings.PictureFolder, folder);
+  }
+  EXPECT_EQ(settings.KindOn[1], 1);  // toggled twice
+  EXPECT_EQ(controls.yields, 2);     // the mark is repainted before anything else
+}
+
+TEST_F(PictureFolderFixture, InitialStateShowsTheLoadedListAndClearEmptiesThePage) {
+  settings.PictureFolder = "/pics";
+  settings.KindOn = {1, 0, 7, 1};
+  pictures.PictureFiles = {"", "/pics/archive.bmp", "/pics/PLAIN.JPG", "/pics/removed.bmp"};
+  pictures.PictureCount = 3;
+  page.InitialState();
+  // Names come as the listing spells them; a file that has gone adds an empty line.
+  EXPECT_EQ(controls.list, (std::vector<std::string>{"archive.bmp", "plain.jpg", ""}));
+  EXPECT_EQ(controls.count, "3");
+  EXPECT_EQ(controls.size, "");
+  EXPECT_EQ(controls.folder, "/pics");
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 0), 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 1), 0);
+  EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kKind, 2}), 0u);  // 7 picks no picture
+
+  page.Clear();
+  EXPECT_TRUE(controls.list.empty());
+  EXPECT_EQ(controls.folder, "");
+  EXPECT_EQ(controls.count, "");
+}
+
+TEST(PicturePageInitialState, AnEmptyPictureListLeavesTheCountAlone) {
+  ScriptedFileSystem files;
+  settings::Settings settings;
+  pictures::PictureList pictures;
+  FakeControls controls;
+  PicturePage(settings, pictures, files, controls).InitialState();
+  EXPECT_TRUE(controls.list.empty());
+  EXPECT_EQ(controls.count, "(never set)");
+}
+
+TEST(Preview, LongerSideBecomes100AndTheLabelNamesTheSize) {
+  struct Case {
+    int w, h;
+    double boxW, boxH;
+    const char* text;
+  };
+  const Case cases[] = {{200, 100, 100, 50, "200 * 100"},
+                        {100, 200, 50, 100, "100 * 200"},
+                        {64, 64, 100, 100, "64 * 64"},
+                        {640, 480, 100, 75, "640 * 480"},
+                        {45, 41, 100, 41 * 100.0 / 45, "45 * 41"}};  // the empty loading surface
+  for (const Case& c : cases) {
+    const BoxSize box = PreviewBoxSize(c.w, c.h);
+    EXPECT_DOUBLE_EQ(box.width, c.boxW) << c.text;
+    EXPECT_DOUBLE_EQ(box.height, c.boxH) << c.text;
+    EXPECT_EQ(PreviewSizeText(c.w, c.h), c.text);
+  }
+}
+
+TEST(MotionPage, LoadSetsBarsInRangeAndLabelsFromTheStoredValues) {
+  settings::Settings settings;
+  settings.ChangeMode = 1;
+  settings.SlideSpeed = 5;
+  settings.WaveSize = 99;  // outside 1..50: the bar keeps its initial value
+  settings.WaveSpeed = 0;
+  FakeControls controls;
+  MotionPage(settings, controls).Load();
+  EXPECT_EQ(controls.Mark(MarkGroup::kOrder, 1), 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kOrder, 0), 0);
+  EXPECT_EQ(controls.bars[Bar::kSlideSpeed], 5);
+  EXPECT_EQ(controls.bars.count(Bar::kWaveSize), 0u);
+  EXPECT_EQ(controls.bars[Bar::kWaveSpeed], 0);
+  EXPECT_EQ(controls.barCaptions[Bar::kWaveSize], "99");
+  EXPECT_EQ(controls.barCaptions[Bar::kWaveSpeed], "0");
+}
+
+TEST(MotionPage, SelectingAnOrderDotsItsMarkAndClearsTheOther) {
+  settings::Settings settings;
+  settings.ChangeMode = 7;  // matches no mark at load
+  FakeControls controls;
+  MotionPage page(settings, controls);
+  page.SelectChangeMode(1);
+  EXPECT_EQ(settings.ChangeMode, 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kOrder, 1), 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kOrder, 0), 0);
+  page.SelectChangeMode(0);
+  EXPECT_EQ(settings.ChangeMode, 0);
+  EXPECT_EQ(controls.Mark(MarkGroup::kOrder, 1), 0);
+  EXPECT_EQ(controls.Mark(MarkGroup::kOrder, 0), 1);
+}
+
+TEST(MusicPage, EachSourceEnablesOnlyItsOwnControl) {
+  struct Case {
+    int kind;
+    bool repeatBox, fileButton;
+  };
+  const Case cases[] = {{0, false, false}, {1, true, false}, {2, false, true}};
+  for (const Case& c : cases) {
+    settings::Settings settings;
+    settings.BgmFile = "/music/song.mp3";
+    FakeControls controls;
+    MusicPage page(settings, controls);
+    page.SelectBgmKind(c.kind);
+    EXPECT_EQ(settings.BgmKind, c.kind);
+    EXPECT_EQ(controls.repeatBox, c.repeatBox) << c.kind;
+    EXPECT_EQ(controls.fileButton, c.fileButton) << c.kind;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(controls.Mark(MarkGroup::kBgm, i), i == c.kind ? 1 : 0);
+    EXPECT_EQ(settings.BgmFile, "/music/song.mp3");  // a chosen file stays whatever the source
+  }
+}
+
+TEST(MusicPage, LoadOffersTheTracksOnceAndShowsNoRepeatAsEmpty) {
+  settings::Settings settings;
+  settings.BgmKind = 5;  // no mark, both controls off
+  settings.BgmFile = "/music/a.wav";
+  FakeControls controls;
+  MusicPage(settings, controls).Load();
+  EXPECT_EQ(controls.repeatText, "");
+  ASSERT_EQ(controls.repeatEntries.size(), 31u);
+  EXPECT_EQ(controls.repeatEntries.front(), "");
+  EXPECT_EQ(controls.repeatEntries[1], "1");
+  EXPECT_EQ(controls.repeatEntries.back(), "30");
+  EXPECT_FALSE(controls.repeatBox);
+  EXPECT_FALSE(controls.fileButton);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(controls.Mark(MarkGroup::kBgm, i), 0);
+  EXPECT_EQ(controls.fileCaption, "/music/a.wav");
+
+  settings.BgmKind = 1;
+  settings.BgmRepeat = 12;
+  FakeControls cd;
+  MusicPage(settings, cd).Load();
+  EXPECT_EQ(cd.repeatText, "12");
+  EXPECT_TRUE(cd.repeatBox);
+  EXPECT_FALSE(cd.fileButton);
+}
+
+TEST(MusicPage, AChosenFileIsShownAndKeptAndACancelChangesNothing) {
+  settings::Settings settings;
+  settings.BgmKind = 2;
+  FakeControls controls;
+  MusicPage page(settings, controls);
+  page.FileChosen(std::nullopt);
+  EXPECT_EQ(settings.BgmFile, "");
+  page.FileChosen("/music/no such file.MP3");  // taken unchecked
+  EXPECT_EQ(settings.BgmFile, "/music/no such file.MP3");
+  EXPECT_EQ(controls.fileCaption, "/music/no such file.MP3");
+  EXPECT_EQ(settings.BgmKind, 2);
+}
+
+TEST(MusicPage, TheFilterMatchesMp3AndWavInAnyCase) {
+  const std::string filter = kBgmFilter;
+  EXPECT_EQ(filter.substr(0, filter.find('\t')), "BGMﾌｧｲﾙ (MP3 WAV)");
+  const std::string pattern = filter.substr(filter.find('\t') + 1);
+  for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "d.wav", "E.WAV", "f.wAv"}) {
+    EXPECT_TRUE(fl_filename_match(name, pattern.c_str())) << name;
+  }
+  for (const char* name : {"g.ogg", "h.mp4", "mp3", "i.wave"}) {
+    EXPECT_FALSE(fl_filename_match(name, pattern.c_str())) << name;
+  }
+}
+
+TEST(CreditFade, LevelsStayMultiplesOfTenBetweenTheEnds) {
+  toolkit::StandardRandom random;
+  CreditFade fade;
+  bool moved = false;
+  for (int tick = 0; tick < 2000; ++tick) {
+    const uint32_t colour = fade.Tick(random);
+    for (const int channel : {int(colour >> 16), int(colour >> 8 & 0xFF), int(colour & 0xFF)}) {
+      ASSERT_EQ(channel % 10, 0);
+      ASSERT_LE(channel, 250);
+    }
+    moved = moved || colour != 0;
+  }
+  EXPECT_TRUE(moved);
+}
+
+TEST(CreditFade, ModesAreDrawnOnlyWhenEveryChannelStandsAtAnEnd) {
+  toolkit::testing::ScriptedRandom random;
+  // First draw: red holds, green rises, blue falls (at 0, so it stays).
+  random.draws = {0.1, 0.9, 0.5};
+  CreditFade fade;
+  EXPECT_EQ(fade.Tick(random), 0x000A00u);
+  EXPECT_EQ(random.next, 3u);
+  for (int tick = 2; tick <= 24; ++tick) fade.Tick(random);
+  EXPECT_EQ(random.next, 3u);  // green was between the ends all along
+  EXPECT_EQ(fade.Tick(random), 0x00FA00u);
+  EXPECT_EQ(random.next, 3u);
+  fade.Tick(random);  // all at ends again: a new draw
+  EXPECT_EQ(random.next, 6u);
+
+  // A draw in which nothing can move is followed by another at the next tick.
+  toolkit::testing::ScriptedRandom still;
+  still.draws = {0.0};
+  CreditFade idle;
+  idle.Tick(still);
+  idle.Tick(still);
+  EXPECT_EQ(still.next, 6u);
+}
+
+TEST(CreditFade, AnUnseededGeneratorGivesTheSameColoursEveryTime) {
+  auto colours = [] {
+    toolkit::StandardRandom random;
+    CreditFade fade;
+    std::vector<uint32_t> seen;
+    for (int i = 0; i < 300; ++i) seen.push_back(fade.Tick(random));
+    return seen;
+  };
+  EXPECT_EQ(colours(), colours());
+}
+
+TEST(Frame, WindowIsCentredWithItsFrameAndTheListScrollsTo311) {
+  EXPECT_EQ(OuterFrame(1024, 768), (Rect{231, 126, 561, 516}));
+  EXPECT_EQ(ClientArea(OuterFrame(1024, 768)), (Rect{235, 149, 553, 489}));
+  EXPECT_EQ(ListScrollExtent(169, 15), 311);
+}
+
+TEST(Frame, ZoomGrowsFromThePointToTheWindowAndBack) {
+  const Rect point{0, 0, 0, 0}, window{231, 126, 561, 516};
+  const auto open = ZoomSteps(point, window, 10);
+  ASSERT_EQ(open.size(), 10u);
+  EXPECT_EQ(open.back(), window);
+  for (size_t i = 1; i < open.size(); ++i) EXPECT_GT(open[i].width, open[i - 1].width);
+  const auto close = ZoomSteps(window, point, 10);
+  EXPECT_EQ(close.back(), point);
+  EXPECT_LT(close.front().width, window.width);
+}
+
+TEST(SortedList, IgnoresLetterCaseFirst) {
+  std::vector<std::string> names = {"b.jpg", "A.jpg", "a.jpg", "C.bmp", "_x.gif", "10.bmp", "9.bmp"};
+  std::sort(names.begin(), names.end(), ListOrderLess);
+  EXPECT_EQ(names, (std::vector<std::string>{"10.bmp", "9.bmp", "_x.gif", "A.jpg", "a.jpg", "b.jpg", "C.bmp"}));
+}
+
+}  // namespace
+}  // namespace dialog

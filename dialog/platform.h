@@ -1,0 +1,27 @@
+// The few services of the desktop the dialog calls on directly: the zoom
+// animation drawn on the root window, hiding the dialog from the task bar, and
+// handing the home page to the desktop's opener.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "dialog/pages.h"
+
+namespace dialog {
+
+// Draws the rectangles one after the other as an XOR outline over the whole
+// screen, each for a short moment, and leaves the screen as it was. X11 has no
+// animation of its own for a window that opens or closes.
+void AnimateRectangles(const std::vector<Rect>& steps);
+
+// Asks the window manager to leave the window out of its task bar.
+void SkipTaskBar(unsigned long window);
+
+// Starts `xdg-open address` from PATH, with an argument vector (the address
+// never passes a shell). Returns the child's id, or -1 when it could not start.
+pid_t OpenAddress(const std::string& address);
+
+}  // namespace dialog

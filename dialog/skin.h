@@ -1,0 +1,30 @@
+// The dialog's skin, decoded from the pictures compiled into the program.
+#pragma once
+
+#include <FL/Fl_Image.H>
+
+#include <memory>
+
+#include "dialog/surface.h"
+#include "dialog/widgets.h"
+
+namespace dialog {
+
+struct Skin {
+  Surface marble;                              // the strip tiled over the boxes
+  std::unique_ptr<Fl_RGB_Image> header;        // plate under the section titles
+  std::unique_ptr<Fl_RGB_Image> buttonUp;      // released face
+  std::unique_ptr<Fl_RGB_Image> buttonDown;    // pressed face
+  std::unique_ptr<Fl_RGB_Image> checkOff, checkOn;
+  std::unique_ptr<Fl_RGB_Image> optionOff, optionOn;
+  std::unique_ptr<Fl_RGB_Image> icon;
+  std::unique_ptr<Fl_RGB_Image> handImage, linkImage;
+  PointerPicture handPointer;                  // the clickable controls
+  PointerPicture linkPointer;                  // the link
+};
+
+// Decodes every skin picture; a picture that cannot be decoded stays empty
+// and its controls show nothing.
+Skin LoadSkin();
+
+}  // namespace dialog

@@ -1,0 +1,206 @@
+// The persistent images: tiling, the raised edge, the stretch, and the skin
+// pictures compiled into the program.
+#include "dialog/surface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace assets {
+extern const unsigned char skin_marble[];
+extern const std::size_t skin_marble_size;
+extern const unsigned char skin_header[];
+extern const std::size_t skin_header_size;
+extern const unsigned char skin_button_up[];
+extern const std::size_t skin_button_up_size;
+extern const unsigned char skin_button_down[];
+extern const std::size_t skin_button_down_size;
+extern const unsigned char skin_check_off[];
+extern const std::size_t skin_check_off_size;
+extern const unsigned char skin_check_on[];
+extern const std::size_t skin_check_on_size;
+extern const unsigned char skin_option_off[];
+extern const std::size_t skin_option_off_size;
+extern const unsigned char skin_option_on[];
+extern const std::size_t skin_option_on_size;
+extern const unsigned char skin_hand[];
+extern const std::size_t skin_hand_size;
+extern const unsigned char skin_link_hand[];
+extern const std::size_t skin_link_hand_size;
+extern const unsigned char skin_icon[];
+extern const std::size_t skin_icon_size;
+}  // namespace assets
+
+namespace dialog {
+namespace {
+
+// A strip whose every pixel names its own position, so a tile's origin can
+// be read back from any pixel of the target.
+Surface NumberedStrip(int w, int h) {
+  Surface strip(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) strip.Set(x, y, static_cast<uint32_t>(x << 8 | y) | 0x800000);
+  return strip;
+}
+
+TEST(TileBackground, CoversTheWholeBoxWithTilesFromTheTopLeftCorner) {
+  // A box wider and taller than a whole number of tiles, as the dialog's are.
+  Surface target(553, 489, 0);
+  const Surface strip = NumberedStrip(560, 20);
+  TileBackground(target, strip, 553, 489);
+  for (int y = 0; y < target.Height(); ++y) {
+    for (int x = 0; x < target.Width(); ++x) {
+      ASSERT_EQ(target.At(x, y), strip.At(x % 560, y % 20)) << x << "," << y;
+    }
+  }
+}
+
+TEST(TileBackground, ReachesTheRightEdgeOfABoxWiderThanTheStrip) {
+  Surface target(1300, 45, 0);
+  const Surface strip = NumberedStrip(560, 20);
+  TileBackground(target, strip, 1300, 45);
+  EXPECT_EQ(target.At(1299, 44), strip.At(1299 % 560, 44 % 20));
+  EXPECT_EQ(target.At(560, 0), strip.At(0, 0));
+}
+
+TEST(Surface, BlitClipsAtEveryEdge) {
+  Surface target(4, 4, 0x111111);
+  Surface source(3, 3, 0xABCDEF);
+  target.Blit(source, -1, 2);
+  EXPECT_EQ(target.At(0, 2), 0xABCDEFu);
+  EXPECT_EQ(target.At(1, 3), 0xABCDEFu);
+  EXPECT_EQ(target.At(2, 2), 0x111111u);
+  EXPECT_EQ(target.At(0, 1), 0x111111u);
+  target.Blit(source, 10, 10);  // entirely outside: nothing happens
+  EXPECT_EQ(target.At(3, 3), 0x111111u);
+}
+
+TEST(Surface, StretchTakesTheSourcePixelUnderEachCentre) {
+  // 200 x 100 picture: left half red, right half blue, shown as 100 x 50.
+  Surface picture(200, 100, 0xFF0000);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 100; x < 200; ++x) picture.Set(x, y, 0x0000FF);
+  Surface box(100, 50, 0xE0E0E0);
+  box.StretchFrom(picture, 100, 50);
+  EXPECT_EQ(box.At(49, 25), 0xFF0000u);
+  EXPECT_EQ(box.At(50, 25), 0x0000FFu);
+  EXPECT_EQ(box.At(99, 49), 0x0000FFu);
+}
+
+TEST(DrawRaisedEdge, LightTopLeftAndDarkBottomRightInTwoRings) {
+  Surface box(100, 50, 0x123456);
+  DrawRaisedEdge(box, 100, 50);
+  EXPECT_EQ(box.At(0, 0), kEdgeLight);
+  EXPECT_EQ(box.At(50, 0), kEdgeLight);
+  EXPECT_EQ(box.At(0, 25), kEdgeLight);
+  EXPECT_EQ(box.At(1, 1), kEdgeHighlight);
+  EXPECT_EQ(box.At(99, 25), kEdgeDarkShadow);
+  EXPECT_EQ(box.At(50, 49), kEdgeDarkShadow);
+  EXPECT_EQ(box.At(98, 25), kEdgeShadow);
+  EXPECT_EQ(box.At(50, 48), kEdgeShadow);
+  EXPECT_EQ(box.At(99, 0), kEdgeDarkShadow);  // the corners belong to the dark side
+  EXPECT_EQ(box.At(2, 2), 0x123456u);         // the inside is untouched
+}
+
+// --- skin pictures ---------------------------------------------------------
+
+uint32_t Read16(const unsigned char* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t Read32(const unsigned char* p) { return Read16(p) | Read16(p + 2) << 16; }
+
+// Size of a baseline JPEG from its start-of-frame marker.
+std::pair<int, int> JpegSize(const unsigned char* p, size_t n) {
+  return AnnouncedPictureSize(std::string(reinterpret_cast<const char*>(p), n)).value_or(std::pair{0, 0});
+}
+
+TEST(Skin, BitmapsAre24BitAtTheirSizes) {
+  struct Case {
+    const unsigned char* bytes;
+    size_t size;
+    int width, height;
+  };
+  const Case cases[] = {{assets::skin_marble, assets::skin_marble_size, 560, 20},
+                        {assets::skin_header, assets::skin_header_size, 95, 22}};
+  for (const Case& c : cases) {
+    ASSERT_GE(c.size, 54u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.bytes), 2), "BM");
+    EXPECT_EQ(Read16(c.bytes + 28), 24u);
+    const auto picture = DecodeBitmapFile(c.bytes, c.size);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, c.width);
+    EXPECT_EQ(picture->height, c.height);
+  }
+}
+
+TEST(Skin, JpegPicturesAtTheirSizes) {
+  struct Case {
+    const unsigned char* bytes;
+    size_t size;
+    int width, height;
+  };
+  const Case cases[] = {{assets::skin_button_up, assets::skin_button_up_size, 95, 22},
+                        {assets::skin_button_down, assets::skin_button_down_size, 95, 22},
+                        {assets::skin_check_off, assets::skin_check_off_size, 12, 12},
+                        {assets::skin_check_on, assets::skin_check_on_size, 12, 12},
+                        {assets::skin_option_off, assets::skin_option_off_size, 13, 13},
+                        {assets::skin_option_on, assets::skin_option_on_size, 13, 13}};
+  for (const Case& c : cases) {
+    ASSERT_GE(c.size, 4u);
+    EXPECT_EQ(c.bytes[0], 0xFF);
+    EXPECT_EQ(c.bytes[1], 0xD8);
+    EXPECT_EQ(JpegSize(c.bytes, c.size), (std::pair{c.width, c.height}));
+  }
+}
+
+TEST(Skin, PointersAndIconWithTheirColoursAndHotSpots) {
+  struct Case {
+    const unsigned char* bytes;
+    size_t size;
+    unsigned type, bits;
+    int hotX, hotY;
+  };
+  const Case cases[] = {{assets::skin_hand, assets::skin_hand_size, 2, 4, 12, 1},
+                        {assets::skin_link_hand, assets::skin_link_hand_size, 2, 1, 12, 10},
+                        {assets::skin_icon, assets::skin_icon_size, 1, 8, 0, 0}};
+  for (const Case& c : cases) {
+    ASSERT_GE(c.size, 22u + 40u);
+    EXPECT_EQ(Read16(c.bytes + 2), c.type);
+    const uint32_t offset = Read32(c.bytes + 18);
+    EXPECT_EQ(Read16(c.bytes + offset + 14), c.bits);
+    const auto picture = DecodeBitmapFile(c.bytes, c.size);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 32);
+    EXPECT_EQ(picture->height, 32);
+    EXPECT_EQ(picture->hotX, c.hotX);
+    EXPECT_EQ(picture->hotY, c.hotY);
+  }
+  // The hot spot of a hand lies on the tip of its finger: opaque there,
+  // transparent in the far corner.
+  const auto hand = DecodeBitmapFile(assets::skin_hand, assets::skin_hand_size);
+  ASSERT_TRUE(hand);
+  EXPECT_EQ(hand->rgba[(1 * 32 + 12) * 4 + 3], 255);
+  EXPECT_EQ(hand->rgba[(31 * 32 + 31) * 4 + 3], 0);
+}
+
+TEST(DecodeBitmapFile, RefusesTruncatedAndForeignFiles) {
+  EXPECT_FALSE(DecodeBitmapFile(assets::skin_marble, 100));
+  EXPECT_FALSE(DecodeBitmapFile(assets::skin_hand, 60));
+  EXPECT_FALSE(DecodeBitmapFile(assets::skin_button_up, assets::skin_button_up_size));
+}
+
+TEST(AnnouncedPictureSize, ReadsTheHeaderOfEachKind) {
+  std::string bmp(26, '\0');
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  const int32_t width = 60000, height = -60000;  // a top-down bitmap
+  std::memcpy(&bmp[18], &width, 4);
+  std::memcpy(&bmp[22], &height, 4);
+  EXPECT_EQ(AnnouncedPictureSize(bmp), (std::pair{60000, 60000}));
+  const std::string gif("GIF89a\xC8\x00\x64\x00", 10);
+  EXPECT_EQ(AnnouncedPictureSize(gif), (std::pair{200, 100}));
+  EXPECT_FALSE(AnnouncedPictureSize("not a picture at all"));
+  EXPECT_FALSE(AnnouncedPictureSize(std::string("\xFF\xD8\xFF", 3)));
+}
+
+}  // namespace
+}  // namespace dialog
