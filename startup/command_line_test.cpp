@@ -1,0 +1,59 @@
+#include "startup/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace startup {
+namespace {
+
+TEST(SwitchLetter, IsTheSecondCharacterUpperCased) {
+  struct Case {
+    const char* text;
+    const char* letter;
+  } const cases[] = {
+      {"/s", "S"}, {"/S", "S"}, {"-s", "S"}, {"xs", "S"}, {"s", ""}, {"", ""},
+      {"/c:1234", "C"}, {"/p 99", "P"}, {"/aX", "A"}, {"/設定", "設"}, {"--root", "-"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SwitchLetter(c.text), c.letter) << '"' << c.text << '"';
+}
+
+TEST(WindowArgument, IsTheTextFromTheFourthCharacterOn) {
+  EXPECT_EQ(WindowArgument("/p 1234"), "1234");
+  EXPECT_EQ(WindowArgument("/c:1234"), "1234");
+  EXPECT_EQ(WindowArgument("/p"), "");
+  EXPECT_EQ(WindowArgument("/p 日本"), "日本");
+}
+
+TEST(ReadWindowHandle, ReadsLenientlyAndAcceptsHexadecimal) {
+  struct Case {
+    const char* text;
+    unsigned long handle;
+  } const cases[] = {
+      {"1234", 1234},       {"  1234", 1234},     {"1234abc", 1234}, {"abc", 0},
+      {"", 0},              {"0x2a00007", 0x2a00007}, {"0X1F", 0x1F}, {"0x", 0},
+      {"4294967295", 4294967295UL}, {"4294967296", 0}, {"-5", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadWindowHandle(c.text), c.handle) << '"' << c.text << '"';
+}
+
+TEST(ParseCommandLine, JoinsTheArgumentsAndRecognisesTheLinuxForms) {
+  const auto windows = ParseCommandLine({"/p", "1234"}, std::nullopt);
+  EXPECT_EQ(windows.argumentText, "/p 1234");
+  EXPECT_FALSE(windows.hostMode);
+
+  EXPECT_TRUE(ParseCommandLine({"--help"}, std::nullopt).help);
+  EXPECT_TRUE(ParseCommandLine({"--version"}, std::nullopt).version);
+
+  const auto root = ParseCommandLine({"--root"}, std::string("0x1e00004"));
+  EXPECT_TRUE(root.hostMode);
+  EXPECT_EQ(root.hostWindow, 0x1e00004UL);
+  EXPECT_EQ(ParseCommandLine({"-root"}, std::nullopt).hostWindow, 0UL);  // the root window itself
+
+  EXPECT_EQ(ParseCommandLine({"--window-id", "0x400007"}, std::nullopt).hostWindow, 0x400007UL);
+  EXPECT_EQ(ParseCommandLine({"--window-id=4194311"}, std::nullopt).hostWindow, 4194311UL);
+  EXPECT_TRUE(ParseCommandLine({"--window-id"}, std::nullopt).error.has_value());
+  EXPECT_TRUE(ParseCommandLine({"--window-id", "12x"}, std::nullopt).error.has_value());
+  EXPECT_TRUE(ParseCommandLine({"--root"}, std::string("nonsense")).error.has_value());
+}
+
+}  // namespace
+}  // namespace startup
