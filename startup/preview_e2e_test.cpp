@@ -73,10 +73,18 @@ class PreviewTest : public ::testing::Test {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
 
-  Window MakeHost(int width, int height) {
-    const Window host =
-        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 20, 30, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), 0, 0, kHostGreen);
+  // A host of the screen's depth, or of 32 bits with alpha, as composited
+  // desktops give their windows.
+  Window MakeHost(int width, int height, int depth = 24) {
+    XVisualInfo visual{};
+    if (XMatchVisualInfo(display_, DefaultScreen(display_), depth, TrueColor, &visual) == 0) return 0;
+    XSetWindowAttributes set{};
+    set.colormap = XCreateColormap(display_, DefaultRootWindow(display_), visual.visual, AllocNone);
+    set.background_pixel = depth == 32 ? 0xFF000000 | kHostGreen : kHostGreen;
+    set.border_pixel = 0;
+    const Window host = XCreateWindow(display_, DefaultRootWindow(display_), 20, 30, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, depth, InputOutput, visual.visual,
+                                      CWColormap | CWBackPixel | CWBorderPixel, &set);
     XMapWindow(display_, host);
     XSync(display_, False);
     return host;
@@ -111,13 +119,25 @@ TEST_F(PreviewTest, FillsTheHostWithThePictureAndEndsWhenTheHostIsDestroyed) {
   struct Case {
     int width;
     int height;
+    int depth;
   };
-  // Exactly the picture's size, larger (black around it), smaller (cut off).
-  for (const Case c : {Case{152, 112}, Case{320, 200}, Case{100, 60}}) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    const Window host = MakeHost(c.width, c.height);
+  // Exactly the picture's size, larger (black around it), smaller (cut off),
+  // and a host with an alpha channel, where the picture must be opaque.
+  for (const Case c : {Case{152, 112, 24}, Case{320, 200, 24}, Case{100, 60, 24}, Case{200, 130, 32}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.depth));
+    const Window host = MakeHost(c.width, c.height, c.depth);
+    ASSERT_NE(host, 0u);
     ChildProcess preview({PELMORA_BINARY, "/p", std::to_string(host)}, Environment());
     EXPECT_EQ(WaitForPicture(host, c.width, c.height), "");
+    if (c.depth == 32) {
+      XImage* shot = XGetImage(display_, host, 0, 0, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height),
+                               AllPlanes, ZPixmap);
+      ASSERT_NE(shot, nullptr);
+      // Inside the picture and on the black beyond it.
+      EXPECT_EQ(XGetPixel(shot, 10, 10) >> 24, 0xFFu);
+      EXPECT_EQ(XGetPixel(shot, c.width - 1, c.height - 1) >> 24, 0xFFu);
+      XDestroyImage(shot);
+    }
     EXPECT_FALSE(preview.WaitForExit(100ms)) << "the preview ended while its host was there";
     DestroyHost(host);
     ASSERT_TRUE(preview.WaitForExit(3s));

@@ -1,5 +1,6 @@
-// The preview window "Preview Window": the built-in still of the show inside
-// the host's small window, or in a small window of its own.
+// The preview window Corvane_R ("Preview Window"): the built-in still of the
+// show (Img_Prev) inside the host's small window, or in a small window of its
+// own.
 //
 // How it works: the window is a child X window of the host, at (0, 0) and
 // always the host's size, with a black background. The picture lives in a
@@ -56,7 +57,8 @@ class PixelFormat {
       red_ = Channel(visual->red_mask);
       green_ = Channel(visual->green_mask);
       blue_ = Channel(visual->blue_mask);
-      const unsigned long all = depth >= 32 ? ~0UL : ((1UL << depth) - 1);
+      const unsigned long all =
+          depth >= static_cast<int>(sizeof(unsigned long) * 8) ? ~0UL : ((1UL << depth) - 1);
       rest_ = all & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
     }
   }
@@ -253,7 +255,7 @@ class PreviewWindow {
   Window host_ = None;
   Window window_ = None;
   bool windowGone_ = false;
-  Pixmap pixmap_ = None;
+  Pixmap pixmap_ = None;  // Img_Prev, at its own size
   GC gc_ = nullptr;
   Atom deleteWindow_ = None;
 };
