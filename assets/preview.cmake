@@ -21,3 +21,11 @@ add_custom_command(OUTPUT ${PELMORA_PREVIEW_JPEG} ${PELMORA_PREVIEW_DIR}/flower_
   COMMENT "Drawing the preview picture")
 add_custom_target(preview_picture DEPENDS ${PELMORA_PREVIEW_JPEG})
 pelmora_embed(assets kPreviewJpeg ${PELMORA_PREVIEW_JPEG})
+
+pelmora_test(preview_generator_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/preview_generator_test.cpp
+  LIBS toolkit_testing)
+if(TARGET preview_generator_test)
+  target_compile_definitions(preview_generator_test PRIVATE PREVIEW_GENERATOR="$<TARGET_FILE:preview_generator>")
+  add_dependencies(preview_generator_test preview_generator)
+endif()
