@@ -10,6 +10,10 @@ add_library(saver_pictures STATIC
   exif_orientation.cpp
   wmf_decoder.cpp
   wmf_child.cpp)
+# The resampler's inner loops are plain sums over float arrays: vectorised,
+# a picture change costs a few milliseconds less.
+set_source_files_properties(picture_source_resize.cpp PROPERTIES
+  COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
 target_include_directories(saver_pictures PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(saver_pictures
   PUBLIC Threads::Threads
@@ -22,16 +26,11 @@ target_include_directories(saver_test_pictures PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(saver_test_pictures PUBLIC saver_pictures PRIVATE JPEG::JPEG)
 
 if(PELMORA_TESTS)
-  # The WMF child for the unit tests: the same entry the program has, in a
-  # binary that does not need the rest of the program.
-  add_executable(saver_wmf_child picture_source_child_main.cpp)
-  target_link_libraries(saver_wmf_child PRIVATE saver_pictures)
-
+  # The tests start the WMF child from their own binary (any program linking
+  # the decoder can be the child) and once from the program itself.
   pelmora_test(saver_pictures_test
     SOURCES picture_source_test.cpp exif_orientation_test.cpp picture_source_prefetch_test.cpp
             wmf_decoder_test.cpp
     LIBS saver_pictures saver_test_pictures toolkit_testing PkgConfig::SDL2)
-  target_compile_definitions(saver_pictures_test PRIVATE
-    PELMORA_WMF_CHILD="$<TARGET_FILE:saver_wmf_child>")
-  add_dependencies(saver_pictures_test saver_wmf_child)
+  add_dependencies(saver_pictures_test pelmora)
 endif()

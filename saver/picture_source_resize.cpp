@@ -12,30 +12,39 @@
 namespace saver {
 namespace {
 
+// For each output index: the first source index and the weights of the
+// source pixels from there on, all in flat arrays.
 struct Taps {
-  int first = 0;
+  std::vector<int> first;
+  std::vector<int> count;
+  std::vector<int> offset;
   std::vector<float> weights;
 };
 
-std::vector<Taps> Contributions(int sourceSize, int size) {
-  std::vector<Taps> taps(static_cast<size_t>(size));
+Taps Contributions(int sourceSize, int size) {
+  Taps taps;
+  taps.first.resize(static_cast<size_t>(size));
+  taps.count.resize(static_cast<size_t>(size));
+  taps.offset.resize(static_cast<size_t>(size));
   const double scale = double(sourceSize) / size;  // source pixels per output pixel
   for (int i = 0; i < size; ++i) {
-    Taps& tap = taps[size_t(i)];
+    const size_t at = static_cast<size_t>(i);
+    taps.offset[at] = int(taps.weights.size());
     if (scale > 1.0) {
       const double begin = i * scale;
       const double end = std::min<double>(sourceSize, begin + scale);
-      tap.first = int(std::floor(begin));
+      taps.first[at] = int(std::floor(begin));
       const int last = std::min(sourceSize - 1, int(std::ceil(end)) - 1);
-      for (int s = tap.first; s <= last; ++s)
-        tap.weights.push_back(float((std::min<double>(s + 1, end) - std::max<double>(s, begin)) / scale));
+      for (int s = taps.first[at]; s <= last; ++s)
+        taps.weights.push_back(float((std::min<double>(s + 1, end) - std::max<double>(s, begin)) / scale));
     } else {
       const double centre = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(sourceSize - 1));
-      tap.first = std::min(int(centre), std::max(0, sourceSize - 2));
-      const float fraction = float(centre - tap.first);
-      tap.weights = {1.0f - fraction};
-      if (sourceSize > 1) tap.weights.push_back(fraction);
+      taps.first[at] = std::min(int(centre), std::max(0, sourceSize - 2));
+      const float fraction = float(centre - taps.first[at]);
+      taps.weights.push_back(1.0f - fraction);
+      if (sourceSize > 1) taps.weights.push_back(fraction);
     }
+    taps.count[at] = int(taps.weights.size()) - taps.offset[at];
   }
   return taps;
 }
@@ -50,35 +59,43 @@ Pixels ResizePixels(const Pixels& source, int width, int height) {
   result.rgba.resize(size_t(width) * height * 4);
 
   // Rows first: premultiplied floats, width x source height.
-  const auto columns = Contributions(source.width, width);
+  const Taps columns = Contributions(source.width, width);
   std::vector<float> across(size_t(width) * source.height * 4);
+  std::vector<float> row(size_t(source.width) * 4);
   for (int y = 0; y < source.height; ++y) {
     const uint8_t* in = &source.rgba[size_t(y) * source.width * 4];
+    for (size_t x = 0; x < size_t(source.width); ++x) {
+      const float alpha = in[x * 4 + 3];
+      const float factor = alpha * (1.0f / 255.0f);
+      row[x * 4 + 0] = in[x * 4 + 0] * factor;
+      row[x * 4 + 1] = in[x * 4 + 1] * factor;
+      row[x * 4 + 2] = in[x * 4 + 2] * factor;
+      row[x * 4 + 3] = alpha;
+    }
     float* out = &across[size_t(y) * width * 4];
-    for (int x = 0; x < width; ++x, out += 4) {
-      const Taps& tap = columns[size_t(x)];
+    for (size_t x = 0; x < size_t(width); ++x, out += 4) {
+      const float* weight = &columns.weights[size_t(columns.offset[x])];
+      const float* p = &row[size_t(columns.first[x]) * 4];
       float r = 0, g = 0, b = 0, a = 0;
-      for (size_t k = 0; k < tap.weights.size(); ++k) {
-        const uint8_t* p = in + (size_t(tap.first) + k) * 4;
-        const float alpha = p[3] * tap.weights[k];
-        r += p[0] * alpha;
-        g += p[1] * alpha;
-        b += p[2] * alpha;
-        a += alpha;
+      for (int k = 0; k < columns.count[x]; ++k, p += 4) {
+        r += p[0] * weight[k];
+        g += p[1] * weight[k];
+        b += p[2] * weight[k];
+        a += p[3] * weight[k];
       }
       out[0] = r, out[1] = g, out[2] = b, out[3] = a;
     }
   }
 
-  const auto rows = Contributions(source.height, height);
+  const Taps rows = Contributions(source.height, height);
   std::vector<float> line(size_t(width) * 4);
-  for (int y = 0; y < height; ++y) {
-    const Taps& tap = rows[size_t(y)];
+  for (size_t y = 0; y < size_t(height); ++y) {
     std::fill(line.begin(), line.end(), 0.0f);
-    for (size_t k = 0; k < tap.weights.size(); ++k) {
-      const float* in = &across[(size_t(tap.first) + k) * width * 4];
-      const float weight = tap.weights[k];
-      for (size_t i = 0; i < line.size(); ++i) line[i] += in[i] * weight;
+    for (int k = 0; k < rows.count[y]; ++k) {
+      const float* __restrict in = &across[(size_t(rows.first[y]) + size_t(k)) * width * 4];
+      float* __restrict sum = line.data();
+      const float weight = rows.weights[size_t(rows.offset[y] + k)];
+      for (size_t i = 0; i < line.size(); ++i) sum[i] += in[i] * weight;
     }
     uint8_t* out = &result.rgba[size_t(y) * width * 4];
     for (int x = 0; x < width; ++x) {
@@ -88,7 +105,8 @@ Pixels ResizePixels(const Pixels& source, int width, int height) {
         out[x * 4 + 0] = out[x * 4 + 1] = out[x * 4 + 2] = out[x * 4 + 3] = 0;
         continue;
       }
-      for (int c = 0; c < 3; ++c) out[x * 4 + c] = uint8_t(std::clamp(p[c] / alpha + 0.5f, 0.0f, 255.0f));
+      const float unmultiply = 255.0f / alpha;
+      for (int c = 0; c < 3; ++c) out[x * 4 + c] = uint8_t(std::clamp(p[c] * unmultiply + 0.5f, 0.0f, 255.0f));
       out[x * 4 + 3] = uint8_t(std::clamp(alpha + 0.5f, 0.0f, 255.0f));
     }
   }

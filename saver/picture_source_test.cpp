@@ -19,12 +19,6 @@ using testing::ColourDistance;
 
 constexpr uint32_t kRed = 0xD02010, kGreen = 0x10C030, kBlue = 0x2040D0, kYellow = 0xF0E040;
 
-PictureLoadOptions TestOptions() {
-  PictureLoadOptions options;
-  options.wmf.executable = PELMORA_WMF_CHILD;
-  return options;
-}
-
 struct FormatCase {
   const char* name;
   std::function<bool(const std::string&)> write;
@@ -32,7 +26,8 @@ struct FormatCase {
 };
 
 // Every kind, written as a 200 x 100 picture of four coloured quadrants and
-// read back at half its height.
+// read back at half its height. (The WMF child is this test program, started
+// again.)
 class EachFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(EachFormatTest, LoadsAtTheShownSizeWithItsColours) {
@@ -40,7 +35,7 @@ TEST_P(EachFormatTest, LoadsAtTheShownSizeWithItsColours) {
   const std::string path = folder / GetParam().name;
   ASSERT_TRUE(GetParam().write(path));
 
-  const auto picture = LoadScaledPictureWith(path, 50, TestOptions());
+  const auto picture = LoadScaledPicture(path, 50);
   ASSERT_TRUE(picture);
   EXPECT_FLOAT_EQ(picture->shownHeight, 50);
   EXPECT_FLOAT_EQ(picture->shownWidth, 100);
@@ -180,7 +175,7 @@ TEST(LoadScaledPicture, UnreadableFilesGiveNothing) {
   for (const Case& c : cases) {
     const std::string path = folder / c.name;
     ASSERT_TRUE(testing::WriteBytes(path, c.bytes));
-    EXPECT_FALSE(LoadScaledPictureWith(path, 100, TestOptions())) << c.name;
+    EXPECT_FALSE(LoadScaledPicture(path, 100)) << c.name;
   }
   EXPECT_FALSE(LoadScaledPicture(folder / "missing.jpg", 100));
   EXPECT_FALSE(LoadScaledPicture(folder.Path(), 100)) << "a folder";

@@ -4,6 +4,7 @@
 // to the parent on descriptor 3.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,29 @@ extern "C" {
 
 namespace saver {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PELMORA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELMORA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The largest picture (100 megapixels) takes 400 MB as gd's image and as
+// our copy each; a metafile that makes libwmf want more than this is broken.
+constexpr rlim_t kChildMemory = rlim_t(2) << 30;
+
+// A crash of the child is expected now and then and costs one picture: it
+// leaves no core file behind, and it cannot take the machine's memory.
+void LimitTheChild() {
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+#if !defined(PELMORA_ADDRESS_SANITIZER)  // the sanitizer reserves terabytes of address space
+  const rlimit memory{kChildMemory, kChildMemory};
+  ::setrlimit(RLIMIT_AS, &memory);
+#endif
+}
 
 bool WriteAll(int fd, const void* data, size_t size) {
   const auto* at = static_cast<const uint8_t*>(data);
@@ -102,6 +126,7 @@ class Metafile {
 int WmfChildMain(const std::vector<std::string>& arguments) {
   struct stat replyTarget;
   if (arguments.size() != 3 || ::fstat(kWmfReplyDescriptor, &replyTarget) != 0) return 2;
+  LimitTheChild();
   ApplyTestFault();
   char* end = nullptr;
   const double targetHeight = std::strtod(arguments[2].c_str(), &end);

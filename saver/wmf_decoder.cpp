@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,24 @@ namespace saver {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Every program that can start the child can also be it, whatever its
+// main() does: this runs before main() and turns the process into the
+// child when it was started with the switch. Without it, a program whose
+// main() does not know the switch (a test runner, say) would start itself
+// over again with all its work for every metafile.
+__attribute__((constructor)) void BecomeTheWmfChildWhenAsked() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  for (size_t at = 0; at < line.size();) {
+    const size_t end = std::min(line.find('\0', at), line.size());
+    arguments.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  if (arguments.size() < 2 || arguments[1] != kWmfChildSwitch) return;
+  ::_exit(WmfChildMain(std::vector<std::string>(arguments.begin() + 1, arguments.end())));
+}
 
 class Descriptor {
  public:

@@ -14,7 +14,7 @@ namespace {
 using testing::ColourAt;
 
 WmfDecodeOptions ChildOptions(std::chrono::milliseconds timeLimit = std::chrono::milliseconds(5000)) {
-  return WmfDecodeOptions{PELMORA_WMF_CHILD, timeLimit};
+  return WmfDecodeOptions{"/proc/self/exe", timeLimit};  // this test program, started again
 }
 
 class WmfDecoderTest : public ::testing::Test {
