@@ -38,6 +38,8 @@ bool AudioOutput::Open() {
   if (!open_) {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     open_ = OpenMixer();
+    // The driver is chosen now; a later output may try the configured one again.
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   }
   if (open_) Mix_Init(MIX_INIT_MP3);
   return open_;
