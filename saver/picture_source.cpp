@@ -177,6 +177,8 @@ std::optional<ShownSize> ScaleToHeight(double w0, double h0, double targetHeight
   return ShownSize{float(shownWidth), float(targetHeight), int(pixelWidth), int(pixelHeight)};
 }
 
+void ReleaseDecoderThreadState() { SDL_TLSCleanup(); }
+
 std::optional<ScaledPicture> LoadScaledPicture(const std::string& path, double targetHeight) {
   return LoadScaledPictureWith(path, targetHeight, PictureLoadOptions{});
 }

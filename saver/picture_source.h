@@ -71,6 +71,10 @@ struct ShownSize {
 };
 std::optional<ShownSize> ScaleToHeight(double w0, double h0, double targetHeight);
 
+// Frees what the decoders keep for the calling thread (SDL's error text and
+// thread-local storage); a thread that decoded calls it before it ends.
+void ReleaseDecoderThreadState();
+
 // Resamples to width x height: an area average where the picture shrinks
 // (every source pixel counts, so fine detail does not flicker into
 // stripes), bilinear where it grows. Alpha is respected (premultiplied

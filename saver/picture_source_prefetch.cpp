@@ -69,7 +69,11 @@ void PicturePrefetcher::Work() {
       }
       return job != jobs_.end();
     });
-    if (stopping_) return;
+    if (stopping_) {
+      lock.unlock();
+      ReleaseDecoderThreadState();
+      return;
+    }
     job->state = State::Decoding;
     const std::string path = job->path;
     const double targetHeight = job->targetHeight;
