@@ -36,7 +36,7 @@ namespace {
 
 constexpr char kCaption[] = "Pelmoraの設定";
 constexpr char kHomePage[] = "https://pelmora.example.org/";
-constexpr char kCredit[] = "Pelmora  ©2026 Pelmora developers";
+constexpr char kCredit[] = "©2026 Pelmora developers";
 constexpr int kTwipsPerPixel = 15;
 constexpr uint32_t kPreviewBackground = 0xE0E0E0;
 
@@ -327,7 +327,7 @@ void CorvaneP::BuildMusicPage(PictureBox* p) {
 void CorvaneP::BuildFrame() {
   PictureBox* c = content_;
   c->begin();
-  credit_ = new Label(c->InnerX(332), c->InnerY(286), 201, 15, kCredit);
+  credit_ = new Label(c->InnerX(332), c->InnerY(286), 217, 15, kCredit);
   credit_->TextColour(0x000000);
   link_ = new Label(c->InnerX(332), c->InnerY(304), 10, 15, kHomePage);
   link_->labelcolor(fl_rgb_color(0, 0, 255));
@@ -556,6 +556,8 @@ int CorvaneP::Run() {
   UseDialogFont();
   fl_message_font(FL_HELVETICA, kFontSize);
   fl_message_title_default("");
+  // The message boxes have one button, OK.
+  fl_close = "OK";
   Try([&] { skin_ = LoadSkin(); });
   Build();
   Load();

@@ -1,1 +1,444 @@
+// The settings dialog for real: `pelmora /c` on an Xvfb of its own, driven by
+// xdotool clicks and key presses, checked through the settings file it writes
+// and through screenshots of its window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/testing/x_session.h"
+#include "toolkit/text_encoding.h"
+
+// Xlib last: its macros (None, Bool) would clash with the test framework.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using toolkit::testing::CaptureScreen;
+using toolkit::testing::ChildProcess;
+using toolkit::testing::FindWindowByCaption;
+using toolkit::testing::Image;
+using toolkit::testing::RunCommand;
+using toolkit::testing::WaitUntil;
+using toolkit::testing::XvfbServer;
+
+constexpr char kCaption[] = "Pelmoraの設定";
+
+// Window coordinates of a point inside each box of the dialog: the content
+// box and every panel have a two-pixel border around their inner area.
+struct Point {
+  int x, y;
+};
+Point Frame(int x, int y) { return {2 + x, 2 + y}; }
+Point PicturePanel(int x, int y) { return {16 + x, 16 + y}; }
+Point MotionPanel(int x, int y) { return {340 + x, 16 + y}; }
+Point MusicPanel(int x, int y) { return {16 + x, 368 + y}; }
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// The settings file as the program keeps it: CP932, CR LF line ends.
+std::string SettingsText(const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string text = "[Section]\r\n";
+  for (const auto& [key, value] : keys) text += key + "=" + value + "\r\n";
+  return toolkit::Utf8ToCp932(text).value();
+}
+
+std::vector<std::pair<std::string, std::string>> Choices(const std::string& mode, const std::string& slide,
+                                                      const std::string& size, const std::string& speed,
+                                                      const std::string& folder,
+                                                      const std::vector<std::string>& kinds,
+                                                      const std::string& bgm, const std::string& repeat,
+                                                      const std::string& file) {
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"画像ﾁｪﾝｼﾞ", mode}, {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", slide}, {"波のｻｲｽﾞ", size}, {"波のｽﾋﾟｰﾄﾞ", speed}, {"画像のﾌｫﾙﾀﾞ", folder}};
+  for (size_t i = 0; i < kinds.size(); ++i) keys.emplace_back("画像種類_" + std::to_string(i), kinds[i]);
+  keys.emplace_back("BGM区分", bgm);
+  keys.emplace_back("BGMﾘﾋﾟｰﾄ", repeat);
+  keys.emplace_back("BGMﾌｧｲﾙ", file);
+  return keys;
+}
+
+// A copy of the program in a folder of its own, beside its settings file,
+// with a folder of generated pictures.
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pelmora-dialog-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    fs::copy_file(PELMORA_BINARY, folder_ / "pelmora");
+    fs::permissions(folder_ / "pelmora", fs::perms::owner_all);
+    pictures_ = folder_ / "pictures";
+    fs::create_directory(pictures_);
+  }
+  void TearDown() override {
+    dialog_.reset();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  fs::path SettingsFile() const { return folder_ / "Pelmora.ini"; }
+
+  // A picture made by ImageMagick: `spec` is what follows "convert -size WxH".
+  void MakePicture(const std::string& name, const std::vector<std::string>& drawing, const fs::path& in = {}) {
+    std::vector<std::string> argv = {"convert"};
+    argv.insert(argv.end(), drawing.begin(), drawing.end());
+    argv.push_back(((in.empty() ? pictures_ : in) / name).string());
+    ASSERT_EQ(RunCommand(argv), 0) << name;
+  }
+
+  // Starts the dialog and waits until it stands drawn on the screen.
+  void Open(std::map<std::string, std::string> environment = {}) {
+    dialog_ = std::make_unique<ChildProcess>(std::vector<std::string>{(folder_ / "pelmora").string(), "/c"},
+                                             environment);
+    ASSERT_TRUE(WaitUntil([&] { return (window_ = FindWindowByCaption(kCaption)) != 0; }, 10s));
+    // Drawn once the marble is in place over the black of a new window.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const Image shot = CaptureScreen(window_);
+          return shot.width == 553 && shot.height == 489 && IsMarble(shot.At(5, 300));
+        },
+        10s));
+  }
+
+  static bool IsMarble(uint32_t c) {
+    using toolkit::testing::Blue;
+    using toolkit::testing::Green;
+    using toolkit::testing::Red;
+    return Red(c) > 110 && Red(c) < 235 && std::abs(Red(c) - Blue(c)) < 25 && std::abs(Red(c) - Green(c)) < 25;
+  }
+
+  void Xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    ASSERT_EQ(RunCommand(arguments), 0);
+  }
+  void MoveTo(Point p) { Xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(p.x), std::to_string(p.y)}); }
+  void Click(Point p) {
+    MoveTo(p);
+    Xdotool({"click", "1"});
+    // Let the dialog handle the click before the next one.
+    std::this_thread::sleep_for(100ms);
+  }
+  void PressKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> argv = {"key", "--delay", "40"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    Xdotool(argv);
+  }
+  void Type(const std::string& text) { Xdotool({"type", "--delay", "30", text}); }
+
+  // Types a path into the open chooser titled `title` and confirms it.
+  void ChooseInChooser(const std::string& title, const std::string& path) {
+    unsigned long chooser = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (chooser = FindWindowByCaption(title)) != 0 && Viewable(chooser); }, 10s))
+        << title;
+    // Without a window manager nobody gives the chooser the keyboard: a click
+    // into its empty file list does.
+    std::this_thread::sleep_for(500ms);
+    Xdotool({"mousemove", "--window", std::to_string(chooser), "450", "300", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    // A typed "/" opens the location field (and may be swallowed by it), so
+    // the whole field is replaced by the path.
+    Type("/");
+    std::this_thread::sleep_for(500ms);
+    PressKeys({"ctrl+a"});
+    Type(path);
+    std::this_thread::sleep_for(300ms);
+    PressKeys({"Return"});
+    // The chooser hides its window when it is done.
+    ASSERT_TRUE(WaitUntil([&] { return !Viewable(chooser); }, 10s)) << title;
+  }
+
+  static bool Viewable(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XWindowAttributes attributes{};
+    const bool viewable = XGetWindowAttributes(display, window, &attributes) != 0 &&
+                          attributes.map_state == IsViewable;
+    XCloseDisplay(display);
+    return viewable;
+  }
+
+  // Waits for the dialog to end and returns its exit status.
+  int WaitForExit() {
+    EXPECT_TRUE(dialog_->WaitForExit(10s));
+    return dialog_->ExitStatus();
+  }
+
+  // Asks the dialog to close as its close box would.
+  void RequestClose() {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window_, False, NoEventMask, &event);
+    XCloseDisplay(display);
+  }
+
+  Image Shot() { return CaptureScreen(window_); }
+
+  XvfbServer server_;
+  fs::path folder_;
+  fs::path pictures_;
+  std::unique_ptr<ChildProcess> dialog_;
+  unsigned long window_ = 0;
+};
+
+// The pixels of a rectangle of a screenshot.
+std::vector<uint32_t> Area(const Image& shot, int x, int y, int w, int h) {
+  std::vector<uint32_t> area;
+  for (int j = y; j < y + h; ++j)
+    for (int i = x; i < x + w; ++i) area.push_back(shot.At(i, j));
+  return area;
+}
+
+// Dark pixels of a rectangle: the ink of black text.
+int Ink(const Image& shot, int x, int y, int w, int h) {
+  int ink = 0;
+  for (uint32_t c : Area(shot, x, y, w, h)) ink += toolkit::testing::Red(c) < 90 && toolkit::testing::Blue(c) < 90;
+  return ink;
+}
+
+const std::vector<std::string> kAllKinds = {" 1", " 1", " 1", " 1"};
+
+TEST_F(DialogTest, SettingsSavesEveryChoiceMadeWithMouseAndKeyboard) {
+  const fs::path second = folder_ / "chosen pictures";
+  fs::create_directory(second);
+  MakePicture("one.bmp", {"-size", "20x10", "xc:red"}, second);
+  const fs::path song = folder_ / "song.MP3";
+  WriteBytes(song, "not really music");
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures_.string(), kAllKinds, " 0", " 0", "")));
+  Open();
+
+  Click(MotionPanel(40 + 10, 56 + 6));   // "ﾗﾝﾀﾞﾑ"
+  Click(MotionPanel(32 + 89 - 8, 112 + 8));  // slide speed: right arrow, twice
+  Click(MotionPanel(32 + 89 - 8, 112 + 8));
+  Click(MotionPanel(32 + 89 - 20, 176 + 8));  // wave size: the track right of the thumb
+  Click(MotionPanel(32 + 6, 240 + 8));        // wave speed: left arrow
+  Click(PicturePanel(224 + 8, 212 + 6));      // "*.gif" off
+  Click(MusicPanel(140 + 10, 12 + 6));        // "音楽CD" enables the repeat box
+  Click(MusicPanel(188 + 8, 8 + 10));
+  PressKeys({"ctrl+a", "BackSpace"});
+  Type("7");
+  Click(MusicPanel(140 + 20, 52 + 6));        // "MP3、MAV" enables the file button
+  Click(MusicPanel(208 + 46, 52 + 8));        // "ﾌｧｲﾙ名"
+  ChooseInChooser("ﾌｧｲﾙを開く", song.string());
+  Click(PicturePanel(16 + 50, 44 + 8));       // "ﾌｫﾙﾀﾞで指定..."
+  ChooseInChooser("ﾌｫﾙﾀﾞをｸﾘｯｸして選択状態にしてから ＯＫ を押してください", second.string());
+
+  // "設定": pressed on the button, released away from it.
+  MoveTo(Frame(332 + 46, 332 + 8));
+  Xdotool({"mousedown", "1"});
+  MoveTo(Frame(200, 300));
+  Xdotool({"mouseup", "1"});
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(ReadBytes(SettingsFile()),
+            SettingsText(Choices(" 1", " 7", " 25", " 49", second.string(), {" 1", " 0", " 1", " 1"}, " 2", " 7",
+                              song.string())));
+}
+
+TEST_F(DialogTest, CancelAndTheCloseBoxLeaveTheFileUntouched) {
+  const std::string original =
+      SettingsText(Choices(" 0", " 5", " 20", " 50", pictures_.string(), kAllKinds, " 1", " 3", ""));
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "close box" : "cancel");
+    WriteBytes(SettingsFile(), original);
+    Open();
+    Click(MotionPanel(40 + 10, 56 + 6));    // "ﾗﾝﾀﾞﾑ"
+    Click(PicturePanel(208 + 6, 192 + 6));  // the "*.bmp" mark
+    Click(PicturePanel(200 + 40, 276 + 8)); // "ｸﾘｱ"
+    if (closeBox) {
+      RequestClose();
+    } else {
+      Click(Frame(432 + 46, 332 + 8));
+    }
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_EQ(ReadBytes(SettingsFile()), original);
+  }
+}
+
+TEST_F(DialogTest, AFileThatCannotBeWrittenIsNamedAndTheDialogStaysOpen) {
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
+  const std::string original = ReadBytes(SettingsFile());
+  // A folder where the file should be makes every write fail, even for root.
+  fs::remove(SettingsFile());
+  fs::create_directory(SettingsFile());
+  Open();
+  Click(Frame(332 + 46, 332 + 8));  // "設定"
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(dialog_->WaitForExit(100ms));
+  EXPECT_NE(FindWindowByCaption(kCaption), 0u);
+  PressKeys({"Return"});                 // acknowledges the message
+  Click(Frame(432 + 46, 332 + 8));  // "ｷｬﾝｾﾙ" still works
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_TRUE(fs::is_directory(SettingsFile()));
+}
+
+TEST_F(DialogTest, TheOpenedDialogShowsItsControlsWhereTheLayoutPutsThem) {
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
+  Open();
+  const Image shot = Shot();
+  ASSERT_EQ(shot.width, 553);
+  ASSERT_EQ(shot.height, 489);
+  shot.SavePpm((folder_ / "dialog.ppm").string());
+
+  // Sunken borders of the content box and of the three panels.
+  struct Box {
+    int x, y, w, h;
+  };
+  for (const Box& b : {Box{0, 0, 553, 489}, Box{14, 14, 313, 341}, Box{338, 14, 197, 269}, Box{14, 366, 521, 109}}) {
+    EXPECT_EQ(shot.At(b.x, b.y), 0xA0A0A0u) << b.x << "," << b.y;
+    EXPECT_EQ(shot.At(b.x + 1, b.y + 1), 0x696969u) << b.x << "," << b.y;
+    EXPECT_EQ(shot.At(b.x + b.w - 1, b.y + b.h - 1), 0xFFFFFFu) << b.x << "," << b.y;
+    EXPECT_TRUE(IsMarble(shot.At(b.x + b.w - 3, b.y + b.h - 3))) << "marble reaches the corner of " << b.x;
+  }
+  // The list is white; the empty preview box is light grey with a raised edge.
+  const Point list = PicturePanel(12 + 40, 68 + 40);
+  EXPECT_EQ(shot.At(list.x, list.y), 0xFFFFFFu);
+  const Point preview = PicturePanel(192, 52);
+  EXPECT_EQ(shot.At(preview.x, preview.y), 0xE3E3E3u);
+  EXPECT_EQ(shot.At(preview.x + 1, preview.y + 1), 0xFFFFFFu);
+  EXPECT_EQ(shot.At(preview.x + 50, preview.y + 50), 0xE0E0E0u);
+  EXPECT_EQ(shot.At(preview.x + 99, preview.y + 99), 0x696969u);
+  // Button faces are blue, header plates light grey.
+  using toolkit::testing::Blue;
+  using toolkit::testing::Red;
+  for (const Point face : {Frame(332 + 10, 328 + 15), Frame(432 + 10, 328 + 15), PicturePanel(12 + 4, 40 + 15),
+                           PicturePanel(196 + 4, 272 + 15), MusicPanel(208 + 4, 48 + 15)}) {
+    EXPECT_GT(Blue(shot.At(face.x, face.y)), Red(shot.At(face.x, face.y)) + 40) << face.x << "," << face.y;
+  }
+  const uint32_t plate = shot.At(MotionPanel(12 + 3, 8 + 3).x, MotionPanel(12 + 3, 8 + 3).y);
+  EXPECT_GT(Red(plate), 200);
+  // Check marks on (blue centre), the dotted option mark red.
+  const Point kind = PicturePanel(208 + 6, 192 + 6);
+  EXPECT_GT(Blue(shot.At(kind.x, kind.y)), Red(shot.At(kind.x, kind.y)) + 60);
+  const Point sequential = MotionPanel(24 + 6, 36 + 6);
+  EXPECT_GT(Red(shot.At(sequential.x, sequential.y)), Blue(shot.At(sequential.x, sequential.y)) + 80);
+
+  // Japanese glyphs, not boxes: each of these single characters leaves ink,
+  // and no two look the same.
+  const std::vector<Point> glyphs = {MotionPanel(12, 116), MotionPanel(124, 116), MotionPanel(12, 180),
+                                     MotionPanel(124, 180)};  // 遅 速 小 大
+  std::vector<std::vector<uint32_t>> seen;
+  for (const Point g : glyphs) {
+    EXPECT_GT(Ink(shot, g.x, g.y, 13, 13), 10) << g.x << "," << g.y;
+    seen.push_back(Area(shot, g.x, g.y, 13, 13));
+  }
+  for (size_t i = 0; i < seen.size(); ++i)
+    for (size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << " and " << j;
+}
+
+TEST_F(DialogTest, KindTogglesRebuildTheListAndTheCount) {
+  for (const char* name : {"a.bmp", "b.bmp"}) MakePicture(name, {"-size", "8x8", "xc:red"});
+  MakePicture("c.gif", {"-size", "8x8", "xc:green"});
+  MakePicture("d.jpg", {"-size", "8x8", "xc:blue"});
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures_.string(), kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point list = PicturePanel(12, 68), count = PicturePanel(128, 44);
+  auto listArea = [&](const Image& shot) { return Area(shot, list.x + 2, list.y + 2, 165, 200); };
+  auto countArea = [&](const Image& shot) { return Area(shot, count.x + 2, count.y + 2, 29, 13); };
+  const Image full = Shot();
+  EXPECT_GT(Ink(full, list.x + 2, list.y + 2, 165, 80), 50);  // four names
+  EXPECT_GT(Ink(full, count.x + 2, count.y + 2, 29, 13), 5);  // "4"
+
+  Click(PicturePanel(208 + 6, 192 + 6));  // bmp off: two names left
+  const Image fewer = Shot();
+  EXPECT_NE(listArea(fewer), listArea(full));
+  EXPECT_NE(countArea(fewer), countArea(full));
+  EXPECT_GT(Ink(fewer, list.x + 2, list.y + 2, 165, 80), 20);
+
+  for (const int kind : {1, 2, 3}) Click(PicturePanel(224 + 8, 192 + 20 * kind + 6));  // the rest off, by caption
+  const Image none = Shot();
+  EXPECT_EQ(Ink(none, list.x + 2, list.y + 2, 165, 200), 0);
+  EXPECT_EQ(Ink(none, count.x + 3, count.y + 3, 27, 11), 0);
+
+  for (const int kind : {0, 1, 2, 3}) Click(PicturePanel(208 + 6, 192 + 20 * kind + 6));
+  const Image again = Shot();
+  EXPECT_EQ(listArea(again), listArea(full));
+  EXPECT_EQ(countArea(again), countArea(full));
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+TEST_F(DialogTest, PreviewShowsA200By100PictureAs100By50WithItsSize) {
+  MakePicture("wide.bmp", {"-size", "200x100", "xc:red", "-fill", "blue", "-draw", "rectangle 100,0 199,99"});
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures_.string(), kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point size = PicturePanel(192, 36), box = PicturePanel(192, 52);
+  EXPECT_EQ(Ink(Shot(), size.x, size.y, 101, 13), 0);  // emptied at load
+  Click(PicturePanel(12 + 30, 68 + 8));                  // the list's only line
+  ASSERT_TRUE(WaitUntil([&] { return Shot().At(box.x + 25, box.y + 25) == 0xFF0000u; }, 5s));
+  const Image shot = Shot();
+  EXPECT_EQ(shot.At(box.x + 75, box.y + 25), 0x0000FFu);
+  EXPECT_EQ(shot.At(box.x + 49, box.y + 25), 0xFF0000u);
+  EXPECT_EQ(shot.At(box.x + 50, box.y + 25), 0x0000FFu);
+  // The raised edge runs around the 100 x 50 picture, and the marble shows below it.
+  EXPECT_EQ(shot.At(box.x, box.y + 25), 0xE3E3E3u);
+  EXPECT_EQ(shot.At(box.x + 99, box.y + 25), 0x696969u);
+  EXPECT_EQ(shot.At(box.x + 50, box.y + 49), 0x696969u);
+  EXPECT_TRUE(IsMarble(shot.At(box.x + 50, box.y + 60)));
+  EXPECT_GT(Ink(shot, size.x, size.y, 101, 13), 20);  // "200 * 100"
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+TEST_F(DialogTest, DraggingTheWaveSpeedThumbMovesItsLabelBeforeTheRelease) {
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point label = MotionPanel(144, 240);
+  auto labelArea = [&] { return Area(Shot(), label.x + 2, label.y + 2, 25, 13); };
+  const auto before = labelArea();
+  // The thumb of 0..400 at 50 sits near the left of the track.
+  MoveTo(MotionPanel(32 + 17 + 5, 240 + 8));
+  Xdotool({"mousedown", "1"});
+  MoveTo(MotionPanel(32 + 17 + 20, 240 + 8));
+  std::this_thread::sleep_for(200ms);
+  const auto during = labelArea();
+  EXPECT_NE(during, before);
+  Xdotool({"mouseup", "1"});
+  Click(Frame(332 + 46, 332 + 8));  // "設定"
+  EXPECT_EQ(WaitForExit(), 0);
+  const std::string saved = toolkit::Cp932ToUtf8(ReadBytes(SettingsFile()));
+  EXPECT_EQ(saved.find("波のｽﾋﾟｰﾄﾞ= 50\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("波のｽﾋﾟｰﾄﾞ= "), std::string::npos) << saved;
+}
+
+TEST_F(DialogTest, TheLinkHandsTheHomePageToXdgOpen) {
+  const fs::path bin = folder_ / "bin", record = folder_ / "opened.txt";
+  fs::create_directory(bin);
+  WriteBytes(bin / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$PELMORA_TEST_RECORD\"\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
+  Open({{"PATH", bin.string() + ":" + std::getenv("PATH")}, {"PELMORA_TEST_RECORD", record.string()}});
+  Click(Frame(332 + 30, 304 + 7));
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(record) && fs::file_size(record) > 0; }, 5s));
+  EXPECT_EQ(ReadBytes(record), "https://pelmora.example.org/|");
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+}  // namespace
