@@ -62,15 +62,29 @@ std::string FirstDifference(const Image& shot, const std::vector<uint32_t>& expe
   return "";
 }
 
+// An X error in the test's own requests is a failure of the test, not the
+// end of the test program (Xlib's default).
+int g_xErrors = 0;
+int CountXError(Display*, XErrorEvent*) {
+  ++g_xErrors;
+  return 0;
+}
+
 class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_xErrors = 0;
+    XSetErrorHandler(CountXError);
     display_ = XOpenDisplay(server_.Display().c_str());
     ASSERT_NE(display_, nullptr);
     ASSERT_EQ(startup::BuiltInPreviewPicture().width, 152);
   }
   void TearDown() override {
-    if (display_ != nullptr) XCloseDisplay(display_);
+    if (display_ != nullptr) {
+      XSync(display_, False);
+      XCloseDisplay(display_);
+    }
+    EXPECT_EQ(g_xErrors, 0);
   }
 
   // A host of the screen's depth, or of 32 bits with alpha, as composited
@@ -259,7 +273,9 @@ TEST_F(PreviewTest, WithoutAHostAWindowOfItsOwnThatAKeyOrTheCloseBoxEnds) {
     }
     ASSERT_TRUE(preview.WaitForExit(3s));
     EXPECT_EQ(preview.ExitStatus(), 0);
-    EXPECT_FALSE(toolkit::testing::CaptionShown("Preview Window"));
+    // The server tears the window down when it sees the connection close,
+    // a moment after the process has gone.
+    ASSERT_TRUE(WaitUntil([] { return !toolkit::testing::CaptionShown("Preview Window"); }, 3s));
   }
 }
 
