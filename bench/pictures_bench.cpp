@@ -5,6 +5,7 @@
 //
 //   pictures_bench [--benchmark_repetitions=N] [other Google Benchmark flags]
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -76,6 +77,7 @@ BENCHMARK(LoadScaledPictureFromFile)->Unit(benchmark::kMillisecond)->UseRealTime
 // Notes each benchmark's median (or its single run) for the summary.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
+  MedianReporter() : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

@@ -77,7 +77,7 @@ void ReleaseDecoderThreadState();
 
 // Resamples to width x height: an area average where the picture shrinks
 // (every source pixel counts, so fine detail does not flicker into
-// stripes), bilinear where it grows. Alpha is respected (premultiplied
+// stripes), bilinear where it grows. Colours are weighed by alpha (premultiplied
 // while filtering).
 Pixels ResizePixels(const Pixels& source, int width, int height);
 

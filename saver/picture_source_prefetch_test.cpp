@@ -129,7 +129,7 @@ TEST_F(PrefetcherTest, DestroyedWhileDecodingItFinishesThatOneAndStops) {
     prefetcher.Request(blue_, 20);
     loader_.WaitUntilStarted(1);
     opener = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the destructor has begun by then
       loader_.Open();
     });
   }  // joins: the red decode ends, the queued blue one never starts

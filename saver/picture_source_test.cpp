@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -51,7 +52,7 @@ TEST_P(EachFormatTest, LoadsAtTheShownSizeWithItsColours) {
   EXPECT_EQ(testing::AlphaAt(pixels, 50, 25), 255);
 }
 
-const testing::WmfDrawing QuadrantDrawing() {
+testing::WmfDrawing QuadrantDrawing() {
   testing::WmfDrawing drawing(200, 100);
   drawing.Rectangle(0, 0, 100, 50, kRed);
   drawing.Rectangle(100, 0, 200, 50, kGreen);
@@ -79,6 +80,39 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == '.') c = '_';
       return name;
     });
+
+// The writers other tests build their fixtures with: a smooth gradient of
+// thousands of colours (the GIF's palette must be chosen, its code table
+// fills up and starts over) comes back close to what was written.
+TEST(PictureWriters, GradientsComeBackClose) {
+  Pixels gradient = testing::SolidPixels(300, 200, 0);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      uint8_t* p = &gradient.rgba[(size_t(y) * 300 + x) * 4];
+      p[0] = uint8_t(x * 255 / 299), p[1] = uint8_t(y * 255 / 199), p[2] = uint8_t(255 - x * 255 / 299);
+    }
+  toolkit::testing::TempFolder folder;
+  struct Case {
+    const char* name;
+    bool (*write)(const std::string&, const Pixels&);
+    double meanError;
+  };
+  const Case cases[] = {
+      {"g.bmp", testing::WriteBmp, 0.0},
+      {"g.gif", testing::WriteGif, 6.0},
+      {"g.jpg", [](const std::string& p, const Pixels& px) { return testing::WriteJpeg(p, px); }, 3.0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.write(folder / c.name, gradient));
+    const auto picture = LoadScaledPicture(folder / c.name, 200);
+    ASSERT_TRUE(picture) << c.name;
+    ASSERT_EQ(picture->pixels.rgba.size(), gradient.rgba.size()) << c.name;
+    double error = 0;
+    for (size_t i = 0; i < gradient.rgba.size(); ++i)
+      error += std::abs(int(picture->pixels.rgba[i]) - int(gradient.rgba[i]));
+    EXPECT_LE(error / double(gradient.rgba.size()), c.meanError) << c.name;
+  }
+}
 
 TEST(ScaleToHeight, KeepsProportionsAndRoundsHalvesToEven) {
   struct Case {
