@@ -33,7 +33,8 @@ music::DiscLayout ThreeTracks() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static music::MciInterpreter interpreter({Silent("cdaudio", false), Silent("mpegvideo", true)});
+  // A fresh interpreter per line: each run starts with no device open.
+  music::MciInterpreter interpreter({Silent("cdaudio", false), Silent("mpegvideo", true)});
   static const music::DiscLayout disc = ThreeTracks();
   const std::string_view line(reinterpret_cast<const char*>(data), size);
 

@@ -1,8 +1,9 @@
 // The devices that MCI commands run on, in the shape of output drivers: each
 // kind of device is a driver with a type name and an open call; an open device
-// answers the required calls and may refuse the optional ones. The list of
-// drivers always ends in a silent one (silent_device.h), so a machine without
-// sound still answers every command.
+// answers the required calls and may refuse the optional ones. Behind every
+// real driver stands the silent device (silent_device.h), which takes its
+// place when nothing can be heard, so such a machine still answers every
+// command.
 //
 // All calls come from the user-interface thread and return at once; a device
 // that plays does so in the background.
