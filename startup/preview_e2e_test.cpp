@@ -224,12 +224,22 @@ TEST_F(PreviewTest, DoesNotReadTheSettingsFile) {
   EXPECT_EQ(preview.ExitStatus(), 0);
 }
 
-TEST_F(PreviewTest, AHostThatDoesNotExistEndsAtOnceWithAFailure) {
+// Nothing to draw in: the preview would wait unseen for a window that never
+// comes, so it ends at once and says so.
+TEST_F(PreviewTest, AHostThatDoesNotExistOrNoDisplayEndsAtOnceWithAFailure) {
   const Window host = MakeHost(50, 50);
   DestroyHost(host);  // an id that was a window and is no longer
-  ChildProcess preview({PELMORA_BINARY, "/p", std::to_string(host)}, Environment());
-  ASSERT_TRUE(preview.WaitForExit(3s));
-  EXPECT_EQ(preview.ExitStatus(), 1);
+  struct Case {
+    std::string display;
+    std::string window;
+  };
+  for (const Case& c : {Case{server_.Display(), std::to_string(host)}, Case{":4711", std::to_string(host)},
+                        Case{":4711", ""}}) {
+    SCOPED_TRACE("DISPLAY=" + c.display + " /p " + c.window);
+    ChildProcess preview({PELMORA_BINARY, "/p", c.window}, {{"DISPLAY", c.display}});
+    ASSERT_TRUE(preview.WaitForExit(3s));
+    EXPECT_EQ(preview.ExitStatus(), 1);
+  }
 }
 
 // Without a host (no number, or 0) the preview opens a small window of its
