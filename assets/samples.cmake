@@ -5,7 +5,7 @@ target_link_libraries(pelmora_samples PRIVATE saver_test_pictures)
 
 set(PELMORA_SAMPLES_DIR ${PROJECT_BINARY_DIR}/samples CACHE INTERNAL "Folder of the bundled sample pictures")
 set(sample_files)
-foreach(name lake_sunset.jpg dahlia.jpg meadow.bmp silk.bmp aurora.gif stained_glass.gif harbour.wmf blossom.wmf)
+foreach(name lake_sunset.jpg dahlia.jpg meadow.bmp silk.bmp northern_lights.gif stained_glass.gif harbour.wmf blossom.wmf)
   list(APPEND sample_files ${PELMORA_SAMPLES_DIR}/${name})
 endforeach()
 add_custom_command(OUTPUT ${sample_files}

@@ -456,7 +456,7 @@ int main(int argc, char** argv) {
   ok &= WriteJpeg(at("dahlia.jpg"), Dahlia(), {.quality = 90});
   ok &= WriteBmp(at("meadow.bmp"), Meadow());
   ok &= WriteBmp(at("silk.bmp"), Silk());
-  ok &= WriteGif(at("aurora.gif"), Aurora());
+  ok &= WriteGif(at("northern_lights.gif"), Aurora());
   ok &= WriteGif(at("stained_glass.gif"), StainedGlass());
   ok &= Harbour().Write(at("harbour.wmf"));
   ok &= Blossom().Write(at("blossom.wmf"));
