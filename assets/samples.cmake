@@ -13,3 +13,12 @@ add_custom_command(OUTPUT ${sample_files}
   DEPENDS pelmora_samples
   COMMENT "Drawing the sample pictures")
 add_custom_target(pelmora_sample_pictures ALL DEPENDS ${sample_files})
+
+# Every sample decodes, at its own proportions, to a real picture.
+pelmora_test(samples_test
+  SOURCES samples_generator_test.cpp
+  LIBS saver_pictures saver_test_pictures)
+if(TARGET samples_test)
+  target_compile_definitions(samples_test PRIVATE PELMORA_SAMPLES_DIR="${PELMORA_SAMPLES_DIR}")
+  add_dependencies(samples_test pelmora_sample_pictures)
+endif()

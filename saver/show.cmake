@@ -8,9 +8,11 @@ add_library(saver_logic STATIC frame_pacing.cpp show_session.cpp)
 target_include_directories(saver_logic PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(saver_logic PUBLIC saver_geometry settings music toolkit)
 
-add_library(saver STATIC saver_stub.cpp)
+add_library(saver STATIC show_window.cpp show_pointer.cpp memory_image.cpp x11_host.cpp)
 target_include_directories(saver PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(saver PUBLIC saver_logic settings pictures music toolkit)
+target_link_libraries(saver
+  PUBLIC saver_logic saver_pictures settings pictures music toolkit PkgConfig::SDL2
+  PRIVATE X11::X11 X11::Xinerama)
 
 pelmora_test(saver_geometry_test
   SOURCES geometry_test.cpp frame_pacing_test.cpp
@@ -18,3 +20,13 @@ pelmora_test(saver_geometry_test
 pelmora_test(saver_session_test
   SOURCES show_session_test.cpp
   LIBS saver_logic toolkit_testing)
+pelmora_test(saver_memory_image_test
+  SOURCES memory_image_test.cpp
+  LIBS saver saver_test_pictures)
+pelmora_test(saver_show_e2e_test
+  SOURCES show_e2e_test.cpp
+  LIBS saver_test_pictures settings toolkit_testing X11::X11
+  LABELS e2e)
+if(TARGET saver_show_e2e_test)
+  add_dependencies(saver_show_e2e_test pelmora)
+endif()

@@ -1,0 +1,536 @@
+// The show for real: the built program, copied into a folder of its own with
+// a settings file beside it and generated pictures, runs on its own Xvfb; the
+// tests look at the screen and drive the pointer and keyboard with xdotool.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "saver/picture_source_testing.h"
+#include "settings/settings.h"
+#include "toolkit/testing/x_session.h"
+
+// Last: its macros (None, Bool) would clash with the test framework.
+#include <X11/Xlib.h>
+
+namespace saver {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using toolkit::testing::Image;
+
+// The bands of the test picture, top to bottom: bright, far apart, none white
+// (the bare Xvfb root shows white).
+const std::vector<uint32_t> kBands = {0xFF2020, 0x20E020, 0x2020FF, 0xFFD000, 0x00D0D0,
+                                      0xD000D0, 0xFF8000, 0x80FF80, 0x8080FF, 0xC0C000};
+constexpr int kPictureWidth = 150;
+constexpr int kPictureHeight = 600;
+constexpr int kBandRows = 60;
+
+bool Lit(uint32_t c) {
+  return toolkit::testing::Red(c) > 60 || toolkit::testing::Green(c) > 60 || toolkit::testing::Blue(c) > 60;
+}
+
+int Distance(uint32_t a, uint32_t b) { return testing::ColourDistance(a, b); }
+
+// The band colour of source row r of the test picture.
+uint32_t BandOf(int sourceRow) { return kBands[static_cast<size_t>(sourceRow / kBandRows) % kBands.size()]; }
+
+// A program folder in /tmp: a copy of the binary, its settings file and a
+// picture folder.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    char pattern[] = "/tmp/pelmora-show-XXXXXX";
+    root_ = mkdtemp(pattern);
+    fs::create_directory(Pictures());
+    fs::copy_file(PELMORA_BINARY, Binary());
+  }
+  ~ProgramFolder() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string Binary() const { return root_ + "/pelmora"; }
+  std::string Pictures() const { return root_ + "/pictures"; }
+
+  // Settings for a quick, checkable show: bmp pictures, in order, fastest
+  // glide, no ripple unless asked.
+  void WriteSettings(int slideSpeed = 10, int waveSize = 0, int waveSpeed = 0) const {
+    const std::string file = root_ + "/" + settings::kFileName;
+    const std::map<std::string, std::string> values = {
+        {"画像ﾁｪﾝｼﾞ", "0"},
+        {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", std::to_string(slideSpeed)},
+        {"波のｻｲｽﾞ", std::to_string(waveSize)},
+        {"波のｽﾋﾟｰﾄﾞ", std::to_string(waveSpeed)},
+        {"画像種類_0", "1"},
+        {"画像種類_1", "0"},
+        {"画像種類_2", "0"},
+        {"画像種類_3", "0"},
+        {"画像のﾌｫﾙﾀﾞ", Pictures()},
+        {"BGM区分", "0"},
+    };
+    for (const auto& [key, value] : values) {
+      ASSERT_TRUE(settings::WriteIniValue(settings::kSection, key, value, file));
+    }
+  }
+
+  void AddStripedPicture(const std::string& name) const {
+    ASSERT_TRUE(testing::WriteBmp(Pictures() + "/" + name,
+                                  testing::StripedPixels(kPictureWidth, kPictureHeight, kBands, kBandRows)));
+  }
+  void AddSolidPicture(const std::string& name, uint32_t colour) const {
+    ASSERT_TRUE(testing::WriteBmp(Pictures() + "/" + name, testing::SolidPixels(kPictureWidth, kPictureHeight, colour)));
+  }
+  void AddCorruptPicture(const std::string& name) const {
+    std::ofstream(Pictures() + "/" + name) << "BM this is no picture at all";
+  }
+
+ private:
+  std::string root_;
+};
+
+int Xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return toolkit::testing::RunCommand(argv);
+}
+
+class ShowTest : public ::testing::Test {
+ protected:
+  explicit ShowTest(std::vector<std::string> xvfbArguments = {}, int width = 1024, int height = 768)
+      : xvfb_(width, height, std::move(xvfbArguments)) {}
+
+  // Starts the show and waits for its window.
+  std::unique_ptr<toolkit::testing::ChildProcess> Start(const std::vector<std::string>& arguments,
+                                                        bool waitForWindow = true) {
+    std::vector<std::string> argv{folder_.Binary()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto child = std::make_unique<toolkit::testing::ChildProcess>(
+        argv, std::map<std::string, std::string>{{"SDL_AUDIODRIVER", "dummy"}});
+    if (waitForWindow) {
+      EXPECT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmora_Main"); }, 10s))
+          << "the saver window did not appear";
+    }
+    return child;
+  }
+
+  // Waits until the screen (or a window) shows something lit.
+  Image WaitForPicture(unsigned long window = 0, std::chrono::milliseconds timeout = 10s) {
+    Image shot;
+    toolkit::testing::WaitUntil(
+        [&] {
+          shot = toolkit::testing::CaptureScreen(window);
+          for (const uint32_t p : shot.pixels) {
+            if (Lit(p)) return true;
+          }
+          return false;
+        },
+        timeout);
+    return shot;
+  }
+
+  static void Save(const Image& shot, const std::string& name) {
+    if (const char* folder = std::getenv("PELMORA_SCREENSHOTS")) shot.SavePpm(std::string(folder) + "/" + name);
+  }
+
+  toolkit::testing::XvfbServer xvfb_;
+  ProgramFolder folder_;
+};
+
+// The lit run of a screen row: first and one-past-last lit column.
+std::optional<std::pair<int, int>> LitRun(const Image& shot, int y, int fromX = 0) {
+  int first = -1;
+  int last = -1;
+  for (int x = std::max(0, fromX); x < shot.width; ++x) {
+    if (Lit(shot.At(x, y))) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  if (first < 0) return std::nullopt;
+  return std::make_pair(first, last + 1);
+}
+
+// What one screenshot of a show of the striped picture says about the mirror.
+struct MirrorCheck {
+  int lines = 0;             // mirror lines wholly on the screen and checked
+  double maxResidual = 0.0;  // the largest sideways distance from the leaning straight line
+};
+
+// Checks one screenshot of a show of the striped picture on a screen of
+// width x height against the geometry.
+MirrorCheck CheckPictureAndMirror(const Image& shot, int screenWidth, int screenHeight) {
+  MirrorCheck result;
+  const double shownHeight = std::floor(2.0 * screenHeight) / 3.0;
+  const double shownWidth = kPictureWidth * shownHeight / kPictureHeight;
+  const int pictureRows = static_cast<int>(std::nearbyint(shownHeight));
+  const int mirrorWidth = static_cast<int>(std::nearbyint(shownWidth));
+  EXPECT_NEAR((screenHeight - (pictureRows / 2.0 + shownHeight)) / 2.0, 0.0, 0.5);  // top
+
+  // Where the picture stands: its lit run in the middle row.
+  const auto run = LitRun(shot, pictureRows / 2);
+  if (!run) {
+    ADD_FAILURE() << "no picture on the screen";
+    return result;
+  }
+  // Partly beyond an edge, the far side of the run gives the place.
+  const double left = run->first > 0 ? run->first : run->second - shownWidth;
+  if (run->first > 0 && run->second < screenWidth) {
+    EXPECT_NEAR(run->second - run->first, shownWidth, 2.0);
+  }
+  const int middle = static_cast<int>(std::clamp(left + shownWidth / 2, 1.0, screenWidth - 2.0));
+
+  // The picture: every band where the geometry puts it, its edge straight.
+  for (int y = 0; y < pictureRows; ++y) {
+    const int sourceRow = static_cast<int>(y * kPictureHeight / shownHeight);
+    const int rowInBand = sourceRow % kBandRows;
+    if (rowInBand < 2 || rowInBand > kBandRows - 3) continue;  // filtering at band edges
+    EXPECT_LE(Distance(shot.At(middle, y), BandOf(sourceRow)), 24) << "picture row " << y;
+    const auto edge = LitRun(shot, y);
+    if (edge && run->first > 0) {
+      EXPECT_NEAR(edge->first, run->first, 1) << "picture row " << y;
+    }
+  }
+
+  // The mirror: line n shows row 2n of the upside-down copy, that is picture
+  // row h-1-2n, leaning by n * slant / 100 with the slant that goes with the
+  // picture's place, and rippled by the wave.
+  const double slant = -screenWidth / 2.0 + (left + shownWidth) * screenWidth / (screenWidth + shownWidth);
+  for (int n = 0; n < pictureRows / 2; ++n) {
+    const int y = pictureRows + n;
+    if (y >= screenHeight) break;
+    const double lineLeft = left + n * slant / 100.0;
+    if (lineLeft < 30 || lineLeft + mirrorWidth > screenWidth - 30) continue;  // near or beyond an edge
+    const auto line = LitRun(shot, y);
+    if (!line) {
+      ADD_FAILURE() << "mirror line " << n << " missing";
+      continue;
+    }
+    EXPECT_NEAR(line->second - line->first, mirrorWidth, 2.0) << "mirror line " << n;
+    result.maxResidual = std::max(result.maxResidual, std::fabs(line->first - lineLeft));
+    const int pictureRow = pictureRows - 1 - 2 * n;
+    const int sourceRow = static_cast<int>(pictureRow * kPictureHeight / shownHeight);
+    const int rowInBand = sourceRow % kBandRows;
+    if (rowInBand >= 4 && rowInBand <= kBandRows - 5) {
+      EXPECT_LE(Distance(shot.At(line->first + mirrorWidth / 2, y), BandOf(sourceRow)), 24)
+          << "mirror line " << n << " should show picture row " << pictureRow;
+    }
+    ++result.lines;
+  }
+  return result;
+}
+
+// A small screen, so that the picture reaches the middle within seconds.
+class SmallScreenShowTest : public ShowTest {
+ protected:
+  SmallScreenShowTest() : ShowTest({}, 320, 240) {}
+};
+
+TEST_F(SmallScreenShowTest, PictureGlidesAboveItsUpsideDownHalfHeightMirror) {
+  folder_.WriteSettings(10, 0, 0);
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture();
+  // Look twice: the geometry must hold wherever the picture stands.
+  std::this_thread::sleep_for(1800ms);
+  const Image first = toolkit::testing::CaptureScreen();
+  Save(first, "show_first.ppm");
+  const MirrorCheck atFirst = CheckPictureAndMirror(first, 320, 240);
+  std::this_thread::sleep_for(500ms);
+  const Image second = toolkit::testing::CaptureScreen();
+  Save(second, "show_second.ppm");
+  const MirrorCheck atSecond = CheckPictureAndMirror(second, 320, 240);
+  EXPECT_GT(atFirst.lines + atSecond.lines, 40) << "too few mirror lines on the screen to judge";
+  // Without a wave the mirror only leans.
+  EXPECT_LE(atFirst.maxResidual, 2.0);
+  EXPECT_LE(atSecond.maxResidual, 2.0);
+  // And it moves: about 60 pixels a second at the fastest glide.
+  const auto a = LitRun(first, 80);
+  const auto b = LitRun(second, 80);
+  ASSERT_TRUE(a && b);
+  const int moved = std::abs((b->first + b->second) - (a->first + a->second)) / 2;
+  EXPECT_GT(moved, 12);
+  EXPECT_LT(moved, 80);
+
+  EXPECT_EQ(Xdotool({"key", "space"}), 0);
+  ASSERT_TRUE(show->WaitForExit(3s)) << "a key did not end the show";
+  EXPECT_EQ(show->ExitStatus(), 0);
+  EXPECT_FALSE(toolkit::testing::CaptionShown("Pelmora_Main"));
+}
+
+TEST_F(SmallScreenShowTest, RippleBendsTheMirrorLinesButNotThePicture) {
+  folder_.WriteSettings(10, 50, 400);
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture();
+  std::this_thread::sleep_for(2000ms);
+  const Image shot = toolkit::testing::CaptureScreen();
+  Save(shot, "show_ripple.ppm");
+  const MirrorCheck check = CheckPictureAndMirror(shot, 320, 240);
+  EXPECT_GT(check.lines, 20);
+  EXPECT_GT(check.maxResidual, 4.0) << "no ripple in the mirror";
+  EXPECT_LT(check.maxResidual, 27.0) << "more ripple than the wave size allows";
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(ShowTest, AClickEnds) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Xdotool({"click", "1"}), 0);
+  ASSERT_TRUE(show->WaitForExit(3s)) << "a click did not end the show";
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(ShowTest, OnlyADiagonalMovementEndsTheScreenSaver) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  Xdotool({"mousemove", "100", "100"});
+  auto show = Start({"/s"});
+  std::this_thread::sleep_for(300ms);
+  for (const char* x : {"300", "600", "900", "50"}) {
+    Xdotool({"mousemove", x, "100"});
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_FALSE(show->WaitForExit(600ms)) << "a movement along one axis ended the show";
+  Xdotool({"mousemove", "51", "101"});
+  ASSERT_TRUE(show->WaitForExit(3s)) << "a diagonal movement did not end the show";
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(ShowTest, WithoutACommandLineMovementsAreIgnoredButAKeyEnds) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  Xdotool({"mousemove", "100", "100"});
+  auto show = Start({});
+  std::this_thread::sleep_for(300ms);
+  for (const char* xy : {"300", "600", "900"}) {
+    Xdotool({"mousemove", xy, xy});
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_FALSE(show->WaitForExit(600ms)) << "a movement ended a show started without a command line";
+  Xdotool({"key", "Escape"});
+  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(ShowTest, EmptyFolderGivesABlackScreenThatInputStillEnds) {
+  folder_.WriteSettings();
+  auto show = Start({"/s"});
+  std::this_thread::sleep_for(700ms);
+  const Image shot = toolkit::testing::CaptureScreen();
+  Save(shot, "show_empty.ppm");
+  int lit = 0;
+  for (const uint32_t p : shot.pixels) lit += p != 0 ? 1 : 0;
+  EXPECT_EQ(lit, 0) << "the screen is not all black";
+  // Idle, not spinning: well under a tenth of a core over half a second.
+  const auto cpu = [&show] {
+    std::ifstream stat("/proc/" + std::to_string(show->Pid()) + "/stat");
+    std::string field;
+    for (int i = 0; i < 13 && stat >> field; ++i) {
+    }
+    long user = 0;
+    long system = 0;
+    stat >> user >> system;
+    return user + system;
+  };
+  const long before = cpu();
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_LT(cpu() - before, sysconf(_SC_CLK_TCK) / 10) << "the idle show keeps the processor busy";
+  Xdotool({"key", "a"});
+  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(ShowTest, ACorruptPictureIsSkippedAndTheOthersShow) {
+  folder_.WriteSettings();
+  folder_.AddCorruptPicture("a_broken.bmp");
+  folder_.AddSolidPicture("b_blue.bmp", 0x2020FF);
+  auto show = Start({"/s"});
+  const Image shot = WaitForPicture();
+  Save(shot, "show_corrupt.ppm");
+  bool blue = false;
+  for (const uint32_t p : shot.pixels) blue = blue || Distance(p, 0x2020FF) <= 24;
+  EXPECT_TRUE(blue) << "the readable picture never showed";
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(ShowTest, SigtermEndsAtOnceWithStatusZero) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  std::this_thread::sleep_for(500ms);
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(1s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+// A window of another client, standing for a screen-saver host's.
+class HostWindow {
+ public:
+  HostWindow(int width, int height) {
+    display_ = XOpenDisplay(nullptr);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 10, 10, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, 0, 0xFFFFFF);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  ~HostWindow() {
+    if (window_ != 0) XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  unsigned long Id() const { return window_; }
+  std::string HexId() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", window_);
+    return text;
+  }
+  void Resize(int width, int height) {
+    XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display_, False);
+  }
+  void Destroy() {
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+    window_ = 0;
+  }
+  int RootChildren() {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    if (children != nullptr) XFree(children);
+    return static_cast<int>(count);
+  }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+TEST_F(ShowTest, HostWindowGetsTheShowAtItsOwnSize) {
+  folder_.WriteSettings(10, 0, 0);
+  folder_.AddStripedPicture("stripes.bmp");
+  HostWindow host(640, 480);
+  const int topLevels = host.RootChildren();
+  auto show = Start({"--window-id", host.HexId()}, false);
+  WaitForPicture(host.Id());
+  std::this_thread::sleep_for(2500ms);
+  const Image shot = toolkit::testing::CaptureScreen(host.Id());
+  Save(shot, "show_host.ppm");
+  ASSERT_EQ(shot.width, 640);
+  // Two thirds of the window's height: 320 rows of picture, 160 of mirror.
+  EXPECT_GT(CheckPictureAndMirror(shot, 640, 480).lines, 10);
+  // No window of our own on the screen, none with the saver's caption.
+  EXPECT_EQ(host.RootChildren(), topLevels);
+  EXPECT_FALSE(toolkit::testing::CaptionShown("Pelmora_Main"));
+  // Input is the host's: a click and a key change nothing.
+  Xdotool({"mousemove", "200", "200", "click", "1"});
+  Xdotool({"key", "space"});
+  EXPECT_FALSE(show->WaitForExit(500ms));
+
+  // The host grows: the show follows.
+  host.Resize(900, 600);
+  std::this_thread::sleep_for(2500ms);
+  const Image grown = toolkit::testing::CaptureScreen(host.Id());
+  Save(grown, "show_host_grown.ppm");
+  ASSERT_EQ(grown.height, 600);
+  CheckPictureAndMirror(grown, 900, 600);
+
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(1s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(ShowTest, DestroyedHostWindowEndsTheShowCleanly) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  HostWindow host(320, 240);
+  auto show = Start({"--window-id", std::to_string(host.Id())}, false);
+  WaitForPicture(host.Id());
+  host.Destroy();
+  ASSERT_TRUE(show->WaitForExit(2s)) << "the show outlived its host window";
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+class TwoMonitorShowTest : public ShowTest {
+ protected:
+  TwoMonitorShowTest() : ShowTest({"+xinerama", "-screen", "1", "800x600x24"}) {}
+};
+
+// The monitors of the display as Xinerama reports them.
+std::vector<std::array<int, 4>> Monitors() {
+  std::string output;
+  toolkit::testing::RunCommand({"xdpyinfo", "-ext", "XINERAMA"}, &output);
+  std::vector<std::array<int, 4>> monitors;
+  size_t at = 0;
+  while ((at = output.find("head #", at)) != std::string::npos) {
+    std::array<int, 4> m{};
+    if (std::sscanf(output.c_str() + output.find(':', at) + 1, " %dx%d @ %d,%d", &m[2], &m[3], &m[0], &m[1]) == 4) {
+      monitors.push_back(m);
+    }
+    ++at;
+  }
+  return monitors;
+}
+
+// Paints the bare root white, so that any part no window covers shows.
+void WhitenRoot() {
+  Display* display = XOpenDisplay(nullptr);
+  XSetWindowBackground(display, DefaultRootWindow(display), WhitePixel(display, DefaultScreen(display)));
+  XClearWindow(display, DefaultRootWindow(display));
+  XCloseDisplay(display);
+}
+
+int WhiteIn(const Image& shot, const std::array<int, 4>& m) {
+  int white = 0;
+  for (int y = m[1]; y < m[1] + m[3]; ++y) {
+    for (int x = m[0]; x < m[0] + m[2]; ++x) white += shot.At(x, y) == 0xFFFFFF ? 1 : 0;
+  }
+  return white;
+}
+
+TEST_F(TwoMonitorShowTest, EveryMonitorIsCovered) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  const auto monitors = Monitors();
+  ASSERT_EQ(monitors.size(), 2u);
+  WhitenRoot();
+  const Image bare = toolkit::testing::CaptureScreen();
+  for (const auto& m : monitors) ASSERT_EQ(WhiteIn(bare, m), m[2] * m[3]);
+
+  auto show = Start({"/s"});
+  WaitForPicture();
+  std::this_thread::sleep_for(500ms);
+  const Image shot = toolkit::testing::CaptureScreen();
+  Save(shot, "show_two_monitors.ppm");
+  for (const auto& m : monitors) {
+    EXPECT_EQ(WhiteIn(shot, m), 0) << "the monitor at " << m[0] << "," << m[1] << " is not all covered";
+  }
+  Xdotool({"key", "space"});
+  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace saver

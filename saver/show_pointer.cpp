@@ -1,0 +1,31 @@
+#include "saver/show_pointer.h"
+
+#include <SDL.h>
+
+#include "saver/saver.h"
+
+namespace saver {
+
+void SdlPointer::ShowCursor(bool show) {
+  count_ += show ? 1 : -1;
+  Apply();
+}
+
+void SdlPointer::Attach() {
+  attached_ = true;
+  Apply();
+}
+
+void SdlPointer::Apply() const {
+  if (!attached_ || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  SDL_ShowCursor(count_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
+}
+
+SdlPointer& ShowSdlPointer() {
+  static SdlPointer pointer;
+  return pointer;
+}
+
+toolkit::Pointer& ShowPointer() { return ShowSdlPointer(); }
+
+}  // namespace saver

@@ -1,0 +1,105 @@
+#include "saver/x11_host.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xinerama.h>
+
+namespace saver {
+namespace {
+
+int CarryOn(Display*, XErrorEvent*) { return 0; }
+
+Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
+
+bool X11Handles(SDL_Window* window, Display** display, Window* xwindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+  *display = info.info.x11.display;
+  *xwindow = info.info.x11.window;
+  return true;
+}
+
+}  // namespace
+
+void SurviveXErrors() { XSetErrorHandler(CarryOn); }
+
+HostWindowWatch::HostWindowWatch(unsigned long window) : window_(window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  display_ = display;
+  XSetErrorHandler(CarryOn);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return;
+  isRoot_ = window == attributes.root;
+  // Our own mask on our own connection: no other client can refuse it.
+  XSelectInput(display, window, StructureNotifyMask);
+  XSync(display, False);
+  // The window may have gone between the two requests.
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return;
+  size_ = WindowSize{attributes.width, attributes.height};
+}
+
+HostWindowWatch::~HostWindowWatch() {
+  if (display_ != nullptr) XCloseDisplay(AsDisplay(display_));
+}
+
+void HostWindowWatch::Poll() {
+  if (display_ == nullptr || destroyed_) return;
+  Display* display = AsDisplay(display_);
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
+      destroyed_ = true;
+    } else if (event.type == ConfigureNotify && event.xconfigure.window == window_) {
+      const WindowSize size{event.xconfigure.width, event.xconfigure.height};
+      if (!size_ || size.width != size_->width || size.height != size_->height) {
+        size_ = size;
+        resized_ = size;
+      }
+    }
+  }
+}
+
+std::optional<WindowSize> HostWindowWatch::TakeResize() {
+  auto resized = resized_;
+  resized_.reset();
+  return resized;
+}
+
+std::vector<SDL_Rect> XineramaMonitors() {
+  std::vector<SDL_Rect> monitors;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return monitors;
+  int count = 0;
+  if (XineramaIsActive(display)) {
+    if (XineramaScreenInfo* screens = XineramaQueryScreens(display, &count)) {
+      for (int i = 0; i < count; ++i) {
+        monitors.push_back(SDL_Rect{screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
+      }
+      XFree(screens);
+    }
+  }
+  XCloseDisplay(display);
+  return monitors;
+}
+
+bool EmbedInHost(SDL_Window* window, unsigned long host) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!X11Handles(window, &display, &xwindow)) return false;
+  XReparentWindow(display, xwindow, host, 0, 0);
+  XSync(display, False);
+  return true;
+}
+
+void LeaveInputToHost(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!X11Handles(window, &display, &xwindow)) return;
+  XSelectInput(display, xwindow, StructureNotifyMask | ExposureMask | PropertyChangeMask);
+  XSync(display, False);
+}
+
+}  // namespace saver

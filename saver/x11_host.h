@@ -1,0 +1,63 @@
+// What the show needs of X11 beyond SDL: surviving X errors, and a window of
+// a screen-saver host to draw into. The host owns its window; it may resize
+// it or destroy it at any moment, and the drawable we were using may vanish
+// under our feet, so nothing here may end the process on an X error.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <vector>
+
+namespace saver {
+
+// Replaces the handler that ends the process on any X error with one that
+// carries on. Call after SDL's video has started (it installs its own).
+void SurviveXErrors();
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
+// Watches the host window on a connection of its own, so that its
+// destruction and its resizes are seen whatever SDL selected.
+class HostWindowWatch {
+ public:
+  explicit HostWindowWatch(unsigned long window);
+  ~HostWindowWatch();
+  HostWindowWatch(const HostWindowWatch&) = delete;
+  HostWindowWatch& operator=(const HostWindowWatch&) = delete;
+
+  // False when the window does not exist (or there is no display).
+  bool Valid() const { return size_.has_value(); }
+  bool IsRoot() const { return isRoot_; }
+  WindowSize Size() const { return size_.value_or(WindowSize{}); }
+
+  // Reads what happened since the last call.
+  void Poll();
+  bool Destroyed() const { return destroyed_; }
+  // The new size after a resize, once.
+  std::optional<WindowSize> TakeResize();
+
+ private:
+  void* display_ = nullptr;
+  unsigned long window_ = 0;
+  bool isRoot_ = false;
+  bool destroyed_ = false;
+  std::optional<WindowSize> size_;
+  std::optional<WindowSize> resized_;
+};
+
+// The monitors Xinerama reports, the primary first; empty without it.
+std::vector<SDL_Rect> XineramaMonitors();
+
+// Puts the SDL window's X window inside `host` at its top-left corner (it
+// becomes a child window there, managed by no window manager).
+bool EmbedInHost(SDL_Window* window, unsigned long host);
+
+// The host owns input: the window reports only what drawing needs (its size
+// and exposure), so clicks and keys reach the host as if we were not there.
+void LeaveInputToHost(SDL_Window* window);
+
+}  // namespace saver
