@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,9 @@
 #include "toolkit/text_encoding.h"
 
 // Xlib last: its macros (None, Bool) would clash with the test framework.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -225,6 +228,52 @@ int Ink(const Image& shot, int x, int y, int w, int h) {
 
 const std::vector<std::string> kAllKinds = {" 1", " 1", " 1", " 1"};
 
+// The pointer the X server shows now: its size and hot spot.
+struct ShownPointer {
+  int width = 0, height = 0, hotX = 0, hotY = 0;
+  bool operator==(const ShownPointer&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ShownPointer& p) {
+  return out << p.width << "x" << p.height << " hot " << p.hotX << "," << p.hotY;
+}
+ShownPointer CurrentPointer() {
+  ShownPointer shown;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return shown;
+  if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+    shown = {image->width, image->height, image->xhot, image->yhot};
+    XFree(image);
+  }
+  XCloseDisplay(display);
+  return shown;
+}
+
+// The 32-bit values of a window property, empty when it is missing.
+std::vector<long> WindowProperty(unsigned long window, const char* name, Atom type) {
+  std::vector<long> values;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return values;
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4, False, type, &actualType,
+                         &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    XFree(data);
+  }
+  XCloseDisplay(display);
+  return values;
+}
+
+Atom AtomNamed(const char* name) {
+  Display* display = XOpenDisplay(nullptr);
+  const Atom atom = display != nullptr ? XInternAtom(display, name, False) : 0;
+  if (display != nullptr) XCloseDisplay(display);
+  return atom;
+}
+
 TEST_F(DialogTest, SettingsSavesEveryChoiceMadeWithMouseAndKeyboard) {
   const fs::path second = folder_ / "chosen pictures";
   fs::create_directory(second);
@@ -339,6 +388,15 @@ TEST_F(DialogTest, TheOpenedDialogShowsItsControlsWhereTheLayoutPutsThem) {
   const Point sequential = MotionPanel(24 + 6, 36 + 6);
   EXPECT_GT(Red(shot.At(sequential.x, sequential.y)), Blue(shot.At(sequential.x, sequential.y)) + 80);
 
+  // Kept out of the task bar, with its own 32 x 32 icon.
+  const auto state = WindowProperty(window_, "_NET_WM_STATE", XA_ATOM);
+  EXPECT_NE(std::find(state.begin(), state.end(), static_cast<long>(AtomNamed("_NET_WM_STATE_SKIP_TASKBAR"))),
+            state.end());
+  const auto icon = WindowProperty(window_, "_NET_WM_ICON", XA_CARDINAL);
+  ASSERT_GE(icon.size(), 2u);
+  EXPECT_EQ(icon[0], 32);
+  EXPECT_EQ(icon[1], 32);
+
   // Japanese glyphs, not boxes: each of these single characters leaves ink,
   // and no two look the same.
   const std::vector<Point> glyphs = {MotionPanel(12, 116), MotionPanel(124, 116), MotionPanel(12, 180),
@@ -350,6 +408,40 @@ TEST_F(DialogTest, TheOpenedDialogShowsItsControlsWhereTheLayoutPutsThem) {
   }
   for (size_t i = 0; i < seen.size(); ++i)
     for (size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << " and " << j;
+}
+
+TEST_F(DialogTest, ClickableControlsShowTheHandAndTheLinkItsOwn) {
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 2", " 0", "")));
+  Open();
+  const ShownPointer hand{32, 32, 12, 1}, linkHand{32, 32, 12, 10};
+  struct Case {
+    const char* control;
+    Point at;
+    ShownPointer expected;
+  };
+  const Case cases[] = {
+      {"order caption", MotionPanel(40 + 10, 56 + 6), hand},
+      {"order mark", MotionPanel(24 + 6, 36 + 6), hand},
+      {"kind mark", PicturePanel(208 + 6, 212 + 6), hand},
+      {"kind caption", PicturePanel(224 + 8, 232 + 6), hand},
+      {"folder button", PicturePanel(16 + 50, 44 + 8), hand},
+      {"file list", PicturePanel(12 + 50, 68 + 50), hand},
+      {"wave size bar", MotionPanel(32 + 40, 176 + 8), hand},
+      {"music source caption", MusicPanel(140 + 10, 32 + 6), hand},
+      {"file button", MusicPanel(208 + 46, 52 + 8), hand},
+      {"OK button", Frame(332 + 46, 332 + 8), hand},
+      {"link", Frame(332 + 30, 304 + 7), linkHand},
+  };
+  for (const Case& c : cases) {
+    MoveTo(c.at);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentPointer() == c.expected; }, 2s))
+        << c.control << ": " << CurrentPointer();
+    // Off the control, over the bare marble, the pointer is the default one again.
+    MoveTo(Frame(300, 440));
+    EXPECT_TRUE(WaitUntil([&] { return !(CurrentPointer() == c.expected); }, 2s)) << c.control;
+  }
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
 }
 
 TEST_F(DialogTest, KindTogglesRebuildTheListAndTheCount) {
