@@ -12,6 +12,7 @@
 #include "startup/command_line.h"
 #include "startup/modes.h"
 #include "startup/preview.h"
+#include "startup/settings_location.h"
 #include "toolkit/process.h"
 
 namespace {
@@ -32,7 +33,8 @@ constexpr char kUsage[] =
     "  --window-id ID     run the show in the X window ID (decimal or 0x hex)\n"
     "  --help, --version  print this text or the version and end\n"
     "\n"
-    "The settings live in Pelmora.ini beside the program.\n";
+    "The settings live in Pelmora.ini beside the program (in ~/.config/pelmora\n"
+    "when the program's folder is not yours to write, as for an installed one).\n";
 
 class RealModeWindows final : public startup::ModeWindows {
  public:
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
   toolkit::StandardRandom random;
   startup::Platform platform{toolkit::X11WindowFinder(), toolkit::RealFileSystem(), toolkit::LinuxSystemServices(),
                              saver::ShowPointer(), random,
-                             settings::SettingsFilePath(toolkit::ProgramFolder())};
+                             startup::SettingsFile()};
   RealModeWindows windows(platform.system, random, platform.files, platform.settingsFile);
   startup::ProgramState state;
   return startup::Main(commandLine, platform, windows, state).exitStatus;
