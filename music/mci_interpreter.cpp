@@ -55,7 +55,9 @@ const MciDriver* MciInterpreter::Driver(const std::string& type) const {
 }
 
 MciDevice* MciInterpreter::Find(const MciCommand& command) const {
-  if (command.targetQuoted) return nullptr;  // a file is never a device's name
+  // Aliases and device types are kept lower-cased and the parser lower-cases
+  // every unquoted name; a quoted one is a file name, which must match as
+  // written.
   const auto found = devices_.find(command.target);
   return found == devices_.end() ? nullptr : found->second.get();
 }

@@ -78,8 +78,16 @@ TEST_F(MciInterpreterTest, RunsEachVerbOnTheDeviceItNames) {
 TEST_F(MciInterpreterTest, OpensAFileUnderItsAliasWithTheNameAsWritten) {
   ASSERT_EQ(Send("open \"/A b/Type alias.MP3\" type MPEGVideo Alias MP3Play"), 0u);
   EXPECT_EQ(Send("play mp3play from 0"), 0u);
-  EXPECT_EQ(Send("stop \"MP3Play\""), kMciInvalidDeviceName);  // a quoted word names a file, never a device
+  EXPECT_EQ(Send("stop \"MP3Play\""), kMciInvalidDeviceName);  // a quoted word is a file name, not the alias
   EXPECT_EQ(log_, (std::vector<std::string>{"open mpeg [/A b/Type alias.MP3]", "mpeg play 0 -"}));
+}
+
+TEST_F(MciInterpreterTest, AFileOpenedWithoutAliasGoesByItsNameAsWritten) {
+  ASSERT_EQ(Send("open \"/m/Song A.mp3\" type mpegvideo"), 0u);
+  EXPECT_EQ(Send("play \"/m/Song A.mp3\""), 0u);
+  EXPECT_EQ(Send("play \"/m/song a.mp3\""), kMciInvalidDeviceName);
+  EXPECT_EQ(Send("close \"/m/Song A.mp3\""), 0u);
+  EXPECT_EQ(log_, (std::vector<std::string>{"open mpeg [/m/Song A.mp3]", "mpeg play - -", "mpeg closed"}));
 }
 
 TEST_F(MciInterpreterTest, AFailedCommandLeavesTheReplyAlone) {
