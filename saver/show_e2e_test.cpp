@@ -109,10 +109,16 @@ int Xdotool(const std::vector<std::string>& arguments) {
   return toolkit::testing::RunCommand(argv);
 }
 
+// A connection held open for the whole test: Xvfb resets itself (pointer
+// back in the middle, root repainted) whenever its last client leaves.
+void* HoldDisplay();
+void ReleaseDisplay(void* display);
+
 class ShowTest : public ::testing::Test {
  protected:
   explicit ShowTest(std::vector<std::string> xvfbArguments = {}, int width = 1024, int height = 768)
-      : xvfb_(width, height, std::move(xvfbArguments)) {}
+      : xvfb_(width, height, std::move(xvfbArguments)), held_(HoldDisplay()) {}
+  ~ShowTest() override { ReleaseDisplay(held_); }
 
   // Starts the show and waits for its window.
   std::unique_ptr<toolkit::testing::ChildProcess> Start(const std::vector<std::string>& arguments,
@@ -148,6 +154,7 @@ class ShowTest : public ::testing::Test {
   }
 
   toolkit::testing::XvfbServer xvfb_;
+  void* held_;
   ProgramFolder folder_;
 };
 
@@ -384,6 +391,11 @@ TEST_F(ShowTest, SigtermEndsAtOnceWithStatusZero) {
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 
+void* HoldDisplay() { return XOpenDisplay(nullptr); }
+void ReleaseDisplay(void* display) {
+  if (display != nullptr) XCloseDisplay(static_cast<Display*>(display));
+}
+
 // A window of another client, standing for a screen-saver host's.
 class HostWindow {
  public:
@@ -494,13 +506,22 @@ std::vector<std::array<int, 4>> Monitors() {
   return monitors;
 }
 
-// Paints the bare root white, so that any part no window covers shows.
-void WhitenRoot() {
-  Display* display = XOpenDisplay(nullptr);
-  XSetWindowBackground(display, DefaultRootWindow(display), WhitePixel(display, DefaultScreen(display)));
-  XClearWindow(display, DefaultRootWindow(display));
-  XCloseDisplay(display);
-}
+// Paints the bare root white, so that any part no window covers shows. The
+// connection stays open: Xvfb resets the root when its last client leaves.
+class WhiteRoot {
+ public:
+  WhiteRoot() : display_(XOpenDisplay(nullptr)) {
+    XSetWindowBackground(display_, DefaultRootWindow(display_), WhitePixel(display_, DefaultScreen(display_)));
+    XClearWindow(display_, DefaultRootWindow(display_));
+    XSync(display_, False);
+  }
+  ~WhiteRoot() { XCloseDisplay(display_); }
+  WhiteRoot(const WhiteRoot&) = delete;
+  WhiteRoot& operator=(const WhiteRoot&) = delete;
+
+ private:
+  Display* display_;
+};
 
 int WhiteIn(const Image& shot, const std::array<int, 4>& m) {
   int white = 0;
@@ -515,7 +536,7 @@ TEST_F(TwoMonitorShowTest, EveryMonitorIsCovered) {
   folder_.AddStripedPicture("stripes.bmp");
   const auto monitors = Monitors();
   ASSERT_EQ(monitors.size(), 2u);
-  WhitenRoot();
+  const WhiteRoot white;
   const Image bare = toolkit::testing::CaptureScreen();
   for (const auto& m : monitors) ASSERT_EQ(WhiteIn(bare, m), m[2] * m[3]);
 

@@ -80,7 +80,7 @@ class SaverWindow {
       : context_(context),
         hosted_(context.hostWindow != 0),
         session_(hosted_ ? std::string() : context.argumentText, context.settings,
-                 SessionServices{context.music, context.system, context.pointer, CursorPosition,
+                 SessionServices{context.music, context.system, context.pointer, [this] { return CursorPosition(); },
                                  [this] { FreeMemoryImage(mirror_); }, 0}),
         motion_{context.settings.SlideSpeed, context.settings.WaveSize, context.settings.WaveSpeed} {}
 
@@ -112,11 +112,15 @@ class SaverWindow {
   }
 
  private:
-  static std::optional<PointerPosition> CursorPosition() {
+  // The pointer's place on the screen as the latest movement reported it
+  // (SDL's global query can lag behind the events on X11).
+  std::optional<PointerPosition> CursorPosition() const { return pointerAt_; }
+
+  void NotePointer(const SDL_MouseMotionEvent& motion) {
     int x = 0;
     int y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    return PointerPosition{x, y};
+    if (SDL_Window* window = SDL_GetWindowFromID(motion.windowID)) SDL_GetWindowPosition(window, &x, &y);
+    pointerAt_ = PointerPosition{x + motion.x, y + motion.y};
   }
 
   bool Open() {
@@ -389,6 +393,7 @@ class SaverWindow {
         session_.MouseDown();
         break;
       case SDL_MOUSEMOTION:
+        NotePointer(event.motion);
         session_.MouseMove();
         break;
       default:
@@ -439,6 +444,7 @@ class SaverWindow {
   MemoryImage mirror_;
   std::vector<MirrorLine> lines_;
   std::string currentPath_;
+  std::optional<PointerPosition> pointerAt_;
   int showIndex_ = 0;
   bool animating_ = false;
   bool blackShown_ = false;
