@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (music::MciErrorDescription(parse.error).empty()) {
     std::abort();  // every refusal has a description
   }
+  // With both devices open, the line's command reaches a device.
   std::string reply;
+  interpreter.Send("open cdaudio", reply);
+  interpreter.Send("open \"/music/a.mp3\" type MPEGVideo Alias MP3Play", reply);
   interpreter.Send(line, reply);
 
   const std::string text(line);

@@ -1,0 +1,114 @@
+// The whole program as a new user starts it: a copy of the binary with a
+// settings file beside it naming the music, run under Xvfb with SDL's disk
+// audio driver, its output measured tone by tone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "music/testing/tone_meter.h"
+#include "toolkit/testing/temp_folder.h"
+#include "toolkit/testing/x_session.h"
+#include "toolkit/text_encoding.h"
+
+namespace music {
+namespace {
+
+using namespace std::chrono_literals;
+using toolkit::testing::ChildProcess;
+using toolkit::testing::RunCommand;
+using toolkit::testing::TempFolder;
+using toolkit::testing::WaitUntil;
+using toolkit::testing::XvfbServer;
+
+const std::vector<int> kTones = {440, 660, 880};
+
+class MusicShowTest : public ::testing::Test {
+ protected:
+  MusicShowTest() {
+    std::filesystem::copy_file(PELMORA_BINARY, program_);
+    std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
+  }
+
+  void WriteSettings(const std::string& lines) {
+    folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932("[Section]\r\n" + lines));
+  }
+
+  // Starts the show and waits for its window.
+  std::unique_ptr<ChildProcess> StartShow(std::map<std::string, std::string> environment = {}) {
+    environment["SDL_AUDIODRIVER"] = "disk";
+    environment["SDL_DISKAUDIOFILE"] = output_;
+    auto show = std::make_unique<ChildProcess>(std::vector<std::string>{program_}, environment, folder_.Path());
+    EXPECT_TRUE(WaitUntil([] { return toolkit::testing::CaptionShown("Pelmora_Main"); }, 5s));
+    return show;
+  }
+
+  static void Key(const std::string& key) { RunCommand({"xdotool", "key", key}); }
+
+  std::vector<testing::ToneRun> Heard() const {
+    return testing::ToneRuns(testing::HeardTones(testing::ReadLeftChannel(output_), kTones));
+  }
+
+  XvfbServer server_{640, 480};
+  TempFolder folder_;
+  const std::string program_ = folder_ / "pelmora";
+  const std::string output_ = folder_ / "heard.raw";
+};
+
+TEST_F(MusicShowTest, AnMp3InTheSettingsIsHeardAgainAfterItEnds) {
+  folder_.MakeFolder("my music");
+  const std::string wav = folder_ / "tone.wav";
+  const std::string mp3 = folder_ / "my music/song one.mp3";
+  ASSERT_EQ(RunCommand({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440", "vol",
+                        "0.4"}),
+            0);
+  ASSERT_EQ(RunCommand({"lame", "--quiet", wav, mp3}), 0);
+  WriteSettings("BGM区分= 2\r\nBGMﾌｧｲﾙ=" + mp3 + "\r\n");
+
+  auto show = StartShow();
+  std::this_thread::sleep_for(4500ms);
+  EXPECT_FALSE(show->Exited());
+  Key("x");
+  EXPECT_TRUE(show->WaitForExit(3s));
+
+  const auto runs = Heard();
+  const auto sounds = testing::Sounds(runs);
+  ASSERT_GE(sounds.size(), 2u) << testing::Describe(runs);
+  EXPECT_NEAR(sounds[0].lengthMs, 2000, 200) << testing::Describe(runs);
+  EXPECT_LE(sounds[1].startMs - (sounds[0].startMs + sounds[0].lengthMs), 1100) << testing::Describe(runs);
+}
+
+TEST_F(MusicShowTest, TheArrowKeysStepThroughTheDiscAndOtherKeysEndTheShow) {
+  std::string bin;
+  std::string cue = "FILE \"tracks.bin\" BINARY\n";
+  for (size_t t = 0; t < kTones.size(); ++t) {
+    for (int i = 0; i < 2 * 44100; ++i) {
+      const auto v = static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * kTones[t] * i / 44100.0)));
+      for (int channel = 0; channel < 2; ++channel) bin += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    }
+    cue += "  TRACK 0" + std::to_string(t + 1) + " AUDIO\n    INDEX 01 00:0" + std::to_string(2 * t) + ":00\n";
+  }
+  folder_.Write("cd/tracks.bin", bin);
+  WriteSettings("BGM区分= 1\r\nBGMﾘﾋﾟｰﾄ= 0\r\n");
+
+  auto show = StartShow({{"PELMORA_CDROM", folder_.Write("cd/disc image.cue", cue)}});
+  std::this_thread::sleep_for(800ms);
+  Key("Right");
+  std::this_thread::sleep_for(800ms);
+  Key("Left");
+  std::this_thread::sleep_for(800ms);
+  EXPECT_FALSE(show->Exited()) << "an arrow key ended the show";
+  Key("x");
+  EXPECT_TRUE(show->WaitForExit(3s));
+
+  const auto sounds = testing::Sounds(Heard());
+  ASSERT_GE(sounds.size(), 3u) << testing::Describe(Heard());
+  EXPECT_EQ(sounds[0].tone, 440) << testing::Describe(sounds);
+  EXPECT_EQ(sounds[1].tone, 660) << testing::Describe(sounds);
+  EXPECT_NEAR(sounds[1].lengthMs, 800, 250) << testing::Describe(sounds);
+  EXPECT_EQ(sounds[2].tone, 440) << testing::Describe(sounds);
+}
+
+}  // namespace
+}  // namespace music
