@@ -73,10 +73,19 @@ TEST_F(MusicShowTest, AnMp3InTheSettingsIsHeardAgainAfterItEnds) {
   EXPECT_TRUE(show->WaitForExit(3s));
 
   const auto runs = Heard();
+  // A restart may follow the end without an audible gap, when the tick falls
+  // right there: the tone heard longer than the file lasts is what counts.
   const auto sounds = testing::Sounds(runs);
-  ASSERT_GE(sounds.size(), 2u) << testing::Describe(runs);
-  EXPECT_NEAR(sounds[0].lengthMs, 2000, 200) << testing::Describe(runs);
-  EXPECT_LE(sounds[1].startMs - (sounds[0].startMs + sounds[0].lengthMs), 1100) << testing::Describe(runs);
+  ASSERT_FALSE(sounds.empty()) << testing::Describe(runs);
+  int heardMs = 0;
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    EXPECT_EQ(sounds[i].tone, 440);
+    heardMs += sounds[i].lengthMs;
+    if (i + 1 < sounds.size()) {
+      EXPECT_LE(sounds[i + 1].startMs - (sounds[i].startMs + sounds[i].lengthMs), 1100) << testing::Describe(runs);
+    }
+  }
+  EXPECT_GE(heardMs, 3000) << "not heard again: " << testing::Describe(runs);
 }
 
 TEST_F(MusicShowTest, TheArrowKeysStepThroughTheDiscAndOtherKeysEndTheShow) {
