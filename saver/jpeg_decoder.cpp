@@ -54,7 +54,8 @@ void CmykRowToRgba(const uint8_t* cmyk, uint8_t* rgba, int width, bool inverted)
   }
 }
 
-void DecodeInto(const uint8_t* data, size_t size, int denominator, Decoded* out) {
+void DecodeInto(const uint8_t* data, size_t size, int denominator, const std::atomic<bool>* cancelled,
+                Decoded* out) {
   jpeg_decompress_struct info;
   ErrorTrap trap;
   info.err = jpeg_std_error(&trap.manager);
@@ -89,6 +90,10 @@ void DecodeInto(const uint8_t* data, size_t size, int denominator, Decoded* out)
   jpeg_start_decompress(&info);
   const bool inverted = info.saw_Adobe_marker;
   while (info.output_scanline < info.output_height) {
+    if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) {
+      jpeg_destroy_decompress(&info);
+      return;
+    }
     uint8_t* row = &out->pixels.rgba[size_t(info.output_scanline) * size_t(width) * 4];
     JSAMPROW rows[1] = {row};
     jpeg_read_scanlines(&info, rows, 1);
@@ -141,9 +146,10 @@ std::optional<int> ChooseJpegScaleDenominator(int64_t width, int64_t height, int
   return std::nullopt;
 }
 
-std::optional<Pixels> DecodeJpeg(const uint8_t* data, size_t size, int denominator) {
+std::optional<Pixels> DecodeJpeg(const uint8_t* data, size_t size, int denominator,
+                                 const std::atomic<bool>* cancelled) {
   Decoded decoded;
-  DecodeInto(data, size, denominator, &decoded);
+  DecodeInto(data, size, denominator, cancelled, &decoded);
   if (!decoded.ok) return std::nullopt;
   return std::move(decoded.pixels);
 }

@@ -4,6 +4,7 @@
 // allocated.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,8 +32,9 @@ std::optional<int> ChooseJpegScaleDenominator(int64_t width, int64_t height, int
                                               int64_t neededHeight);
 
 // Decodes at 1/denominator of the stored size (orientation not applied).
-// nullopt for a broken or truncated file: a picture whose lower part is
-// missing is not shown half grey.
-std::optional<Pixels> DecodeJpeg(const uint8_t* data, size_t size, int denominator);
+// nullopt for a broken or truncated file (a picture whose lower part is
+// missing is not shown half grey), or when `cancelled` becomes true.
+std::optional<Pixels> DecodeJpeg(const uint8_t* data, size_t size, int denominator,
+                                 const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace saver

@@ -145,7 +145,8 @@ std::optional<ScaledPicture> LoadGif(const std::string& path, double targetHeigh
   return Finish(*decoded, decoded->width, decoded->height, targetHeight);
 }
 
-std::optional<ScaledPicture> LoadJpeg(const std::string& path, double targetHeight) {
+std::optional<ScaledPicture> LoadJpeg(const std::string& path, double targetHeight,
+                                      const std::atomic<bool>* cancelled) {
   const auto bytes = ReadFileBytes(path, kMaxFileBytes);
   if (!bytes) return std::nullopt;
   const auto info = ReadJpegInfo(bytes->data(), bytes->size());
@@ -158,7 +159,7 @@ std::optional<ScaledPicture> LoadJpeg(const std::string& path, double targetHeig
   const int storedHeight = turned ? size->pixelWidth : size->pixelHeight;
   const auto denominator = ChooseJpegScaleDenominator(info->width, info->height, storedWidth, storedHeight);
   if (!denominator) return std::nullopt;
-  auto decoded = DecodeJpeg(bytes->data(), bytes->size(), *denominator);
+  auto decoded = DecodeJpeg(bytes->data(), bytes->size(), *denominator, cancelled);
   if (!decoded) return std::nullopt;
   return Finish(ApplyExifOrientation(*decoded, info->orientation), info->uprightWidth(), info->uprightHeight(),
                 targetHeight);
@@ -194,9 +195,9 @@ std::optional<ScaledPicture> LoadScaledPictureWith(const std::string& path, doub
     case Kind::Gif:
       return LoadGif(path, targetHeight);
     case Kind::Jpeg:
-      return LoadJpeg(path, targetHeight);
+      return LoadJpeg(path, targetHeight, options.cancelled);
     case Kind::Wmf:
-      return DecodeWmfInChild(path, targetHeight, options.wmf);
+      return DecodeWmfInChild(path, targetHeight, options.wmf, options.cancelled);
     case Kind::Unknown:
       break;
   }

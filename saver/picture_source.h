@@ -7,6 +7,7 @@
 // its decoder) yields nullopt, so the show can skip it and go on.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -49,6 +50,9 @@ struct WmfDecodeOptions {
 
 struct PictureLoadOptions {
   WmfDecodeOptions wmf;
+  // When set and it becomes true, a JPEG or WMF decode in progress gives up
+  // (nullopt) instead of finishing: the show's end does not wait for it.
+  const std::atomic<bool>* cancelled = nullptr;
 };
 
 // Decodes `path` scaled to targetHeight keeping its proportions:
@@ -88,7 +92,10 @@ class PicturePrefetcher {
  public:
   using Loader = std::function<std::optional<ScaledPicture>(const std::string&, double)>;
 
-  explicit PicturePrefetcher(Loader loader = LoadScaledPicture);
+  // With LoadScaledPicture as the loader; destruction gives up a JPEG or
+  // WMF decode in progress rather than wait for it.
+  PicturePrefetcher();
+  explicit PicturePrefetcher(Loader loader);
   ~PicturePrefetcher();  // joins the worker (after the decode in progress)
   PicturePrefetcher(const PicturePrefetcher&) = delete;
   PicturePrefetcher& operator=(const PicturePrefetcher&) = delete;
@@ -118,6 +125,7 @@ class PicturePrefetcher {
   std::condition_variable changed_;
   std::list<Job> jobs_;
   bool stopping_ = false;
+  std::atomic<bool> cancelled_{false};
   std::thread worker_;
 };
 

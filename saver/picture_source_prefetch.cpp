@@ -8,6 +8,13 @@
 
 namespace saver {
 
+PicturePrefetcher::PicturePrefetcher()
+    : PicturePrefetcher([this](const std::string& path, double targetHeight) {
+        PictureLoadOptions options;
+        options.cancelled = &cancelled_;
+        return LoadScaledPictureWith(path, targetHeight, options);
+      }) {}
+
 PicturePrefetcher::PicturePrefetcher(Loader loader) : loader_(std::move(loader)), worker_([this] { Work(); }) {}
 
 PicturePrefetcher::~PicturePrefetcher() {
@@ -15,6 +22,7 @@ PicturePrefetcher::~PicturePrefetcher() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  cancelled_ = true;
   changed_.notify_all();
   worker_.join();
 }

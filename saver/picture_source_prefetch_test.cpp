@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -135,6 +138,23 @@ TEST_F(PrefetcherTest, DestroyedWhileDecodingItFinishesThatOneAndStops) {
   }  // joins: the red decode ends, the queued blue one never starts
   opener.join();
   EXPECT_EQ(loader_.Calls().size(), 1u);
+}
+
+TEST_F(PrefetcherTest, DestructionGivesUpAHangingMetafile) {
+  const std::string drawing = folder_ / "drawing.wmf";
+  testing::WmfDrawing wmf(100, 100);
+  wmf.Rectangle(0, 0, 100, 100, 0x00FF00);
+  ASSERT_TRUE(wmf.Write(drawing));
+  ::setenv("PELMORA_WMF_CHILD_FAULT", "hang", 1);
+  const auto started = std::chrono::steady_clock::now();
+  {
+    PicturePrefetcher prefetcher;
+    prefetcher.Request(drawing, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the child is running by then
+  }
+  ::unsetenv("PELMORA_WMF_CHILD_FAULT");
+  // Not the five seconds the child would be given otherwise.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 TEST_F(PrefetcherTest, DestroyedWithALargeRealDecodeRunning) {

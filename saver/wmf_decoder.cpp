@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -59,15 +60,28 @@ class Descriptor {
   int fd_;
 };
 
-// Reads exactly `size` bytes unless the pipe ends, fails or the deadline
-// passes first.
-bool ReadAll(int fd, void* buffer, size_t size, Clock::time_point deadline) {
+// When the wait ends: at the deadline, or at once when cancelled.
+struct Limit {
+  Clock::time_point deadline;
+  const std::atomic<bool>* cancelled;
+  bool Over() const {
+    return Clock::now() >= deadline || (cancelled != nullptr && cancelled->load(std::memory_order_relaxed));
+  }
+};
+
+// Waits in short slices, so a cancellation is seen within a few
+// milliseconds.
+constexpr long long kSliceMilliseconds = 10;
+
+// Reads exactly `size` bytes unless the pipe ends or fails, or the limit
+// comes first.
+bool ReadAll(int fd, void* buffer, size_t size, const Limit& limit) {
   auto* at = static_cast<uint8_t*>(buffer);
   while (size > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
+    if (limit.Over()) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit.deadline - Clock::now()).count();
     pollfd waiting{fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, int(std::min<long long>(left, 1000)));
+    const int ready = ::poll(&waiting, 1, int(std::clamp<long long>(left, 0, kSliceMilliseconds)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     const ssize_t got = ::read(fd, at, size);
@@ -79,15 +93,15 @@ bool ReadAll(int fd, void* buffer, size_t size, Clock::time_point deadline) {
   return true;
 }
 
-// Waits for the child until the deadline, then kills it; true when it
-// ended by itself with status 0.
-bool Reap(pid_t child, Clock::time_point deadline) {
+// Waits for the child until the limit, then kills it; true when it ended
+// by itself with status 0.
+bool Reap(pid_t child, const Limit& limit) {
   int status = 0;
   for (;;) {
     const pid_t done = ::waitpid(child, &status, WNOHANG);
     if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (done < 0 && errno != EINTR) return false;
-    if (Clock::now() >= deadline) break;
+    if (limit.Over()) break;
     ::usleep(1000);
   }
   ::kill(child, SIGKILL);
@@ -117,8 +131,9 @@ pid_t StartChild(const std::string& executable, const std::vector<std::string>& 
 }  // namespace
 
 std::optional<ScaledPicture> DecodeWmfInChild(const std::string& path, double targetHeight,
-                                              const WmfDecodeOptions& options) {
-  const auto deadline = Clock::now() + options.timeLimit;
+                                              const WmfDecodeOptions& options,
+                                              const std::atomic<bool>* cancelled) {
+  const Limit limit{Clock::now() + options.timeLimit, cancelled};
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
   Descriptor readEnd(ends[0]);
@@ -136,17 +151,17 @@ std::optional<ScaledPicture> DecodeWmfInChild(const std::string& path, double ta
 
   std::optional<ScaledPicture> picture;
   WmfReplyHeader header;
-  if (ReadAll(readEnd.get(), &header, sizeof header, deadline) && header.magic == WmfReplyHeader::kMagic) {
+  if (ReadAll(readEnd.get(), &header, sizeof header, limit) && header.magic == WmfReplyHeader::kMagic) {
     const auto size = ScaleToHeight(header.naturalWidth, header.naturalHeight, targetHeight);
     if (size && uint32_t(size->pixelWidth) == header.pixelWidth && uint32_t(size->pixelHeight) == header.pixelHeight) {
       ScaledPicture reply{{size->pixelWidth, size->pixelHeight, {}}, size->shownWidth, size->shownHeight};
       reply.pixels.rgba.resize(size_t(size->pixelWidth) * size_t(size->pixelHeight) * 4);
-      if (ReadAll(readEnd.get(), reply.pixels.rgba.data(), reply.pixels.rgba.size(), deadline))
+      if (ReadAll(readEnd.get(), reply.pixels.rgba.data(), reply.pixels.rgba.size(), limit))
         picture = std::move(reply);
     }
   }
   readEnd.Reset();  // a child still writing gets SIGPIPE
-  if (!Reap(child, deadline)) return std::nullopt;
+  if (!Reap(child, limit)) return std::nullopt;
   return picture;
 }
 

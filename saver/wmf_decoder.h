@@ -37,7 +37,9 @@ inline constexpr int kWmfReplyDescriptor = 3;
 // can be checked with any file.
 inline constexpr char kWmfChildFaultVariable[] = "PELMORA_WMF_CHILD_FAULT";
 
+// Gives up (killing the child) as soon as `cancelled` becomes true.
 std::optional<ScaledPicture> DecodeWmfInChild(const std::string& path, double targetHeight,
-                                              const WmfDecodeOptions& options);
+                                              const WmfDecodeOptions& options,
+                                              const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace saver
