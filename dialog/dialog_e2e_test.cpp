@@ -112,9 +112,24 @@ class DialogTest : public ::testing::Test {
 
   // Starts the dialog and waits until it stands drawn on the screen.
   void Open(std::map<std::string, std::string> environment = {}) {
-    dialog_ = std::make_unique<ChildProcess>(std::vector<std::string>{(folder_ / "pelmora").string(), "/c"},
-                                             environment);
-    ASSERT_TRUE(WaitUntil([&] { return (window_ = FindWindowByCaption(kCaption)) != 0; }, 10s));
+    for (int attempt = 1;; ++attempt) {
+      dialog_ = std::make_unique<ChildProcess>(std::vector<std::string>{(folder_ / "pelmora").string(), "/c"},
+                                               environment);
+      const bool shown = WaitUntil(
+          [&] { return (window_ = FindWindowByCaption(kCaption)) != 0 || dialog_->WaitForExit(0ms); }, 10s);
+      // Xvfb servers that start at the same moment (parallel tests) can lose
+      // the socket of one of them, and the dialog then cannot reach its
+      // display ("Can't open display", status 1). A fresh server cures it.
+      if (shown && window_ == 0 && dialog_->ExitStatus() == 1 && attempt < 3) {
+        server_.reset();
+        server_.emplace();
+        continue;
+      }
+      ASSERT_NE(window_, 0u) << "the dialog "
+                             << (dialog_->Exited() ? "ended with " + std::to_string(dialog_->ExitStatus()) : "runs")
+                             << " on " << server_->Display();
+      break;
+    }
     // Drawn once the marble is in place over the black of a new window.
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -204,7 +219,7 @@ class DialogTest : public ::testing::Test {
 
   Image Shot() { return CaptureScreen(window_); }
 
-  XvfbServer server_;
+  std::optional<XvfbServer> server_{std::in_place};
   fs::path folder_;
   fs::path pictures_;
   std::unique_ptr<ChildProcess> dialog_;
