@@ -575,7 +575,8 @@ int CorvaneP::Run() {
 
 int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pictures,
                        const std::string& settingsFile, toolkit::FileSystem& files) {
-  if (fl_open_display(), fl_display == nullptr) return 1;
+  // Without a display FLTK ends the process with its own message here.
+  fl_open_display();
   CorvaneP dialog(settings, pictures, settingsFile, files);
   return dialog.Run();
 }

@@ -123,14 +123,20 @@ void Label::draw() {
   const int inset = border_ ? 2 : 0;
   if (border_) DrawSunkenBorder(x(), y(), w(), h());
   fl_font(labelfont(), labelsize());
-  fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+  // A disabled caption is drawn half way towards grey, as the system greys
+  // a disabled control's text.
+  fl_color(active_r() ? labelcolor() : fl_color_average(labelcolor(), FL_DARK3, 0.45f));
   Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_TOP;
   if (align_ == Align::kLeft) align |= FL_ALIGN_LEFT;
   if (align_ == Align::kRight) align |= FL_ALIGN_RIGHT;
   if (wrap_) align |= FL_ALIGN_WRAP;
   const int tx = x() + inset + (border_ ? 1 : 0), ty = y() + inset;
   const int tw = w() - 2 * inset - (border_ ? 2 : 0), th = h() - 2 * inset;
-  fl_push_clip(x(), y(), w(), h());
+  // A one-line caption may run past its box where this font is wider than
+  // the one the layout was measured with; it is never changed, so nothing is
+  // left behind. Captions that change or wrap keep to their boxes.
+  const bool clip = border_ || wrap_;
+  if (clip) fl_push_clip(x(), y(), w(), h());
   // Labels drop the '@' symbol codes and '&' shortcuts of FLTK: a folder or
   // file name is shown exactly as it is.
   fl_draw(caption_.c_str(), tx, ty, tw, th, align, nullptr, 0);
@@ -142,7 +148,7 @@ void Label::draw() {
     const int baseline = ty + fl_height() - fl_descent() + 1;
     fl_xyline(left, baseline, left + width - 1);
   }
-  fl_pop_clip();
+  if (clip) fl_pop_clip();
 }
 
 int Label::handle(int event) {
