@@ -42,7 +42,6 @@ class MusicPlayers final : public ShowMusic {
   void WavStart() override;
   void WavStop() override;
 
-  const MciChannel& Channel() const { return channel_; }
 
  private:
   void Send(const std::string& command);  // no reply wanted, result ignored
