@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@
 #include "toolkit/system_services.h"
 
 namespace saver {
+
+// What one frame of the show cost, for measurements.
+struct FrameReport {
+  double wallSeconds;    // from the start of the previous frame to the start of this one
+  bool pictureChanged;   // the previous frame loaded the next picture
+};
 
 struct ShowContext {
   // The command line's argument text ("/s", or empty); empty under a
@@ -28,6 +35,8 @@ struct ShowContext {
   // The X window to draw into (a screen-saver host's window); 0 for a
   // full-screen window of our own.
   unsigned long hostWindow = 0;
+  // Told about every frame drawn, when set (the benchmark's probe).
+  std::function<void(const FrameReport&)> frameObserver = nullptr;
 };
 
 // Loads the saver window and runs the show until it ends; returns the

@@ -405,13 +405,23 @@ class SaverWindow {
     showIndex_ = 0;
     animating_ = LoadNextPicture();
     pacer_.Start(Now());
+    frameBegan_ = Now();
     while (!session_.StopRequested()) {
       if (animating_) {
         DrawFrame();
         Yield();
         if (session_.StopRequested()) break;
-        const double steps = pacer_.StepsSince(Now());
-        if (StepFrame(state_, motion_, steps)) animating_ = LoadNextPicture();
+        const auto now = Now();
+        const double steps = pacer_.StepsSince(now);
+        // The interval that just ended held the previous frame's picture
+        // change, if any: that is the frame a change could make late.
+        if (context_.frameObserver) {
+          context_.frameObserver(
+              FrameReport{std::chrono::duration<double>(now - frameBegan_).count(), changedLastFrame_});
+        }
+        frameBegan_ = now;
+        changedLastFrame_ = StepFrame(state_, motion_, steps);
+        if (changedLastFrame_) animating_ = LoadNextPicture();
         const auto wait = pacer_.WaitBeforeNextFrame(Now());
         if (wait.count() > 0) std::this_thread::sleep_for(wait);
       } else {
@@ -445,6 +455,8 @@ class SaverWindow {
   std::vector<MirrorLine> lines_;
   std::string currentPath_;
   std::optional<PointerPosition> pointerAt_;
+  FramePacer::Duration frameBegan_{0};
+  bool changedLastFrame_ = false;
   int showIndex_ = 0;
   bool animating_ = false;
   bool blackShown_ = false;
