@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -511,6 +512,52 @@ TEST_F(DialogTest, PreviewShowsA200By100PictureAs100By50WithItsSize) {
   EXPECT_GT(Ink(shot, size.x, size.y, 101, 13), 20);  // "200 * 100"
   Click(Frame(432 + 46, 332 + 8));
   EXPECT_EQ(WaitForExit(), 0);
+}
+
+TEST_F(DialogTest, APictureThatCannotBeLoadedLeavesTheLoadingSurfaceInThePreview) {
+  // A JPEG that is no JPEG, and a bitmap whose header claims 60000 x 60000
+  // pixels (decoding it would ask for about 10 GB).
+  WriteBytes(pictures_ / "broken.jpg", "\xFF\xD8 this is not a picture");
+  std::string huge(54, '\0');
+  huge[0] = 'B';
+  huge[1] = 'M';
+  const uint32_t offset = 54, header = 40, side = 60000;
+  const uint16_t planes = 1, bits = 24;
+  std::memcpy(&huge[10], &offset, 4);
+  std::memcpy(&huge[14], &header, 4);
+  std::memcpy(&huge[18], &side, 4);
+  std::memcpy(&huge[22], &side, 4);
+  std::memcpy(&huge[26], &planes, 2);
+  std::memcpy(&huge[28], &bits, 2);
+  WriteBytes(pictures_ / "huge.bmp", huge);
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures_.string(), kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point box = PicturePanel(192, 52);
+  for (const int line : {0, 1}) {
+    SCOPED_TRACE(line == 0 ? "broken.jpg" : "huge.bmp");
+    Click(PicturePanel(12 + 30, 68 + 8 + 15 * line));
+    // The empty black loading surface of 45 x 41 is shown as 100 x 91.
+    ASSERT_TRUE(WaitUntil([&] { return Shot().At(box.x + 50, box.y + 45) == 0x000000u; }, 5s));
+    const Image shot = Shot();
+    EXPECT_EQ(shot.At(box.x + 50, box.y + 90), 0x696969u);
+    EXPECT_TRUE(IsMarble(shot.At(box.x + 50, box.y + 96)));
+  }
+  EXPECT_FALSE(dialog_->WaitForExit(0ms));
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+TEST_F(DialogTest, AClickIntoEachTrackMovesItsBarByTheLargeStep) {
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
+  Open();
+  // Just inside the right arrow, well right of each thumb.
+  for (const int top : {112, 176, 240}) Click(MotionPanel(32 + 89 - 17 - 3, top + 8));
+  Click(Frame(332 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+  const std::string saved = toolkit::Cp932ToUtf8(ReadBytes(SettingsFile()));
+  for (const char* line : {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 6\r\n", "波のｻｲｽﾞ= 25\r\n", "波のｽﾋﾟｰﾄﾞ= 60\r\n"}) {
+    EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
+  }
 }
 
 TEST_F(DialogTest, DraggingTheWaveSpeedThumbMovesItsLabelBeforeTheRelease) {
