@@ -391,8 +391,9 @@ void CorvaneP::Load() {
   Try([&] {  // 6
     for (ImageBox* face : buttonFaces_) face->Picture(skin_.buttonUp.get());
   });
-  Try([&] { motionPage_.Load(); });                // 7 and 9
+  Try([&] { motionPage_.LoadOrder(); });           // 7
   Try([&] { musicPage_.Load(); });                 // 8
+  Try([&] { motionPage_.LoadBars(); });            // 9
   Try([&] { picturePage_.InitialState(); });       // 10
   Try([&] { DrawRaisedEdge(preview_->Image(), preview_->w(), preview_->h()); });  // 11
   Try([&] {  // 12

@@ -154,10 +154,13 @@ std::string PreviewSizeText(int width, int height) { return Decimal(width) + " *
 
 // --- motion page ----------------------------------------------------------
 
-void MotionPage::Load() {
+void MotionPage::LoadOrder() {
   const int mode = settings_.ChangeMode;
   controls_.SetMark(MarkGroup::kOrder, mode, 1);
   controls_.SetMark(MarkGroup::kOrder, mode ^ 1, 0);
+}
+
+void MotionPage::LoadBars() {
   const std::array<int, 3> stored = {settings_.SlideSpeed, settings_.WaveSize, settings_.WaveSpeed};
   for (size_t i = 0; i < 3; ++i) {
     const Bar bar = static_cast<Bar>(i);

@@ -130,7 +130,13 @@ std::string PreviewSizeText(int width, int height);
 class MotionPage {
  public:
   MotionPage(settings::Settings& settings, PageControls& controls) : settings_(settings), controls_(controls) {}
-  void Load();
+  // The dialog's set-up fills the order marks and, two steps later, the bars.
+  void LoadOrder();
+  void LoadBars();
+  void Load() {
+    LoadOrder();
+    LoadBars();
+  }
   void SelectChangeMode(int k);
 
  private:
