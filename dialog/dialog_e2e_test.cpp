@@ -283,6 +283,28 @@ std::vector<long> WindowProperty(unsigned long window, const char* name, Atom ty
   return values;
 }
 
+// The viewable top-level windows of the display other than `except`.
+int OtherViewableWindows(unsigned long except) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  int viewable = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (children[i] != except && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable && attributes.width > 50) {
+        ++viewable;
+      }
+    }
+    XFree(children);
+  }
+  XCloseDisplay(display);
+  return viewable;
+}
+
 Atom AtomNamed(const char* name) {
   Display* display = XOpenDisplay(nullptr);
   const Atom atom = display != nullptr ? XInternAtom(display, name, False) : 0;
@@ -353,11 +375,14 @@ TEST_F(DialogTest, AFileThatCannotBeWrittenIsNamedAndTheDialogStaysOpen) {
   fs::remove(SettingsFile());
   fs::create_directory(SettingsFile());
   Open();
+  EXPECT_EQ(OtherViewableWindows(window_), 0);
   Click(Frame(332 + 46, 332 + 8));  // "設定"
-  std::this_thread::sleep_for(1s);
+  // A message box says so; the dialog stays.
+  EXPECT_TRUE(WaitUntil([&] { return OtherViewableWindows(window_) == 1; }, 5s));
   EXPECT_FALSE(dialog_->WaitForExit(100ms));
   EXPECT_NE(FindWindowByCaption(kCaption), 0u);
-  PressKeys({"Return"});                 // acknowledges the message
+  PressKeys({"Return"});  // acknowledges the message
+  EXPECT_TRUE(WaitUntil([&] { return OtherViewableWindows(window_) == 0; }, 5s));
   Click(Frame(432 + 46, 332 + 8));  // "ｷｬﾝｾﾙ" still works
   EXPECT_EQ(WaitForExit(), 0);
   EXPECT_TRUE(fs::is_directory(SettingsFile()));

@@ -223,7 +223,7 @@ TEST_F(PictureFolderFixture, KindTogglesRebuildTheListFromTheFolderCaption) {
   EXPECT_EQ(controls.list, (std::vector<std::string>{"plain.jpg"}));
 }
 
-TEST_F(PictureFolderFixture, ATogglewithoutAListableFolderOnlyChangesTheMark) {
+TEST_F(PictureFolderFixture, AToggleWithoutAListableFolderOnlyChangesTheMark) {
   for (const std::string folder : {"", "/gone"}) {
     controls.folder = folder;
     controls.list = {"left.jpg"};

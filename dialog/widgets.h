@@ -176,6 +176,7 @@ class SortedList : public WithPointer<Fl_Hold_Browser> {
 class StepScrollBar : public WithPointer<Fl_Scrollbar> {
  public:
   StepScrollBar(int x, int y, int w, int h, int minimum, int maximum, int smallStep, int largeStep, int initial);
+  ~StepScrollBar() override { Fl::remove_timeout(Repeat, this); }
   int handle(int event) override;
   int LargeStep() const { return largeStep_; }
 
