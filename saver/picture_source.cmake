@@ -1,9 +1,10 @@
-# Picture decoding for the show: BMP and GIF through SDL2_image, JPEG through
-# libjpeg-turbo, WMF through libwmf in a child process.
+# Picture decoding for the show: BMP through SDL2_image, GIF by a reader of
+# our own, JPEG through libjpeg-turbo, WMF through libwmf in a child process.
 pkg_check_modules(WMF REQUIRED IMPORTED_TARGET libwmf)
 
 add_library(saver_pictures STATIC
   picture_source.cpp
+  picture_source_gif.cpp
   picture_source_resize.cpp
   picture_source_prefetch.cpp
   jpeg_decoder.cpp

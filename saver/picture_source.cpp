@@ -1,7 +1,9 @@
 // Picture loading: the kind is told by the file's first bytes (as the
 // system's own picture loader does, whatever the name says), the size is read
 // from the header before any decoder allocates, and the decoded picture is
-// resampled to the size it is shown at.
+// resampled to the size it is shown at. BMP goes through SDL2_image, GIF
+// through a reader of our own, JPEG through libjpeg-turbo, WMF through
+// libwmf in a child process.
 #include "saver/picture_source.h"
 
 #include <SDL.h>
@@ -69,30 +71,6 @@ std::optional<std::pair<int64_t, int64_t>> BmpSize(const std::vector<uint8_t>& h
   return std::pair<int64_t, int64_t>(width, height < 0 ? -height : height);
 }
 
-// The logical screen and the first frame (the one that is shown): the
-// decoder allocates for both.
-std::optional<std::pair<int64_t, int64_t>> GifSize(const std::vector<uint8_t>& gif) {
-  if (gif.size() < 13) return std::nullopt;
-  int64_t width = Le16(&gif[6]);
-  int64_t height = Le16(&gif[8]);
-  size_t at = 13;
-  if (gif[10] & 0x80) at += 3u << ((gif[10] & 7) + 1);
-  while (at < gif.size()) {
-    const uint8_t block = gif[at];
-    if (block == 0x2C) {  // image descriptor
-      if (at + 10 > gif.size()) return std::nullopt;
-      width = std::max<int64_t>(width, int64_t(Le16(&gif[at + 1])) + Le16(&gif[at + 5]));
-      height = std::max<int64_t>(height, int64_t(Le16(&gif[at + 3])) + Le16(&gif[at + 7]));
-      return std::pair(width, height);
-    }
-    if (block != 0x21 || at + 2 > gif.size()) return std::nullopt;  // trailer or garbage: no frame
-    at += 2;  // extension introducer and label, then sub-blocks up to a zero length
-    while (at < gif.size() && gif[at] != 0) at += gif[at] + 1u;
-    ++at;
-  }
-  return std::nullopt;
-}
-
 struct SurfaceDeleter {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
@@ -101,8 +79,7 @@ std::optional<Pixels> DecodeWithSdlImage(SDL_RWops* source) {
   if (source == nullptr) return std::nullopt;
   std::unique_ptr<SDL_Surface, SurfaceDeleter> loaded(IMG_Load_RW(source, 1));
   if (!loaded) return std::nullopt;
-  // RGBA32 is R,G,B,A in memory on any byte order; a GIF's transparent
-  // colour becomes alpha 0.
+  // RGBA32 is R,G,B,A in memory on any byte order.
   std::unique_ptr<SDL_Surface, SurfaceDeleter> rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
   if (!rgba || SDL_LockSurface(rgba.get()) != 0) return std::nullopt;
   Pixels pixels;
@@ -138,9 +115,7 @@ std::optional<ScaledPicture> LoadBmp(const std::string& path, const std::vector<
 std::optional<ScaledPicture> LoadGif(const std::string& path, double targetHeight) {
   const auto bytes = ReadFileBytes(path, kMaxFileBytes);
   if (!bytes) return std::nullopt;
-  const auto size = GifSize(*bytes);
-  if (!size || !WithinLimits(size->first, size->second)) return std::nullopt;
-  const auto decoded = DecodeWithSdlImage(SDL_RWFromConstMem(bytes->data(), int(bytes->size())));
+  const auto decoded = DecodeGif(bytes->data(), bytes->size());
   if (!decoded) return std::nullopt;
   return Finish(*decoded, decoded->width, decoded->height, targetHeight);
 }

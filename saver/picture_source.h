@@ -75,6 +75,12 @@ struct ShownSize {
 };
 std::optional<ShownSize> ScaleToHeight(double w0, double h0, double targetHeight);
 
+// The first frame of a GIF on its logical screen, by a reader of our own
+// that never reads outside [data, data + size). Transparent pixels and
+// those outside the frame have alpha 0. nullopt when the data is broken,
+// ends before the frame does, or the screen exceeds the limits above.
+std::optional<Pixels> DecodeGif(const uint8_t* data, size_t size);
+
 // Frees what the decoders keep for the calling thread (SDL's error text and
 // thread-local storage); a thread that decoded calls it before it ends.
 void ReleaseDecoderThreadState();

@@ -1,6 +1,7 @@
 #include "saver/picture_source.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "saver/jpeg_decoder.h"
 #include "saver/picture_source_testing.h"
 #include "toolkit/testing/temp_folder.h"
+#include "toolkit/testing/x_session.h"
 
 namespace saver {
 namespace {
@@ -99,7 +101,7 @@ TEST(PictureWriters, GradientsComeBackClose) {
   };
   const Case cases[] = {
       {"g.bmp", testing::WriteBmp, 0.0},
-      {"g.gif", testing::WriteGif, 6.0},
+      {"g.gif", [](const std::string& p, const Pixels& px) { return testing::WriteGif(p, px); }, 6.0},
       {"g.jpg", [](const std::string& p, const Pixels& px) { return testing::WriteJpeg(p, px); }, 3.0},
   };
   for (const Case& c : cases) {
@@ -111,6 +113,96 @@ TEST(PictureWriters, GradientsComeBackClose) {
     for (size_t i = 0; i < gradient.rgba.size(); ++i)
       error += std::abs(int(picture->pixels.rgba[i]) - int(gradient.rgba[i]));
     EXPECT_LE(error / double(gradient.rgba.size()), c.meanError) << c.name;
+  }
+}
+
+TEST(GifReader, InterlacedTransparentAndPlacedFramesAreDrawnRight) {
+  const Pixels bands = testing::StripedPixels(20, 37, {kRed, kGreen, kBlue, kYellow, 0x000000}, 1);
+  struct Case {
+    const char* name;
+    testing::GifOptions options;
+  };
+  std::vector<Case> cases(3);
+  cases[0].name = "interlaced", cases[0].options.interlaced = true;
+  cases[1].name = "transparent black", cases[1].options.transparentColour = 0x000000;
+  cases[2].name = "placed at 5, 3", cases[2].options.frameLeft = 5, cases[2].options.frameTop = 3;
+  for (const Case& c : cases) {
+    const auto gif = testing::EncodeGif(bands, c.options);
+    const auto pixels = DecodeGif(gif.data(), gif.size());
+    ASSERT_TRUE(pixels) << c.name;
+    ASSERT_EQ(pixels->width, 20 + c.options.frameLeft) << c.name;
+    ASSERT_EQ(pixels->height, 37 + c.options.frameTop) << c.name;
+    for (int y = 0; y < pixels->height; ++y) {
+      const int frameRow = y - c.options.frameTop;
+      const bool outside = frameRow < 0;
+      const uint32_t expected = outside ? 0 : ColourAt(bands, 0, frameRow);
+      const bool clear = outside || (c.options.transparentColour && expected == *c.options.transparentColour);
+      const int x = pixels->width - 1;
+      EXPECT_EQ(testing::AlphaAt(*pixels, x, y), clear ? 0 : 255) << c.name << " row " << y;
+      if (!clear) {
+        EXPECT_EQ(ColourAt(*pixels, x, y), expected) << c.name << " row " << y;
+      }
+    }
+    EXPECT_EQ(testing::AlphaAt(*pixels, 0, pixels->height - 1), c.options.frameLeft > 0 ? 0 : 255) << c.name;
+  }
+}
+
+// SDL2_image crashed on GIFs with one byte changed in the compressed data;
+// our reader must survive every such change, and a cut file shows only when
+// the whole frame is there.
+TEST(GifReader, EveryChangedByteAndEveryCutIsSurvived) {
+  testing::GifOptions interlaced;
+  interlaced.interlaced = true;
+  const auto gif =
+      testing::EncodeGif(testing::StripedPixels(24, 24, {kRed, kGreen, kBlue, 0xFFFFFF, 0x808080}, 3), interlaced);
+  const auto whole = DecodeGif(gif.data(), gif.size());
+  ASSERT_TRUE(whole);
+  for (size_t at = 6; at < gif.size(); ++at) {
+    for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(gif[at] ^ 0x5A)}) {
+      auto changed = gif;
+      changed[at] = value;
+      const auto pixels = DecodeGif(changed.data(), changed.size());
+      if (pixels) {
+        ASSERT_EQ(pixels->rgba.size(), size_t(pixels->width) * pixels->height * 4);
+      }
+    }
+    const auto truncated = DecodeGif(gif.data(), at);
+    if (truncated) {
+      EXPECT_EQ(truncated->rgba, whole->rgba) << "cut at " << at;
+    }
+  }
+  EXPECT_FALSE(DecodeGif(gif.data(), gif.size() / 2));
+}
+
+// Files from another encoder (ImageMagick: interlaced, a transparent colour,
+// many palettes), read the same as SDL2_image reads them.
+TEST(GifReader, AgreesWithSdlImageOnOtherEncodersFiles) {
+  toolkit::testing::TempFolder folder;
+  const std::vector<std::vector<std::string>> commands = {
+      {"convert", "-size", "97x61", "plasma:fractal", "-interlace", "GIF", folder / "plasma.gif"},
+      {"convert", "-size", "64x48", "gradient:red-blue", "-transparent", "red", folder / "clear.gif"},
+  };
+  for (const auto& command : commands) {
+    ASSERT_EQ(toolkit::testing::RunCommand(command), 0) << command.back();
+    const std::string bytes = toolkit::testing::ReadFile(command.back());
+    const auto mine = DecodeGif(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(mine) << command.back();
+    SDL_Surface* loaded = IMG_Load(command.back().c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* theirs = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    ASSERT_EQ(mine->width, theirs->w);
+    ASSERT_EQ(mine->height, theirs->h);
+    for (int y = 0; y < theirs->h; ++y)
+      for (int x = 0; x < theirs->w; ++x) {
+        const uint8_t* p = static_cast<const uint8_t*>(theirs->pixels) + y * theirs->pitch + x * 4;
+        const uint8_t* q = &mine->rgba[(size_t(y) * mine->width + x) * 4];
+        ASSERT_EQ(p[3], q[3]) << command.back() << " at " << x << "," << y;
+        if (p[3] != 0) {
+          ASSERT_TRUE(std::equal(p, p + 3, q)) << command.back() << " at " << x << "," << y;
+        }
+      }
+    SDL_FreeSurface(theirs);
+    SDL_FreeSurface(loaded);
   }
 }
 

@@ -300,21 +300,35 @@ std::vector<uint8_t> BmpClaimingSize(int32_t width, int32_t height) {
   return out;
 }
 
-std::vector<uint8_t> EncodeGif(const Pixels& pixels) {
+std::vector<uint8_t> EncodeGif(const Pixels& pixels, const GifOptions& options) {
   std::vector<uint32_t> palette;
-  const std::vector<uint8_t> indexes = Quantise(pixels, palette);
+  std::vector<uint8_t> indexes = Quantise(pixels, palette);
+  int transparent = -1;
+  if (options.transparentColour) {
+    const auto found = std::find(palette.begin(), palette.end(), *options.transparentColour);
+    if (found != palette.end()) transparent = int(found - palette.begin());
+  }
+  if (options.interlaced) {
+    std::vector<uint8_t> reordered;
+    for (const auto& [start, step] : {std::pair(0, 8), std::pair(4, 8), std::pair(2, 4), std::pair(1, 2)})
+      for (int y = start; y < pixels.height; y += step)
+        reordered.insert(reordered.end(), indexes.begin() + long(y) * pixels.width,
+                         indexes.begin() + long(y + 1) * pixels.width);
+    indexes = std::move(reordered);
+  }
   palette.resize(256, 0);
   std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-  Put16(out, uint32_t(pixels.width));
-  Put16(out, uint32_t(pixels.height));
+  Put16(out, uint32_t(pixels.width + options.frameLeft));
+  Put16(out, uint32_t(pixels.height + options.frameTop));
   out.insert(out.end(), {0xF7, 0, 0});  // global table of 256 colours, 8 bits
   for (uint32_t colour : palette) out.insert(out.end(), {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)});
+  if (transparent >= 0) out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, uint8_t(transparent), 0});
   out.push_back(0x2C);
-  Put16(out, 0);
-  Put16(out, 0);
+  Put16(out, uint32_t(options.frameLeft));
+  Put16(out, uint32_t(options.frameTop));
   Put16(out, uint32_t(pixels.width));
   Put16(out, uint32_t(pixels.height));
-  out.push_back(0);
+  out.push_back(options.interlaced ? 0x40 : 0);
   out.push_back(8);  // minimum code size
   const std::vector<uint8_t> data = Lzw(indexes);
   for (size_t at = 0; at < data.size(); at += 255) {
@@ -365,7 +379,9 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 bool WriteBmp(const std::string& path, const Pixels& pixels) { return WriteBytes(path, EncodeBmp(pixels)); }
-bool WriteGif(const std::string& path, const Pixels& pixels) { return WriteBytes(path, EncodeGif(pixels)); }
+bool WriteGif(const std::string& path, const Pixels& pixels, const GifOptions& options) {
+  return WriteBytes(path, EncodeGif(pixels, options));
+}
 bool WriteJpeg(const std::string& path, const Pixels& pixels, const JpegOptions& options) {
   return WriteBytes(path, EncodeJpeg(pixels, options));
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,15 @@ int ColourDistance(uint32_t a, uint32_t b);
 // error diffusion. JPEG: baseline 4:2:0 unless progressive; an Exif block
 // with the orientation tag when exifOrientation is 1 to 8.
 std::vector<uint8_t> EncodeBmp(const Pixels& pixels);
-std::vector<uint8_t> EncodeGif(const Pixels& pixels);
+struct GifOptions {
+  bool interlaced = false;
+  // Pixels of this colour are written as the transparent index.
+  std::optional<uint32_t> transparentColour;
+  // The frame's place on a logical screen that is this much larger.
+  int frameLeft = 0;
+  int frameTop = 0;
+};
+std::vector<uint8_t> EncodeGif(const Pixels& pixels, const GifOptions& options = {});
 struct JpegOptions {
   int quality = 95;
   int exifOrientation = 0;  // 0: no Exif block
@@ -41,7 +50,7 @@ struct JpegOptions {
 std::vector<uint8_t> EncodeJpeg(const Pixels& pixels, const JpegOptions& options = {});
 
 bool WriteBmp(const std::string& path, const Pixels& pixels);
-bool WriteGif(const std::string& path, const Pixels& pixels);
+bool WriteGif(const std::string& path, const Pixels& pixels, const GifOptions& options = {});
 bool WriteJpeg(const std::string& path, const Pixels& pixels, const JpegOptions& options = {});
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
