@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -61,36 +62,56 @@ int DecodeStatus(int status) {
 }  // namespace
 
 XvfbServer::XvfbServer(int width, int height, std::vector<std::string> extraArguments) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> argv{"Xvfb", "-displayfd", "", "-nolisten", "tcp", "-screen", "0",
-                                std::to_string(width) + "x" + std::to_string(height) + "x24"};
-  argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
-  pid_ = fork();
-  if (pid_ == 0) {
-    // The write end must survive exec for -displayfd.
-    const int fd = dup(pipeFds[1]);
-    argv[2] = std::to_string(fd);
-    const int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 2);
-    auto args = CStrings(argv);
-    execvp(args[0], args.data());
-    _exit(127);
+  // Xvfb's own choice of a free display (-displayfd) starts at 0 for every
+  // server, so tests starting side by side race for the same numbers. A random
+  // number from a wide range rarely collides, and a server that lost anyway
+  // ends at once and the next number is tried.
+  std::mt19937 random(static_cast<unsigned>(getpid()) ^
+                      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const int number = 200 + static_cast<int>(random() % 30000);
+    if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) continue;
+    const std::string display = ":" + std::to_string(number);
+    // -noreset: a server that resets when its last client leaves refuses
+    // connections for a moment, as after the probe below.
+    std::vector<std::string> argv{"Xvfb", display, "-noreset", "-nolisten", "tcp", "-screen", "0",
+                                  std::to_string(width) + "x" + std::to_string(height) + "x24"};
+    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      auto args = CStrings(argv);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    bool ended = false;
+    const bool reachable = WaitUntil(
+        [&] {
+          int status = 0;
+          if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            return true;
+          }
+          ::Display* connection = XOpenDisplay(display.c_str());
+          if (connection == nullptr) return false;
+          XCloseDisplay(connection);
+          return true;
+        },
+        std::chrono::seconds(10));
+    if (reachable && !ended) {
+      pid_ = pid;
+      display_ = display;
+      setenv("DISPLAY", display_.c_str(), 1);
+      return;
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
   }
-  close(pipeFds[1]);
-  std::string number;
-  pollfd waitFor{pipeFds[0], POLLIN, 0};
-  char c = 0;
-  while (poll(&waitFor, 1, 10000) > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(pipeFds[0]);
-  if (number.empty()) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    throw std::runtime_error("Xvfb did not start");
-  }
-  display_ = ":" + number;
-  setenv("DISPLAY", display_.c_str(), 1);
+  throw std::runtime_error("Xvfb did not start");
 }
 
 XvfbServer::~XvfbServer() {
