@@ -370,6 +370,17 @@ TEST(LoadScaledPicture, OversizedHeadersAreRefusedBeforeAllocating) {
   EXPECT_TRUE(LoadScaledPicture(folder / "at_limit.bmp", 4));
 }
 
+// Print shops' CMYK JPEGs (ImageMagick writes them as Adobe applications
+// do, with inverted ink) come out in their own colours.
+TEST(LoadScaledPicture, CmykJpegShowsItsColours) {
+  toolkit::testing::TempFolder folder;
+  const std::string path = folder / "cmyk.jpg";
+  ASSERT_EQ(toolkit::testing::RunCommand({"convert", "-size", "64x48", "xc:#D02010", "-colorspace", "CMYK", path}), 0);
+  const auto picture = LoadScaledPicture(path, 48);
+  ASSERT_TRUE(picture);
+  EXPECT_LE(ColourDistance(ColourAt(picture->pixels, 32, 24), kRed), 6);
+}
+
 TEST(JpegScale, ChoosesTheSmallestReductionThatStillCoversTheTarget) {
   struct Case {
     int64_t width, height, neededWidth, neededHeight;
