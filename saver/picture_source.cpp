@@ -81,6 +81,7 @@ std::optional<Pixels> DecodeWithSdlImage(SDL_RWops* source) {
   if (!loaded) return std::nullopt;
   // RGBA32 is R,G,B,A in memory on any byte order.
   std::unique_ptr<SDL_Surface, SurfaceDeleter> rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  loaded.reset();  // a large picture is held twice at most, never three times
   if (!rgba || SDL_LockSurface(rgba.get()) != 0) return std::nullopt;
   Pixels pixels;
   pixels.width = rgba->w;
@@ -93,12 +94,12 @@ std::optional<Pixels> DecodeWithSdlImage(SDL_RWops* source) {
   return pixels;
 }
 
-std::optional<ScaledPicture> Finish(const Pixels& decoded, double w0, double h0, double targetHeight) {
+std::optional<ScaledPicture> Finish(Pixels decoded, double w0, double h0, double targetHeight) {
   const auto size = ScaleToHeight(w0, h0, targetHeight);
   if (!size) return std::nullopt;
   ScaledPicture picture{{}, size->shownWidth, size->shownHeight};
   if (decoded.width == size->pixelWidth && decoded.height == size->pixelHeight)
-    picture.pixels = decoded;
+    picture.pixels = std::move(decoded);
   else
     picture.pixels = ResizePixels(decoded, size->pixelWidth, size->pixelHeight);
   return picture;
@@ -107,17 +108,19 @@ std::optional<ScaledPicture> Finish(const Pixels& decoded, double w0, double h0,
 std::optional<ScaledPicture> LoadBmp(const std::string& path, const std::vector<uint8_t>& head, double targetHeight) {
   const auto size = BmpSize(head);
   if (!size || !WithinLimits(size->first, size->second)) return std::nullopt;
-  const auto decoded = DecodeWithSdlImage(SDL_RWFromFile(path.c_str(), "rb"));
+  auto decoded = DecodeWithSdlImage(SDL_RWFromFile(path.c_str(), "rb"));
   if (!decoded) return std::nullopt;
-  return Finish(*decoded, decoded->width, decoded->height, targetHeight);
+  const int width = decoded->width, height = decoded->height;
+  return Finish(std::move(*decoded), width, height, targetHeight);
 }
 
 std::optional<ScaledPicture> LoadGif(const std::string& path, double targetHeight) {
   const auto bytes = ReadFileBytes(path, kMaxFileBytes);
   if (!bytes) return std::nullopt;
-  const auto decoded = DecodeGif(bytes->data(), bytes->size());
+  auto decoded = DecodeGif(bytes->data(), bytes->size());
   if (!decoded) return std::nullopt;
-  return Finish(*decoded, decoded->width, decoded->height, targetHeight);
+  const int width = decoded->width, height = decoded->height;
+  return Finish(std::move(*decoded), width, height, targetHeight);
 }
 
 std::optional<ScaledPicture> LoadJpeg(const std::string& path, double targetHeight,
@@ -136,8 +139,8 @@ std::optional<ScaledPicture> LoadJpeg(const std::string& path, double targetHeig
   if (!denominator) return std::nullopt;
   auto decoded = DecodeJpeg(bytes->data(), bytes->size(), *denominator, cancelled);
   if (!decoded) return std::nullopt;
-  return Finish(ApplyExifOrientation(*decoded, info->orientation), info->uprightWidth(), info->uprightHeight(),
-                targetHeight);
+  if (info->orientation != 1) *decoded = ApplyExifOrientation(*decoded, info->orientation);
+  return Finish(std::move(*decoded), info->uprightWidth(), info->uprightHeight(), targetHeight);
 }
 
 }  // namespace
