@@ -1,7 +1,8 @@
 // How long the show waits for a 12-megapixel photo (4000 x 3000) scaled to
 // 960 x 720, the picture height of a 1080-line screen: decoded whole and then
 // shrunk, against decoded at a quarter size by libjpeg-turbo and then
-// shrunk the rest of the way. Prints the medians and their ratio.
+// shrunk the rest of the way. Prints the medians and their ratio. Also the
+// cost of drawing a metafile in a child process.
 //
 //   pictures_bench [--benchmark_repetitions=N] [other Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -70,9 +71,29 @@ void LoadScaledPictureFromFile(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
+// A metafile drawn at 1280 x 720 in a child process (this benchmark program,
+// started again): what the crash safety costs per picture.
+void MetafileInChild(benchmark::State& state) {
+  const std::string path = (std::filesystem::temp_directory_path() / "pelmora-bench-drawing.wmf").string();
+  saver::testing::WmfDrawing drawing(1600, 900);
+  for (int i = 0; i < 200; ++i)
+    drawing.Ellipse(i * 8, (i * 37) % 800, i * 8 + 120, (i * 37) % 800 + 90, uint32_t(i * 0x010305));
+  drawing.Write(path);
+  for (auto _ : state) {
+    auto picture = saver::LoadScaledPicture(path, kTargetHeight);
+    if (!picture) {
+      state.SkipWithError("metafile not decoded");
+      break;
+    }
+    benchmark::DoNotOptimize(picture);
+  }
+  std::filesystem::remove(path);
+}
+
 BENCHMARK(WholeThenShrunk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QuarterThenShrunk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadScaledPictureFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MetafileInChild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Notes each benchmark's median (or its single run) for the summary.
 class MedianReporter : public benchmark::ConsoleReporter {
