@@ -75,9 +75,12 @@ struct SurfaceDeleter {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
-std::optional<Pixels> DecodeWithSdlImage(SDL_RWops* source) {
+// SDL2_image's BMP reader itself, not its guess of the kind: the file was
+// already told to be a BMP.
+std::optional<Pixels> DecodeBmpWithSdlImage(SDL_RWops* source) {
   if (source == nullptr) return std::nullopt;
-  std::unique_ptr<SDL_Surface, SurfaceDeleter> loaded(IMG_Load_RW(source, 1));
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> loaded(IMG_LoadBMP_RW(source));
+  SDL_RWclose(source);
   if (!loaded) return std::nullopt;
   // RGBA32 is R,G,B,A in memory on any byte order.
   std::unique_ptr<SDL_Surface, SurfaceDeleter> rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
@@ -108,7 +111,7 @@ std::optional<ScaledPicture> Finish(Pixels decoded, double w0, double h0, double
 std::optional<ScaledPicture> LoadBmp(const std::string& path, const std::vector<uint8_t>& head, double targetHeight) {
   const auto size = BmpSize(head);
   if (!size || !WithinLimits(size->first, size->second)) return std::nullopt;
-  auto decoded = DecodeWithSdlImage(SDL_RWFromFile(path.c_str(), "rb"));
+  auto decoded = DecodeBmpWithSdlImage(SDL_RWFromFile(path.c_str(), "rb"));
   if (!decoded) return std::nullopt;
   const int width = decoded->width, height = decoded->height;
   return Finish(std::move(*decoded), width, height, targetHeight);

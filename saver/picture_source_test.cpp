@@ -333,15 +333,6 @@ class AllocationWatch {
   size_t Largest() const { return largestRequest; }
 };
 
-std::vector<uint8_t> GifClaiming(uint16_t width, uint16_t height) {
-  auto gif = testing::EncodeGif(testing::SolidPixels(4, 4, kRed));
-  for (size_t at : {size_t(6), size_t(13 + 768 + 5)}) {  // logical screen and frame size
-    gif[at] = uint8_t(width), gif[at + 1] = uint8_t(width >> 8);
-    gif[at + 2] = uint8_t(height), gif[at + 3] = uint8_t(height >> 8);
-  }
-  return gif;
-}
-
 TEST(LoadScaledPicture, OversizedHeadersAreRefusedBeforeAllocating) {
   toolkit::testing::TempFolder folder;
   // A real, decodable picture one pixel over the side limit: only the size
@@ -354,8 +345,8 @@ TEST(LoadScaledPicture, OversizedHeadersAreRefusedBeforeAllocating) {
   const Case cases[] = {
       {"claims_60000.bmp", testing::BmpClaimingSize(60000, 60000)},
       {"claims_60000_top_down.bmp", testing::BmpClaimingSize(60000, -60000)},
-      {"claims_10001x10000.gif", GifClaiming(10001, 10000)},
       {"too_wide.bmp", testing::EncodeBmp(wide)},
+      {"too_wide.gif", testing::EncodeGif(testing::SolidPixels(int(kMaxPictureSide) + 1, 4, kRed))},
   };
   for (const Case& c : cases) {
     const std::string path = folder / c.name;
