@@ -345,6 +345,7 @@ TEST(LoadScaledPicture, OversizedHeadersAreRefusedBeforeAllocating) {
   const Case cases[] = {
       {"claims_60000.bmp", testing::BmpClaimingSize(60000, 60000)},
       {"claims_60000_top_down.bmp", testing::BmpClaimingSize(60000, -60000)},
+      {"claims_108_megapixels.bmp", testing::BmpClaimingSize(12000, 9000)},  // each side allowed
       {"too_wide.bmp", testing::EncodeBmp(wide)},
       {"too_wide.gif", testing::EncodeGif(testing::SolidPixels(int(kMaxPictureSide) + 1, 4, kRed))},
   };
