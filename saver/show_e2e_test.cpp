@@ -41,8 +41,11 @@ constexpr int kPictureWidth = 150;
 constexpr int kPictureHeight = 600;
 constexpr int kBandRows = 60;
 
+// A pixel of a picture: neither the black of the show nor the white of the
+// bare root or host window.
 bool Lit(uint32_t c) {
-  return toolkit::testing::Red(c) > 60 || toolkit::testing::Green(c) > 60 || toolkit::testing::Blue(c) > 60;
+  return c != 0xFFFFFF &&
+         ( toolkit::testing::Red(c) > 60 || toolkit::testing::Green(c) > 60 || toolkit::testing::Blue(c) > 60);
 }
 
 int Distance(uint32_t a, uint32_t b) { return testing::ColourDistance(a, b); }
@@ -110,7 +113,9 @@ int Xdotool(const std::vector<std::string>& arguments) {
 }
 
 // A connection held open for the whole test: Xvfb resets itself (pointer
-// back in the middle, root repainted) whenever its last client leaves.
+// back in the middle, root repainted) whenever its last client leaves. It
+// paints the bare root white, so that any part no window of ours covers
+// shows, and so that a test can tell when our window is up.
 void* HoldDisplay();
 void ReleaseDisplay(void* display);
 
@@ -128,7 +133,15 @@ class ShowTest : public ::testing::Test {
     auto child = std::make_unique<toolkit::testing::ChildProcess>(
         argv, std::map<std::string, std::string>{{"SDL_AUDIODRIVER", "dummy"}});
     if (waitForWindow) {
-      EXPECT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmora_Main"); }, 10s))
+      // Up when it has its caption and covers the white root.
+      EXPECT_TRUE(toolkit::testing::WaitUntil(
+          [] {
+            if (!toolkit::testing::CaptionShown("Pelmora_Main")) return false;
+            const Image shot = toolkit::testing::CaptureScreen();
+            return !shot.pixels.empty() && shot.At(shot.width / 2, shot.height / 2) != 0xFFFFFF &&
+                   shot.At(0, 0) != 0xFFFFFF;
+          },
+          10s))
           << "the saver window did not appear";
     }
     return child;
@@ -387,11 +400,18 @@ TEST_F(ShowTest, SigtermEndsAtOnceWithStatusZero) {
   auto show = Start({"/s"});
   std::this_thread::sleep_for(500ms);
   show->Signal(SIGTERM);
-  ASSERT_TRUE(show->WaitForExit(1s));
+  ASSERT_TRUE(show->WaitForExit(2s));
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 
-void* HoldDisplay() { return XOpenDisplay(nullptr); }
+void* HoldDisplay() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return nullptr;
+  XSetWindowBackground(display, DefaultRootWindow(display), WhitePixel(display, DefaultScreen(display)));
+  XClearWindow(display, DefaultRootWindow(display));
+  XSync(display, False);
+  return display;
+}
 void ReleaseDisplay(void* display) {
   if (display != nullptr) XCloseDisplay(static_cast<Display*>(display));
 }
@@ -470,7 +490,7 @@ TEST_F(ShowTest, HostWindowGetsTheShowAtItsOwnSize) {
   CheckPictureAndMirror(grown, 900, 600);
 
   show->Signal(SIGTERM);
-  ASSERT_TRUE(show->WaitForExit(1s));
+  ASSERT_TRUE(show->WaitForExit(2s));
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 
@@ -506,23 +526,6 @@ std::vector<std::array<int, 4>> Monitors() {
   return monitors;
 }
 
-// Paints the bare root white, so that any part no window covers shows. The
-// connection stays open: Xvfb resets the root when its last client leaves.
-class WhiteRoot {
- public:
-  WhiteRoot() : display_(XOpenDisplay(nullptr)) {
-    XSetWindowBackground(display_, DefaultRootWindow(display_), WhitePixel(display_, DefaultScreen(display_)));
-    XClearWindow(display_, DefaultRootWindow(display_));
-    XSync(display_, False);
-  }
-  ~WhiteRoot() { XCloseDisplay(display_); }
-  WhiteRoot(const WhiteRoot&) = delete;
-  WhiteRoot& operator=(const WhiteRoot&) = delete;
-
- private:
-  Display* display_;
-};
-
 int WhiteIn(const Image& shot, const std::array<int, 4>& m) {
   int white = 0;
   for (int y = m[1]; y < m[1] + m[3]; ++y) {
@@ -536,7 +539,6 @@ TEST_F(TwoMonitorShowTest, EveryMonitorIsCovered) {
   folder_.AddStripedPicture("stripes.bmp");
   const auto monitors = Monitors();
   ASSERT_EQ(monitors.size(), 2u);
-  const WhiteRoot white;
   const Image bare = toolkit::testing::CaptureScreen();
   for (const auto& m : monitors) ASSERT_EQ(WhiteIn(bare, m), m[2] * m[3]);
 

@@ -239,6 +239,14 @@ class SaverWindow {
   void Close() {
     picture_.reset();
     mirror_.Free();
+    if (host_ && host_->Destroyed()) {
+      // Our window went with the host's. Taking it down through SDL would
+      // wait forever for the window system to confirm it is hidden; the
+      // process ends right after, and its windows go with it.
+      screens_.clear();
+      show_ = Screen{};
+      return;
+    }
     for (Screen& screen : screens_) {
       if (screen.renderer != nullptr) SDL_DestroyRenderer(screen.renderer);
       // The root and the host belong to others; a window made from the root
