@@ -127,11 +127,13 @@ class ShowTest : public ::testing::Test {
 
   // Starts the show and waits for its window.
   std::unique_ptr<toolkit::testing::ChildProcess> Start(const std::vector<std::string>& arguments,
-                                                        bool waitForWindow = true) {
+                                                        bool waitForWindow = true,
+                                                        const std::string& xscreensaverWindow = "\x7f<unset>") {
     std::vector<std::string> argv{folder_.Binary()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto child = std::make_unique<toolkit::testing::ChildProcess>(
-        argv, std::map<std::string, std::string>{{"SDL_AUDIODRIVER", "dummy"}});
+        argv, std::map<std::string, std::string>{{"SDL_AUDIODRIVER", "dummy"},
+                                                 {"XSCREENSAVER_WINDOW", xscreensaverWindow}});
     if (waitForWindow) {
       // Up when it has its caption and covers the white root.
       EXPECT_TRUE(toolkit::testing::WaitUntil(
@@ -502,6 +504,32 @@ TEST_F(ShowTest, DestroyedHostWindowEndsTheShowCleanly) {
   WaitForPicture(host.Id());
   host.Destroy();
   ASSERT_TRUE(show->WaitForExit(2s)) << "the show outlived its host window";
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(ShowTest, RootModeDrawsInTheHostsWindowOrOnTheRoot) {
+  folder_.WriteSettings(10, 0, 0);
+  folder_.AddStripedPicture("stripes.bmp");
+  // XScreenSaver names its window in the environment.
+  {
+    HostWindow host(640, 480);
+    auto show = Start({"--root"}, false, host.HexId());
+    const Image shot = WaitForPicture(host.Id());
+    EXPECT_TRUE(LitRun(shot, 100).has_value()) << "nothing drawn in the named window";
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(2s));
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+  // Without it, the root window itself, with no window of our own.
+  HostWindow probe(1, 1);
+  const int topLevels = probe.RootChildren();
+  auto show = Start({"--root"}, false);
+  const Image shot = WaitForPicture();
+  Save(shot, "show_root.ppm");
+  EXPECT_TRUE(LitRun(shot, 100).has_value()) << "nothing drawn on the root";
+  EXPECT_EQ(probe.RootChildren(), topLevels);
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 
