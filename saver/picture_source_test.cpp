@@ -353,7 +353,8 @@ TEST(LoadScaledPicture, OversizedHeadersAreRefusedBeforeAllocating) {
     const std::string path = folder / c.name;
     ASSERT_TRUE(testing::WriteBytes(path, c.bytes));
     AllocationWatch watch;
-    EXPECT_FALSE(LoadScaledPicture(path, 100)) << c.name;
+    // A low target, so that only the source's size can be the reason.
+    EXPECT_FALSE(LoadScaledPicture(path, 4)) << c.name;
     EXPECT_LT(watch.Largest(), 16u << 20) << c.name;
   }
   // At the limit it loads.
