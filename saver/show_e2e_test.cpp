@@ -353,32 +353,44 @@ TEST_F(ShowTest, WithoutACommandLineMovementsAreIgnoredButAKeyEnds) {
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 
-TEST_F(ShowTest, EmptyFolderGivesABlackScreenThatInputStillEnds) {
-  folder_.WriteSettings();
-  auto show = Start({"/s"});
-  std::this_thread::sleep_for(700ms);
-  const Image shot = toolkit::testing::CaptureScreen();
-  Save(shot, "show_empty.ppm");
-  int lit = 0;
-  for (const uint32_t p : shot.pixels) lit += p != 0 ? 1 : 0;
-  EXPECT_EQ(lit, 0) << "the screen is not all black";
-  // Idle, not spinning: well under a tenth of a core over half a second.
-  const auto cpu = [&show] {
-    std::ifstream stat("/proc/" + std::to_string(show->Pid()) + "/stat");
-    std::string field;
-    for (int i = 0; i < 13 && stat >> field; ++i) {
-    }
-    long user = 0;
-    long system = 0;
-    stat >> user >> system;
-    return user + system;
+TEST_F(ShowTest, WithNothingToShowTheScreenStaysBlackIdleAndInputStillEnds) {
+  struct Case {
+    std::vector<std::string> unreadable;  // files in the picture folder, none a picture
+    std::vector<std::string> input;      // what ends the show
   };
-  const long before = cpu();
-  std::this_thread::sleep_for(1000ms);
-  EXPECT_LT(cpu() - before, sysconf(_SC_CLK_TCK) / 10) << "the idle show keeps the processor busy";
-  Xdotool({"key", "a"});
-  ASSERT_TRUE(show->WaitForExit(3s));
-  EXPECT_EQ(show->ExitStatus(), 0);
+  const Case cases[] = {
+      {{}, {"key", "a"}},
+      {{"a.bmp", "b.bmp", "c.bmp"}, {"click", "1"}},
+  };
+  folder_.WriteSettings();
+  for (const Case& c : cases) {
+    for (const auto& name : c.unreadable) folder_.AddCorruptPicture(name);
+    auto show = Start({"/s"});
+    std::this_thread::sleep_for(700ms);
+    const Image shot = toolkit::testing::CaptureScreen();
+    Save(shot, "show_nothing.ppm");
+    int lit = 0;
+    for (const uint32_t p : shot.pixels) lit += p != 0 ? 1 : 0;
+    EXPECT_EQ(lit, 0) << c.unreadable.size() << " unreadable files: the screen is not all black";
+    // Idle, not spinning: well under a tenth of a core over a second.
+    const auto cpu = [&show] {
+      std::ifstream stat("/proc/" + std::to_string(show->Pid()) + "/stat");
+      std::string field;
+      for (int i = 0; i < 13 && stat >> field; ++i) {
+      }
+      long user = 0;
+      long system = 0;
+      stat >> user >> system;
+      return user + system;
+    };
+    const long before = cpu();
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_LT(cpu() - before, sysconf(_SC_CLK_TCK) / 10)
+        << c.unreadable.size() << " unreadable files: the idle show keeps the processor busy";
+    Xdotool(c.input);
+    ASSERT_TRUE(show->WaitForExit(3s)) << c.input[0] << " did not end the black show";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
 }
 
 TEST_F(ShowTest, ACorruptPictureIsSkippedAndTheOthersShow) {
