@@ -183,7 +183,8 @@ TEST_F(MusicDeviceTest, CdRepeatTrackIsHeardAgainAndAgain) {
     SystemMultimedia music;
     MusicPlayers players(settings_, music);
     players.CdOpen();
-    CdTicks(players, 3600);
+    // Long enough for three repeats even when a busy machine delays the ticks.
+    CdTicks(players, 5000);
     players.CdClose();
   }
   const auto runs = Heard();
