@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)"
+cmake -S . -B build -DPELMORA_TESTS=OFF >/dev/null
+cmake --build build -j "$(nproc)" --target pelmora pelmora_sample_pictures
 
 settings=build/Pelmora.ini
 if [[ ! -e "$settings" ]]; then

@@ -69,7 +69,9 @@ std::optional<int16_t> ReadNumber(std::string_view text, Rounding rounding) {
 bool IsNumber(std::string_view text) { return ParseRounded(text, Rounding::kDown).has_value(); }
 
 std::string WriteNumber(int value) {
-  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+  std::string text = std::to_string(value);
+  if (value >= 0) text.insert(text.begin(), ' ');
+  return text;
 }
 
 }  // namespace settings
