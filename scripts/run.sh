@@ -22,7 +22,7 @@ if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
   exec build/pelmora
 fi
 
-echo "No X display here: running the show in Xvfb and taking a screenshot."
+echo "No X display here: running the show in Xvfb for ${PELMORA_SCREENSHOT_AFTER:-20} s and taking a screenshot."
 display=:$((100 + RANDOM % 800))
 Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -33,7 +33,7 @@ for _ in $(seq 50); do
 done
 DISPLAY=$display SDL_AUDIODRIVER=dummy build/pelmora &
 show=$!
-sleep "${PELMORA_SCREENSHOT_AFTER:-8}"
+sleep "${PELMORA_SCREENSHOT_AFTER:-20}"
 DISPLAY=$display import -window root build/screenshot.png
 kill "$show" 2>/dev/null || true
 wait "$show" 2>/dev/null || true
