@@ -25,7 +25,7 @@ pelmora_test(saver_memory_image_test
   LIBS saver saver_test_pictures)
 pelmora_test(saver_show_e2e_test
   SOURCES show_e2e_test.cpp
-  LIBS saver_test_pictures settings toolkit_testing X11::X11
+  LIBS saver_test_pictures settings toolkit_testing X11::X11 X11::Xfixes
   LABELS e2e)
 if(TARGET saver_show_e2e_test)
   add_dependencies(saver_show_e2e_test pelmora)

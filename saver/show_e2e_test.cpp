@@ -25,6 +25,7 @@
 
 // Last: its macros (None, Bool) would clash with the test framework.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace saver {
 namespace {
@@ -543,6 +544,34 @@ TEST_F(ShowTest, RootModeDrawsInTheHostsWindowOrOnTheRoot) {
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(2s));
   EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+// Whether the pointer shows where it stands: the cursor image the server
+// draws there has any pixel that is not transparent.
+bool PointerVisible() {
+  Display* display = XOpenDisplay(nullptr);
+  bool visible = false;
+  if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+    for (int i = 0; i < image->width * image->height && !visible; ++i) visible = (image->pixels[i] >> 24) != 0;
+    XFree(image);
+  }
+  XCloseDisplay(display);
+  return visible;
+}
+
+TEST_F(ShowTest, PointerIsHiddenOnlyWhileAScreenSaverShowRuns) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  const std::pair<std::vector<std::string>, bool> cases[] = {{{"/s"}, false}, {{}, true}};
+  for (const auto& [arguments, visible] : cases) {
+    Xdotool({"mousemove", "500", "300"});
+    ASSERT_TRUE(PointerVisible()) << "no pointer to begin with";
+    auto show = Start(arguments);
+    EXPECT_EQ(PointerVisible(), visible) << (arguments.empty() ? "no command line" : arguments[0]);
+    Xdotool({"key", "space"});
+    ASSERT_TRUE(show->WaitForExit(3s));
+    EXPECT_TRUE(PointerVisible()) << "the pointer is not back after the show";
+  }
 }
 
 class TwoMonitorShowTest : public ShowTest {
