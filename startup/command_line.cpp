@@ -51,6 +51,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     if (i > 0) result.argumentText += ' ';
     result.argumentText += arguments[i];
   }
+  // XScreenSaver's settings preview passes both --root and --window-id: the
+  // named window wins, wherever it stands.
+  bool windowNamed = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--help") {
@@ -59,7 +62,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
       result.version = true;
     } else if (argument == "--root" || argument == "-root") {
       result.hostMode = true;
-      if (xscreensaverWindow) {
+      if (xscreensaverWindow && !windowNamed) {
         const auto id = StrictWindowId(*xscreensaverWindow);
         if (!id) {
           result.error = "XSCREENSAVER_WINDOW does not name a window: " + *xscreensaverWindow;
@@ -80,6 +83,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
         result.error = "--window-id needs a window id (decimal or 0x hexadecimal)";
       } else {
         result.hostWindow = *id;
+        windowNamed = true;
       }
     }
   }

@@ -50,6 +50,10 @@ TEST(ParseCommandLine, JoinsTheArgumentsAndRecognisesTheLinuxForms) {
 
   EXPECT_EQ(ParseCommandLine({"--window-id", "0x400007"}, std::nullopt).hostWindow, 0x400007UL);
   EXPECT_EQ(ParseCommandLine({"--window-id=4194311"}, std::nullopt).hostWindow, 4194311UL);
+  for (const std::vector<std::string>& both : {std::vector<std::string>{"--root", "--window-id", "0x77"},
+                                               {"--window-id", "0x77", "--root"}}) {
+    EXPECT_EQ(ParseCommandLine(both, std::string("0x55")).hostWindow, 0x77UL);
+  }
   EXPECT_TRUE(ParseCommandLine({"--window-id"}, std::nullopt).error.has_value());
   EXPECT_TRUE(ParseCommandLine({"--window-id", "12x"}, std::nullopt).error.has_value());
   EXPECT_TRUE(ParseCommandLine({"--root"}, std::string("nonsense")).error.has_value());
