@@ -54,14 +54,20 @@ void CmykRowToRgba(const uint8_t* cmyk, uint8_t* rgba, int width, bool inverted)
   }
 }
 
-void DecodeInto(const uint8_t* data, size_t size, int denominator, const std::atomic<bool>* cancelled,
-                Decoded* out) {
-  jpeg_decompress_struct info;
-  ErrorTrap trap;
+// Routes libjpeg's errors to `trap` (a longjmp back to the caller's setjmp)
+// and its warnings to OnMessage.
+void AttachTrap(jpeg_decompress_struct& info, ErrorTrap& trap) {
   info.err = jpeg_std_error(&trap.manager);
   trap.manager.error_exit = OnFatalError;
   trap.manager.emit_message = OnMessage;
   trap.manager.output_message = Quiet;
+}
+
+void DecodeInto(const uint8_t* data, size_t size, int denominator, const std::atomic<bool>* cancelled,
+                Decoded* out) {
+  jpeg_decompress_struct info;
+  ErrorTrap trap;
+  AttachTrap(info, trap);
   if (setjmp(trap.jump) != 0) {
     jpeg_destroy_decompress(&info);
     out->ok = false;
@@ -110,10 +116,7 @@ void DecodeInto(const uint8_t* data, size_t size, int denominator, const std::at
 std::optional<JpegInfo> ReadJpegInfo(const uint8_t* data, size_t size) {
   jpeg_decompress_struct info;
   ErrorTrap trap;
-  info.err = jpeg_std_error(&trap.manager);
-  trap.manager.error_exit = OnFatalError;
-  trap.manager.emit_message = OnMessage;
-  trap.manager.output_message = Quiet;
+  AttachTrap(info, trap);
   if (setjmp(trap.jump) != 0) {
     jpeg_destroy_decompress(&info);
     return std::nullopt;
