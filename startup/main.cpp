@@ -7,7 +7,6 @@
 
 #include "dialog/dialog.h"
 #include "music/show_music.h"
-#include "saver/picture_source.h"
 #include "saver/saver.h"
 #include "startup/command_line.h"
 #include "startup/modes.h"
@@ -65,8 +64,6 @@ class RealModeWindows final : public startup::ModeWindows {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == saver::kWmfChildSwitch)
-    return saver::WmfChildMain(std::vector<std::string>(argv + 1, argv + argc));
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const char* hostWindow = std::getenv("XSCREENSAVER_WINDOW");
   auto commandLine = startup::ParseCommandLine(
