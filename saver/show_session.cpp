@@ -3,6 +3,8 @@
 #include <cctype>
 #include <utility>
 
+#include "toolkit/process.h"
+
 namespace saver {
 namespace {
 
@@ -25,11 +27,6 @@ MusicChoice ChooseMusic(int16_t bgmKind, const std::string& bgmFile) {
   if (ending == "WAV") return MusicChoice::kWav;
   if (ending == "MP3") return MusicChoice::kMp3;
   return MusicChoice::kNone;
-}
-
-std::string ModeLetter(const std::string& argumentText) {
-  if (argumentText.size() < 2) return "";
-  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(argumentText[1]))));
 }
 
 void ShowTimer::Enable(int64_t nowMs) {
@@ -126,7 +123,7 @@ void ShowSession::MouseMove() {
 }
 
 bool ShowSession::PasswordAllowsEnd() {
-  if (ModeLetter(argumentText_) != "S") return true;
+  if (toolkit::SwitchLetter(argumentText_) != "S") return true;
   const auto platform = services_.system.PlatformId();
   if (platform && *platform == kNtPlatform) return true;
   services_.pointer.ShowCursor(true);  // the password dialog needs it
@@ -161,7 +158,7 @@ void ShowSession::FinishShow() {
     if (ending == "MP3") services_.music.Mp3Close();
   }
   timer1_.Disable();
-  if (ModeLetter(argumentText_) == "S") {
+  if (toolkit::SwitchLetter(argumentText_) == "S") {
     // Clears the screen-saver-running mark (the flag true, taken inverted).
     services_.system.SetScreenSaverRunning(0);
     services_.pointer.ShowCursor(true);

@@ -28,10 +28,6 @@ MusicChoice ChooseMusic(int16_t bgmKind, const std::string& bgmFile);
 // shorter).
 std::string UpperEnding(const std::string& text);
 
-// The mode letter of the argument text: its second character upper-cased, or
-// empty when the text is shorter than two characters.
-std::string ModeLetter(const std::string& argumentText);
-
 // Key codes the show tells apart.
 inline constexpr int kKeyLeft = 37;
 inline constexpr int kKeyRight = 39;

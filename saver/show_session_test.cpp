@@ -1,4 +1,5 @@
 #include "saver/show_session.h"
+#include "toolkit/process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ struct ShowFixture {
     settings.BgmKind = bgmKind;
     settings.BgmFile = std::move(bgmFile);
     system.platformId = platform;
-    if (ModeLetter(argumentText) == "S") pointer.count = -1;
+    if (toolkit::SwitchLetter(argumentText) == "S") pointer.count = -1;
     session = std::make_unique<ShowSession>(
         std::move(argumentText), settings,
         SessionServices{music, system, pointer, [this] { return position; }, [this] { ++mirrorFreed; }, 77});

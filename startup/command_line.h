@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/process.h"
+
 namespace startup {
 
 struct CommandLine {
@@ -26,13 +28,6 @@ struct CommandLine {
 // `xscreensaverWindow` is the value of $XSCREENSAVER_WINDOW, if set.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              const std::optional<std::string>& xscreensaverWindow);
-
-// The mode letter: the argument text's second character, upper-cased; empty
-// when the text is shorter than two characters.
-std::string SwitchLetter(const std::string& argumentText);
-
-// The window argument: the text from the fourth character on.
-std::string WindowArgument(const std::string& argumentText);
 
 // The window argument read leniently: leading blanks skipped, the longest
 // decimal number at the start (or a 0x hexadecimal one) taken, 0 when there is
