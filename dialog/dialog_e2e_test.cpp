@@ -204,19 +204,7 @@ class DialogTest : public ::testing::Test {
   }
 
   // Asks the dialog to close as its close box would.
-  void RequestClose() {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window_, False, NoEventMask, &event);
-    XCloseDisplay(display);
-  }
+  void RequestClose() { toolkit::testing::SendCloseRequest(window_); }
 
   Image Shot() { return CaptureScreen(window_); }
 

@@ -271,15 +271,7 @@ TEST_F(PreviewTest, WithoutAHostAWindowOfItsOwnThatAKeyOrTheCloseBoxEnds) {
       const std::string id = std::to_string(window);
       ASSERT_EQ(toolkit::testing::RunCommand({"xdotool", "windowfocus", "--sync", id, "key", "a"}), 0);
     } else {
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = window;
-      event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-      event.xclient.data.l[1] = CurrentTime;
-      XSendEvent(display_, window, False, NoEventMask, &event);
-      XSync(display_, False);
+      toolkit::testing::SendCloseRequest(window);
     }
     ASSERT_TRUE(preview.WaitForExit(3s));
     EXPECT_EQ(preview.ExitStatus(), 0);

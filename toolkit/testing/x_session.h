@@ -80,6 +80,9 @@ bool CaptionShown(const std::string& caption);
 // The id of the first window with this caption, 0 when there is none.
 unsigned long FindWindowByCaption(const std::string& caption);
 
+// Asks a window to close as its close box would (WM_DELETE_WINDOW).
+void SendCloseRequest(unsigned long window);
+
 // Channels of 0xRRGGBB.
 inline int Red(uint32_t c) { return (c >> 16) & 0xFF; }
 inline int Green(uint32_t c) { return (c >> 8) & 0xFF; }
