@@ -11,15 +11,26 @@ namespace {
 
 constexpr int kEverything = toolkit::kFolder | toolkit::kHidden | toolkit::kSystem;
 
-bool NameMatches(const std::string& pattern, const std::string& name) {
-  if (pattern == "*.*") return true;
-  // "*.ext", the patterns of the picture kinds, as a suffix compare.
-  if (pattern.size() > 1 && pattern[0] == '*' && pattern.find_first_of("*?[\\", 1) == std::string::npos) {
-    const size_t suffix = pattern.size() - 1;
-    return name.size() >= suffix && ::strcasecmp(name.c_str() + name.size() - suffix, pattern.c_str() + 1) == 0;
+// A wildcard pattern, looked at once: "*.*" takes everything, "*.ext" (the
+// picture kinds) is a suffix compare, anything else goes to fnmatch.
+class NamePattern {
+ public:
+  explicit NamePattern(std::string pattern) : pattern_(std::move(pattern)) {
+    all_ = pattern_ == "*.*";
+    suffix_ = pattern_.size() > 1 && pattern_[0] == '*' && pattern_.find_first_of("*?[\\", 1) == std::string::npos;
   }
-  return ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
-}
+  bool Matches(const std::string& name) const {
+    if (all_) return true;
+    if (!suffix_) return ::fnmatch(pattern_.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+    const size_t length = pattern_.size() - 1;
+    return name.size() >= length && ::strcasecmp(name.c_str() + name.size() - length, pattern_.c_str() + 1) == 0;
+  }
+
+ private:
+  std::string pattern_;
+  bool all_ = false;
+  bool suffix_ = false;
+};
 
 bool Chosen(int attributes, int choice) {
   if ((attributes & toolkit::kFolder) && !(choice & toolkit::kFolder)) return false;
@@ -40,14 +51,14 @@ class SnapshotListing final : public toolkit::DirectoryListing {
  public:
   SnapshotListing(FolderSnapshot& owner, const std::string& folder, const std::vector<FolderSnapshot::Entry>& entries,
                   bool failsAtEnd, std::string leaf, int choice)
-      : owner_(owner), folder_(folder), entries_(entries), failsAtEnd_(failsAtEnd), leaf_(std::move(leaf)),
+      : owner_(owner), folder_(folder), entries_(entries), failsAtEnd_(failsAtEnd), pattern_(std::move(leaf)),
         choice_(choice) {}
 
   Step Next(std::string& name) override {
     while (next_ < entries_.size()) {
       const auto& entry = entries_[next_++];
       // An entry that vanished while the folder was read is not listed.
-      if (!entry.attributes || !NameMatches(leaf_, entry.name) || !Chosen(*entry.attributes, choice_)) continue;
+      if (!entry.attributes || !Chosen(*entry.attributes, choice_) || !pattern_.Matches(entry.name)) continue;
       owner_.lastFolder_ = &folder_;
       owner_.lastEntry_ = &entry;
       name = entry.name;
@@ -61,7 +72,7 @@ class SnapshotListing final : public toolkit::DirectoryListing {
   const std::string& folder_;
   const std::vector<FolderSnapshot::Entry>& entries_;
   bool failsAtEnd_;
-  std::string leaf_;
+  NamePattern pattern_;
   int choice_;
   size_t next_ = 0;
 };
@@ -86,7 +97,7 @@ FolderSnapshot::Folder& FolderSnapshot::Read(const std::string& folder) {
   // call each, waiting on the file system), so a large folder is asked by a
   // few threads at once.
   auto& entries = snapshot.entries;
-  const size_t threads = std::clamp<size_t>(entries.size() / 2048, 1, std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+  const size_t threads = std::clamp<size_t>(entries.size() / 2048, 1, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
   const auto askRange = [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) entries[i].attributes = files_.AttributesOf(folder + entries[i].name);
   };

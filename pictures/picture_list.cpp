@@ -97,14 +97,16 @@ void AddMatchingFiles(PictureList& list, const std::string& pattern, int16_t att
   auto listing = files.List(pattern, attribute);
   if (!listing) return;
   std::string name;
+  std::string path;
   while (listing->Next(name) == toolkit::DirectoryListing::Step::kName) {
-    const auto attributes = files.AttributesOf(prefix + name);
+    path.assign(prefix).append(name);
+    const auto attributes = files.AttributesOf(path);
     if (!attributes) return;
     if (!ScanAccepts(*attributes, attribute)) continue;
     if (list.PictureCount == kMaxPictures) return;
     ++list.PictureCount;
     list.PictureFiles.resize(static_cast<size_t>(list.PictureCount) + 1);
-    list.PictureFiles[static_cast<size_t>(list.PictureCount)] = prefix + name;
+    list.PictureFiles[static_cast<size_t>(list.PictureCount)] = path;
   }
 }
 
