@@ -8,7 +8,7 @@ build_and_run=(
   cmake g++ make pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfltk1.3-dev libcdio-dev libwmf-dev libjpeg-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxfixes-dev
-  gsfonts fonts-urw-base35 fonts-ipafont-gothic
+  gsfonts fonts-urw-base35 fonts-ipafont-gothic libgtk-3-0
   xvfb x11-utils imagemagick
 )
 tests=(
