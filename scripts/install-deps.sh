@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_and_run=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config fluid
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfltk1.3-dev libcdio-dev libwmf-dev libjpeg-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxfixes-dev
   gsfonts fonts-urw-base35 fonts-ipafont-gothic libgtk-3-0
@@ -37,4 +37,4 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
