@@ -29,10 +29,7 @@ std::optional<unsigned long> StrictWindowId(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              const std::optional<std::string>& xscreensaverWindow) {
   CommandLine result;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) result.argumentText += ' ';
-    result.argumentText += arguments[i];
-  }
+  result.argumentText = toolkit::ArgumentText(arguments);
   // XScreenSaver's settings preview passes both --root and --window-id: the
   // named window wins, wherever it stands.
   bool windowNamed = false;

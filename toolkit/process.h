@@ -2,12 +2,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace toolkit {
 
 // The command line's argument text: the arguments after the program's own
 // path, joined by single blanks (empty when there are none).
-std::string ArgumentText(int argc, const char* const* argv);
+std::string ArgumentText(const std::vector<std::string>& arguments);
 
 // The mode letter: the argument text's second character, upper-cased; empty
 // when the text is shorter than two characters. Only this letter selects the

@@ -28,11 +28,11 @@ size_t CharacterOffset(const std::string& text, size_t index) {
 }  // namespace
 
 
-std::string ArgumentText(int argc, const char* const* argv) {
+std::string ArgumentText(const std::vector<std::string>& arguments) {
   std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text += ' ';
-    text += argv[i];
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += arguments[i];
   }
   return text;
 }

@@ -23,10 +23,9 @@ TEST(WindowArgument, IsTheTextFromTheFourthCharacterOn) {
   EXPECT_EQ(WindowArgument("/p 日本"), "日本");
 }
 
-TEST(ArgumentText, JoinsTheArgumentsAfterTheProgramsPath) {
-  const char* argv[] = {"/usr/bin/pelmora", "/p", "1234"};
-  EXPECT_EQ(ArgumentText(3, argv), "/p 1234");
-  EXPECT_EQ(ArgumentText(1, argv), "");
+TEST(ArgumentText, JoinsTheArgumentsWithBlanks) {
+  EXPECT_EQ(ArgumentText({"/p", "1234"}), "/p 1234");
+  EXPECT_EQ(ArgumentText({}), "");
 }
 
 }  // namespace
