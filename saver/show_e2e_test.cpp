@@ -434,9 +434,9 @@ void ReleaseDisplay(void* display) {
 // A window of another client, standing for a screen-saver host's.
 class HostWindow {
  public:
-  HostWindow(int width, int height) {
+  HostWindow(int width, int height, int x = 10, int y = 10) {
     display_ = XOpenDisplay(nullptr);
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 10, 10, static_cast<unsigned>(width),
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), 0, 0, 0xFFFFFF);
     XMapWindow(display_, window_);
     XSync(display_, False);
@@ -544,6 +544,33 @@ TEST_F(ShowTest, RootModeDrawsInTheHostsWindowOrOnTheRoot) {
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(2s));
   EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(ShowTest, HostedShowsRunBesideTheOpenDialogAndBesideEachOther) {
+  folder_.WriteSettings(10, 0, 0);
+  folder_.AddStripedPicture("stripes.bmp");
+  toolkit::testing::ChildProcess dialog({folder_.Binary(), "/c"}, {{"SDL_AUDIODRIVER", "dummy"}});
+  ASSERT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmoraの設定"); }, 10s))
+      << "the settings dialog did not open";
+  // One host window per monitor, as XScreenSaver makes them, each with its
+  // own show: one named in the environment, one on the command line.
+  HostWindow left(320, 240, 0, 500);
+  HostWindow right(320, 240, 400, 500);
+  auto first = Start({"--root"}, false, left.HexId());
+  auto second = Start({"--window-id", right.HexId()}, false);
+  for (const HostWindow* host : {&left, &right}) {
+    const Image shot = WaitForPicture(host->Id());
+    Save(shot, host == &left ? "show_beside_dialog_left.ppm" : "show_beside_dialog_right.ppm");
+    EXPECT_TRUE(LitRun(shot, 80).has_value()) << "no show in the host window at x " << (host == &left ? 0 : 400);
+  }
+  EXPECT_FALSE(first->WaitForExit(300ms)) << "a hosted show ended beside the dialog";
+  EXPECT_FALSE(second->Exited()) << "a hosted show ended beside another";
+  EXPECT_TRUE(toolkit::testing::CaptionShown("Pelmoraの設定"));
+  for (auto* show : {first.get(), second.get()}) {
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(2s));
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
 }
 
 // Whether the pointer shows where it stands: the cursor image the server
