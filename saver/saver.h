@@ -35,6 +35,9 @@ struct ShowContext {
   // The X window to draw into (a screen-saver host's window); 0 for a
   // full-screen window of our own.
   unsigned long hostWindow = 0;
+  // Called once when a show in a host's window finds no picture it can show
+  // at its start (its window then stays black), when set.
+  std::function<void()> nothingToShow = nullptr;
   // Told about every frame drawn, when set (the benchmark's probe).
   std::function<void(const FrameReport&)> frameObserver = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -68,6 +69,7 @@ class ProgramFolder {
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
+  const std::string& Root() const { return root_; }
   std::string Binary() const { return root_ + "/pelmora"; }
   std::string Pictures() const { return root_ + "/pictures"; }
 
@@ -570,6 +572,78 @@ TEST_F(ShowTest, HostedShowsRunBesideTheOpenDialogAndBesideEachOther) {
     show->Signal(SIGTERM);
     ASSERT_TRUE(show->WaitForExit(2s));
     EXPECT_EQ(show->ExitStatus(), 0);
+  }
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ShowTest, AHostedShowWithNothingToShowSaysWhyOnceAndStaysBlack) {
+  struct Case {
+    const char* label;
+    bool settings;
+    std::vector<std::string> corrupt;  // files in the picture folder, none a picture
+    std::string says;
+  } const cases[] = {
+      {"no settings file", false, {}, "no settings file " + folder_.Root() + "/Pelmora.ini"},
+      {"an empty folder", true, {}, "the picture folder " + folder_.Pictures() + " (named in " + folder_.Root() +
+                                        "/Pelmora.ini) holds no pictures"},
+      {"nothing loads", true, {"a.bmp", "b.bmp"},
+       "none of the 2 pictures (.bmp) in the picture folder " + folder_.Pictures()},
+  };
+  const std::string log = folder_.Root() + "/stderr.txt";
+  for (const Case& c : cases) {
+    fs::remove(log);
+    if (c.settings) folder_.WriteSettings();
+    for (const auto& name : c.corrupt) folder_.AddCorruptPicture(name);
+    HostWindow host(320, 240);
+    toolkit::testing::ChildProcess show({folder_.Binary(), "--window-id", host.HexId()},
+                                        {{"SDL_AUDIODRIVER", "dummy"}}, "", log);
+    // Black where the host's window was white, and still running.
+    EXPECT_TRUE(toolkit::testing::WaitUntil(
+        [&] {
+          const Image shot = toolkit::testing::CaptureScreen(host.Id());
+          return !shot.pixels.empty() && shot.At(0, 0) == 0 && shot.At(319, 239) == 0 && shot.At(160, 120) == 0;
+        },
+        10s))
+        << c.label << ": the host window did not turn black";
+    EXPECT_FALSE(show.WaitForExit(500ms)) << c.label;
+    const std::string said = ReadAll(log);
+    EXPECT_EQ(said.find("pelmora: nothing to show: "), 0u) << c.label << ": " << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.label << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.label << ": " << said;
+    show.Signal(SIGTERM);
+    ASSERT_TRUE(show.WaitForExit(2s));
+    EXPECT_EQ(show.ExitStatus(), 0);
+  }
+}
+
+// An installed program's folder is writable by root alone and open to every
+// user: run from there, even root keeps its settings in its own
+// configuration folder. A folder that is root's alone is root's own copy.
+TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
+  const std::string home = folder_.Root() + "/home";
+  fs::create_directories(home);
+  const std::string log = folder_.Root() + "/stderr.txt";
+  const std::pair<fs::perms, std::string> cases[] = {
+      {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+           fs::perms::others_exec,
+       home + "/.config/pelmora/Pelmora.ini"},
+      {fs::perms::owner_all, folder_.Root() + "/Pelmora.ini"},
+  };
+  for (const auto& [permissions, file] : cases) {
+    fs::permissions(folder_.Root(), permissions);
+    fs::remove(log);
+    HostWindow host(64, 48);
+    toolkit::testing::ChildProcess show({folder_.Binary(), "--window-id", host.HexId()},
+                                        {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}},
+                                        "", log);
+    EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return !ReadAll(log).empty(); }, 10s));
+    EXPECT_NE(ReadAll(log).find("no settings file " + file + ","), std::string::npos) << ReadAll(log);
+    show.Signal(SIGTERM);
+    ASSERT_TRUE(show.WaitForExit(2s));
   }
 }
 

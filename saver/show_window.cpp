@@ -412,6 +412,7 @@ class SaverWindow {
   void RunAnimation() {
     showIndex_ = 0;
     animating_ = LoadNextPicture();
+    if (!animating_ && hosted_ && context_.nothingToShow) context_.nothingToShow();
     pacer_.Start(Now());
     frameBegan_ = Now();
     while (!session_.StopRequested()) {

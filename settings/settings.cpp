@@ -21,7 +21,6 @@ constexpr NumberKey kLeadingNumbers[] = {
     {"波のｽﾋﾟｰﾄﾞ", &Settings::WaveSpeed, 50, Rounding::kNearest},
 };
 constexpr char kKindKey[] = "画像種類_";
-constexpr char kFolderKey[] = "画像のﾌｫﾙﾀﾞ";
 constexpr char kBgmKindKey[] = "BGM区分";
 constexpr char kBgmRepeatKey[] = "BGMﾘﾋﾟｰﾄ";
 constexpr char kBgmFileKey[] = "BGMﾌｧｲﾙ";
@@ -68,7 +67,7 @@ void LoadSettings(Settings& settings, pictures::PictureList& pictures, const std
   }
 
   pictures.PictureCount = 0;
-  settings.PictureFolder = document.Get(kSection, kFolderKey).value_or("");
+  settings.PictureFolder = document.Get(kSection, kPictureFolderKey).value_or("");
   if (!settings.PictureFolder.empty()) {
     if (pictures::FolderExists(settings.PictureFolder, files)) {
       pictures::BuildPictureList(pictures, settings.PictureFolder, settings.KindOn, files);
@@ -92,7 +91,7 @@ bool SaveSettings(Settings& settings, const DialogControls& controls, const std:
   document.Set(kSection, kLeadingNumbers[2].key, WriteNumber(controls.WaveSizeValue()));
   document.Set(kSection, kLeadingNumbers[3].key, WriteNumber(controls.WaveSpeedValue()));
   settings.PictureFolder = controls.FolderPathCaption();
-  document.Set(kSection, kFolderKey, settings.PictureFolder);
+  document.Set(kSection, kPictureFolderKey, settings.PictureFolder);
   for (int index = 0; index < 4; ++index) {
     document.Set(kSection, KindKey(index), WriteNumber(settings.KindOn[index]));
   }

@@ -17,6 +17,9 @@ namespace settings {
 
 inline constexpr char kSection[] = "Section";
 inline constexpr char kFileName[] = "Pelmora.ini";
+// The key of the picture folder, also read as it stands to tell a user why a
+// show has nothing to show.
+inline constexpr char kPictureFolderKey[] = "画像のﾌｫﾙﾀﾞ";
 
 struct Settings {
   int16_t ChangeMode = 0;   // 0 sequential, anything else random

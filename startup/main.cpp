@@ -1,5 +1,7 @@
 // The program's entry: read the command line, build the real services, hand
 // over to Main.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +12,7 @@
 #include "saver/saver.h"
 #include "startup/command_line.h"
 #include "startup/modes.h"
+#include "startup/nothing_to_show.h"
 #include "startup/preview.h"
 #include "startup/settings_location.h"
 #include "toolkit/process.h"
@@ -44,6 +47,14 @@ class RealModeWindows final : public startup::ModeWindows {
   int RunPreview(const std::string& windowArgument) override { return startup::RunPreview(windowArgument); }
 
   int RunSettingsDialog(startup::ProgramState& state) override {
+    // Root's settings for an installed program are root's alone; no user's
+    // show reads them, so say where they go.
+    if (::geteuid() == 0 && settingsFile_ != settings::SettingsFilePath(toolkit::ProgramFolder())) {
+      std::fprintf(stderr,
+                   "pelmora: running as root: these settings are root's own, in %s; a user's show reads the "
+                   "user's own (run \"pelmora /c\" as that user)\n",
+                   settingsFile_.c_str());
+    }
     return dialog::ShowSettingsDialog(state.Settings, state.Pictures, settingsFile_, files_);
   }
 
@@ -51,6 +62,11 @@ class RealModeWindows final : public startup::ModeWindows {
     auto music = music::CreateShowMusic(state.Settings);
     saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, hostWindow};
+    // The host's log is where a user of a black saver screen looks.
+    context.nothingToShow = [&] {
+      const auto sources = startup::LookAtShowSources(settingsFile_, state.Settings, state.Pictures, files_);
+      std::fprintf(stderr, "%s\n", startup::NothingToShowLine(sources).c_str());
+    };
     return saver::RunShow(context);
   }
 
