@@ -15,13 +15,14 @@
 #include "startup/nothing_to_show.h"
 #include "startup/preview.h"
 #include "startup/settings_location.h"
+#include "startup/xscreensaver_programs.h"
 #include "toolkit/process.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "Usage: pelmora [/s | /c | /p WINDOW | /a WINDOW]\n"
-    "       pelmora --root | --window-id WINDOW\n"
+    "       pelmora --root | --window-id WINDOW | --xscreensaver-add\n"
     "\n"
     "Shows the pictures of a folder gliding across the screen above their\n"
     "reflection on rippling water.\n"
@@ -33,6 +34,8 @@ constexpr char kUsage[] =
     "  /a WINDOW          change the screen-saver password (the screen locker owns it here)\n"
     "  --root             run the show in $XSCREENSAVER_WINDOW or the root window\n"
     "  --window-id ID     run the show in the X window ID (decimal or 0x hex)\n"
+    "  --xscreensaver-add add \"pelmora --root\" to the programs list in ~/.xscreensaver\n"
+    "                     (once; the file as it was is kept as ~/.xscreensaver.before-pelmora)\n"
     "  --help, --version  print this text or the version and end\n"
     "\n"
     "The settings live in Pelmora.ini beside the program (in ~/.config/pelmora\n"
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
     std::printf("pelmora %s\n", PELMORA_VERSION);
     return 0;
   }
+  if (commandLine.xscreensaverAdd) return startup::AddToXScreenSaver(startup::HomeFolder());
   if (commandLine.error) {
     std::fprintf(stderr, "pelmora: %s\n", commandLine.error->c_str());
     return 2;
