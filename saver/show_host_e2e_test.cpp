@@ -1,0 +1,118 @@
+// The show in a screen-saver host's window, as XScreenSaver and xsecurelock
+// treat it: they send one SIGTERM and destroy their window a moment later,
+// resize their settings preview as they please, and start one process per X
+// screen with DISPLAY naming that screen.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "saver/host_testing.h"
+#include "toolkit/testing/x_session.h"
+
+namespace saver {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ForeignWindow;
+using testing::Geometry;
+using testing::HostedShowFolder;
+using toolkit::testing::XvfbServer;
+
+// The race of the host's exit: SIGTERM, then the window gone 0 to 30 ms
+// later, on a full-HD screen. Whatever the window does, the show ends at once
+// with status 0 (scripts/exit-race-soak.sh runs it many times).
+// DISABLED until the mend in the show window lands on this branch: today's
+// show fails it (status 1 with BadWindow, or a hang, when the window goes 5-20 ms after SIGTERM).
+TEST(HostedShowExit, DISABLED_SigtermThenTheWindowGoneEndsWithStatusZero) {
+  XvfbServer xvfb(1920, 1080);
+  HostedShowFolder folder;
+  for (const int delayMs : {0, 5, 10, 15, 20, 25, 30}) {
+    ForeignWindow host(1920, 1080);
+    auto show = testing::StartShow(folder, {"--root"}, host.HexId());
+    ASSERT_TRUE(testing::WaitForPicture(host.Id())) << "no show in the host's window";
+    show->Signal(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    host.Destroy();
+    ASSERT_TRUE(show->WaitForExit(3s)) << "the show hung after SIGTERM with the window gone after " << delayMs
+                                       << " ms";
+    EXPECT_EQ(show->ExitStatus(), 0) << "window gone after " << delayMs << " ms";
+  }
+}
+
+// XScreenSaver's settings preview resizes its window as its dialog changes;
+// the show's window stays at the host's top-left corner, at the host's size,
+// wherever the host itself stands.
+// DISABLED until the mend in the show window lands on this branch: today's
+// show fails it (the child drifts to the host's own place from the second resize on).
+TEST(HostedShowGeometry, DISABLED_TheShowKeepsToTheHostWindowThroughResizesAndMoves) {
+  XvfbServer xvfb(1280, 900);
+  HostedShowFolder folder;
+  ForeignWindow host(640, 400, 10, 10);
+  auto show = testing::StartShow(folder, {"--window-id", host.HexId()});
+  ASSERT_TRUE(testing::WaitForPicture(host.Id()));
+  struct Step {
+    const char* what;
+    int x, y, width, height;
+  } const steps[] = {
+      {"grown", 10, 10, 800, 500},
+      {"moved", 215, 245, 800, 500},
+      {"shrunk", 215, 245, 796, 447},
+      {"grown again", 215, 245, 900, 560},
+      {"moved and shrunk", 40, 30, 500, 300},
+  };
+  for (const Step& step : steps) {
+    host.Move(step.x, step.y);
+    host.Resize(step.width, step.height);
+    const Geometry wanted{0, 0, step.width, step.height};
+    std::optional<Geometry> child;
+    EXPECT_TRUE(toolkit::testing::WaitUntil(
+        [&] {
+          child = host.FirstChild();
+          return child == wanted;
+        },
+        3s))
+        << step.what << ": the show's window is at " << (child ? child->x : -1) << "," << (child ? child->y : -1)
+        << " " << (child ? child->width : -1) << "x" << (child ? child->height : -1) << ", not at 0,0 "
+        << step.width << "x" << step.height;
+    EXPECT_TRUE(testing::WaitForPicture(host.Id(), 5)) << step.what << ": the preview is black";
+  }
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+// Two X screens (not one screen over two monitors): the process the host
+// starts for the second has DISPLAY=:N.1 and draws in the window it was given
+// there, or on that screen's root, and puts nothing on the first screen.
+// DISABLED until the mend in the show window lands on this branch: today's
+// show fails it (its window lands on screen 0 as a top-level window).
+TEST(HostedShowScreens, DISABLED_AProcessForTheSecondScreenDrawsThere) {
+  XvfbServer xvfb(800, 600, {"-screen", "1", "640x480x24"});
+  HostedShowFolder folder;
+  testing::PaintRootWhite(0);
+  testing::PaintRootWhite(1);
+  const std::map<std::string, std::string> secondScreen{{"DISPLAY", xvfb.Display() + ".1"}};
+  const int topLevels = testing::TopLevelWindows(0);
+  {
+    ForeignWindow host(400, 300, 20, 20, 1);
+    auto show = testing::StartShow(folder, {"--root"}, host.HexId(), secondScreen);
+    EXPECT_TRUE(testing::WaitForPicture(host.Id())) << "no show in the host's window on screen 1";
+    EXPECT_EQ(testing::TopLevelWindows(0), topLevels) << "a window of the show appeared on screen 0";
+    EXPECT_EQ(testing::LitPixels(testing::RootWindowOf(0)), 0) << "the show drew on screen 0";
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(3s));
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+  auto show = testing::StartShow(folder, {"--root"}, "", secondScreen);
+  EXPECT_TRUE(testing::WaitForPicture(testing::RootWindowOf(1))) << "no show on the root of screen 1";
+  EXPECT_EQ(testing::TopLevelWindows(0), topLevels);
+  EXPECT_EQ(testing::LitPixels(testing::RootWindowOf(0)), 0) << "the show drew on screen 0";
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace saver
