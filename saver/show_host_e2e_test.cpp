@@ -22,7 +22,7 @@ using toolkit::testing::XvfbServer;
 
 // The race of the host's exit: SIGTERM, then the window gone 0 to 30 ms
 // later, on a full-HD screen. Whatever the window does, the show ends at once
-// with status 0 (scripts/exit-race-soak.sh runs it many times).
+// with status 0 (bench/host_exit_bench runs it many times).
 // DISABLED until the mend in the show window lands on this branch: today's
 // show fails it (status 1 with BadWindow, or a hang, when the window goes 5-20 ms after SIGTERM).
 TEST(HostedShowExit, DISABLED_SigtermThenTheWindowGoneEndsWithStatusZero) {
