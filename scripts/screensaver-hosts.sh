@@ -7,7 +7,7 @@
 #   2. the same with the settings dialog "pelmora /c" open;
 #   3. two X screens: one process per screen, each drawing on its own;
 #   4. xsecurelock with XSECURELOCK_SAVER naming the program, also with the
-#      dialog open.
+#      dialog open, and its saver_xscreensaver picking it from ~/.xscreensaver.
 # The hosts run as a user of their own (XScreenSaver launches no display mode
 # as root): as the caller, or as nobody when the caller is root. The program
 # is a copy in a folder that user cannot write, as an installed one is, so
@@ -22,7 +22,7 @@ build=${1:-build}
 if [[ ! -x "$build/pelmora" ]]; then
   cmake -S . -B "$build" >/dev/null && cmake --build "$build" -j6 --target pelmora || exit 1
 fi
-for tool in xscreensaver xscreensaver-command xsecurelock Xvfb import convert xdotool setpriv; do
+for tool in xscreensaver xscreensaver-command xsecurelock xrdb Xvfb import convert xdotool setpriv; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
@@ -179,6 +179,16 @@ started+=("$locker")
 check "xsecurelock: the show draws on the lock screen" shows_picture "$xvfb_display.0" xsecurelock
 kill "$locker" 2>/dev/null
 kill "$dialog" 2>/dev/null
+
+echo "== xsecurelock's saver_xscreensaver, picking the show from ~/.xscreensaver"
+start_xvfb -screen 0 1280x720x24
+DISPLAY=$xvfb_display XSECURELOCK_SAVER=saver_xscreensaver XSECURELOCK_XSCREENSAVER_PATH="$work/bin" \
+  run xsecurelock >"$out/xsecurelock-list.log" 2>&1 &
+locker=$!
+started+=("$locker")
+check "xsecurelock: the show picked from ~/.xscreensaver draws on the lock screen" \
+  shows_picture "$xvfb_display.0" xsecurelock-list
+kill "$locker" 2>/dev/null
 
 echo
 if ((failures > 0)); then
