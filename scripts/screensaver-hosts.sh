@@ -6,7 +6,8 @@
 #      keeps running, and ends when the daemon deactivates;
 #   2. the same with the settings dialog "pelmora /c" open;
 #   3. two X screens: one process per screen, each drawing on its own;
-#   4. xsecurelock with XSECURELOCK_SAVER naming the program, also with the
+#   4. xscreensaver-settings: its preview follows three resizes of its window;
+#   5. xsecurelock with XSECURELOCK_SAVER naming the program, also with the
 #      dialog open, and its saver_xscreensaver picking it from ~/.xscreensaver.
 # The hosts run as a user of their own (XScreenSaver launches no display mode
 # as root): as the caller, or as nobody when the caller is root. The program
@@ -22,7 +23,8 @@ build=${1:-build}
 if [[ ! -x "$build/pelmora" ]]; then
   cmake -S . -B "$build" >/dev/null && cmake --build "$build" -j6 --target pelmora || exit 1
 fi
-for tool in xscreensaver xscreensaver-command xsecurelock xrdb Xvfb import convert xdotool setpriv; do
+for tool in xscreensaver xscreensaver-command xscreensaver-settings xsecurelock xrdb Xvfb xwininfo import convert \
+  xdotool setpriv; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
@@ -169,6 +171,47 @@ kill "$dialog" 2>/dev/null
 echo "== XScreenSaver, two X screens"
 start_xvfb -screen 0 1024x768x24 -screen 1 800x600x24
 daemon_run two-screens 2
+
+echo "== xscreensaver-settings: its preview of the show through three resizes of its window"
+descendants() { local child; for child in $(ps -o pid= --ppid "$1"); do echo "$child"; descendants "$child"; done; }
+preview_window() { # the window the settings tool's preview draws in
+  local pid
+  for pid in $(descendants "$settings"); do
+    ps -o args= -p "$pid" | sed -n 's/^pelmora .*--window-id \(0x[0-9a-fA-F]*\).*/\1/p'
+  done | tail -n1
+}
+# The show's child window lies at the preview's top-left corner, at its size.
+follows_preview() {
+  local preview size child
+  preview=$(preview_window)
+  [[ -n $preview ]] || { echo "  no preview running"; return 1; }
+  size=$(DISPLAY=$xvfb_display xwininfo -id "$preview" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  child=$(DISPLAY=$xvfb_display xwininfo -id "$preview" -children | awk '/^ +0x/ { print $(NF - 1); exit }')
+  [[ $child == "$size+0+0" ]] || { echo "  the show's window is at $child in a preview of $size"; return 1; }
+  DISPLAY=$xvfb_display import -window "$preview" "$out/preview-$size.png"
+  [[ $(convert "$out/preview-$size.png" -colorspace HSB -channel B -separate -threshold 25% -format '%[fx:mean]' \
+    info:) != 0 ]] || { echo "  the preview of $size is black"; return 1; }
+}
+start_xvfb -screen 0 1400x1000x24
+DISPLAY=$xvfb_display run xscreensaver -no-splash >"$out/settings-xscreensaver.log" 2>&1 &
+started+=($!)
+sleep 1
+DISPLAY=$xvfb_display run xscreensaver-settings >"$out/xscreensaver-settings.log" 2>&1 &
+settings=$!
+started+=("$settings")
+for _ in $(seq 50); do
+  [[ -n $(preview_window) ]] && break
+  sleep 0.2
+done
+sleep 2
+check "xscreensaver-settings: the preview shows the show" follows_preview
+tool=$(DISPLAY=$xvfb_display xdotool search --onlyvisible --classname xscreensaver-settings | head -n1)
+for size in "1300 900" "1250 800" "1390 980"; do
+  DISPLAY=$xvfb_display xdotool windowsize "$tool" $size
+  sleep 2
+  check "xscreensaver-settings: the preview follows its window resized to ${size/ /x}" follows_preview
+done
+kill "$settings" 2>/dev/null
 
 echo "== xsecurelock with XSECURELOCK_SAVER=pelmora, the settings dialog open"
 start_xvfb -screen 0 1280x720x24
