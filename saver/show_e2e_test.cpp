@@ -645,6 +645,20 @@ TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
     show.Signal(SIGTERM);
     ASSERT_TRUE(show.WaitForExit(2s));
   }
+
+  // The settings dialog, run by root for the installed program, says whose
+  // settings it writes.
+  fs::permissions(folder_.Root(), cases[0].first);
+  fs::remove(log);
+  toolkit::testing::ChildProcess dialog({folder_.Binary(), "/c"},
+                                        {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}}, "",
+                                        log);
+  ASSERT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmoraの設定"); }, 10s));
+  EXPECT_NE(ReadAll(log).find("running as root: these settings are root's own, in " + cases[0].second),
+            std::string::npos)
+      << ReadAll(log);
+  toolkit::testing::SendCloseRequest(toolkit::testing::FindWindowByCaption("Pelmoraの設定"));
+  EXPECT_TRUE(dialog.WaitForExit(5s));
 }
 
 // Whether the pointer shows where it stands: the cursor image the server
