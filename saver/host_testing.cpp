@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -14,6 +15,12 @@ namespace saver::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Neither the show's black nor the white of a bare window.
+bool Lit(uint32_t p) {
+  const bool bright = toolkit::testing::Red(p) > 60 || toolkit::testing::Green(p) > 60 || toolkit::testing::Blue(p) > 60;
+  return p != 0xFFFFFF && bright;
+}
 
 Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 
@@ -139,13 +146,20 @@ void PaintRootWhite(int screen) {
 
 int LitPixels(unsigned long window) {
   const toolkit::testing::Image shot = toolkit::testing::CaptureScreen(window);
-  int lit = 0;
-  for (const uint32_t p : shot.pixels) {
-    const bool bright =
-        toolkit::testing::Red(p) > 60 || toolkit::testing::Green(p) > 60 || toolkit::testing::Blue(p) > 60;
-    lit += p != 0xFFFFFF && bright ? 1 : 0;
+  return static_cast<int>(std::count_if(shot.pixels.begin(), shot.pixels.end(), Lit));
+}
+
+std::optional<std::pair<int, int>> LitRows(unsigned long window) {
+  const toolkit::testing::Image shot = toolkit::testing::CaptureScreen(window);
+  std::optional<std::pair<int, int>> rows;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (!Lit(shot.At(x, y))) continue;
+      rows = std::make_pair(rows ? rows->first : y, y + 1);
+      break;
+    }
   }
-  return lit;
+  return rows;
 }
 
 bool WaitForPicture(unsigned long window, int seconds) {

@@ -74,6 +74,9 @@ void PaintRootWhite(int screen);
 // How many pixels of the window (or screen region) are lit: neither the
 // show's black nor white.
 int LitPixels(unsigned long window);
+// The first and one-past-last row of the window holding a lit pixel; nullopt
+// when none does.
+std::optional<std::pair<int, int>> LitRows(unsigned long window);
 // Waits up to `seconds` until the window shows the picture.
 bool WaitForPicture(unsigned long window, int seconds = 10);
 

@@ -41,11 +41,14 @@ TEST(HostedShowExit, DISABLED_SigtermThenTheWindowGoneEndsWithStatusZero) {
   }
 }
 
-// XScreenSaver's settings preview resizes its window as its dialog changes;
-// the show's window stays at the host's top-left corner, at the host's size,
-// wherever the host itself stands.
+// XScreenSaver's settings preview resizes its window as its dialog changes.
+// The show fills the host's window at the host's size, wherever the host
+// itself stands: the picture (two thirds of the height) starts at the top
+// row and its mirror reaches the bottom, and a window of the show inside the
+// host, if any, lies at the host's top-left corner at the host's size.
 // DISABLED until the mend in the show window lands on this branch: today's
-// show fails it (the child drifts to the host's own place from the second resize on).
+// show fails it (the child drifts to the host's own place from the second
+// resize on).
 TEST(HostedShowGeometry, DISABLED_TheShowKeepsToTheHostWindowThroughResizesAndMoves) {
   XvfbServer xvfb(1280, 900);
   HostedShowFolder folder;
@@ -65,18 +68,21 @@ TEST(HostedShowGeometry, DISABLED_TheShowKeepsToTheHostWindowThroughResizesAndMo
   for (const Step& step : steps) {
     host.Move(step.x, step.y);
     host.Resize(step.width, step.height);
-    const Geometry wanted{0, 0, step.width, step.height};
-    std::optional<Geometry> child;
+    std::optional<std::pair<int, int>> rows;
     EXPECT_TRUE(toolkit::testing::WaitUntil(
         [&] {
-          child = host.FirstChild();
-          return child == wanted;
+          rows = testing::LitRows(host.Id());
+          return rows && rows->first == 0 && rows->second >= step.height * 9 / 10;
         },
-        3s))
-        << step.what << ": the show's window is at " << (child ? child->x : -1) << "," << (child ? child->y : -1)
-        << " " << (child ? child->width : -1) << "x" << (child ? child->height : -1) << ", not at 0,0 "
-        << step.width << "x" << step.height;
-    EXPECT_TRUE(testing::WaitForPicture(host.Id(), 5)) << step.what << ": the preview is black";
+        5s))
+        << step.what << ": in a host of " << step.width << "x" << step.height << " the show covers rows "
+        << (rows ? rows->first : -1) << " to " << (rows ? rows->second : -1);
+    const auto child = host.FirstChild();
+    if (child) {
+      EXPECT_EQ(*child, (Geometry{0, 0, step.width, step.height}))
+          << step.what << ": the show's window is at " << child->x << "," << child->y << " " << child->width << "x"
+          << child->height << ", not at 0,0 " << step.width << "x" << step.height;
+    }
   }
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(3s));
