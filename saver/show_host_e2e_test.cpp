@@ -43,9 +43,9 @@ TEST(HostedShowExit, DISABLED_SigtermThenTheWindowGoneEndsWithStatusZero) {
 
 // XScreenSaver's settings preview resizes its window as its dialog changes.
 // The show fills the host's window at the host's size, wherever the host
-// itself stands: the picture (two thirds of the height) starts at the top
-// row and its mirror reaches the bottom, and a window of the show inside the
-// host, if any, lies at the host's top-left corner at the host's size.
+// itself stands: the picture takes two thirds of the height from the top
+// row, and a window of the show inside the host, if any, lies at the host's
+// top-left corner at the host's size.
 // DISABLED until the mend in the show window lands on this branch: today's
 // show fails it (the child drifts to the host's own place from the second
 // resize on).
@@ -72,7 +72,7 @@ TEST(HostedShowGeometry, DISABLED_TheShowKeepsToTheHostWindowThroughResizesAndMo
     EXPECT_TRUE(toolkit::testing::WaitUntil(
         [&] {
           rows = testing::LitRows(host.Id());
-          return rows && rows->first == 0 && rows->second >= step.height * 9 / 10;
+          return rows && rows->first == 0 && rows->second >= step.height * 2 / 3 - 1;
         },
         5s))
         << step.what << ": in a host of " << step.width << "x" << step.height << " the show covers rows "

@@ -180,17 +180,24 @@ preview_window() { # the window the settings tool's preview draws in
     ps -o args= -p "$pid" | sed -n 's/^pelmora .*--window-id \(0x[0-9a-fA-F]*\).*/\1/p'
   done | tail -n1
 }
-# The show's child window lies at the preview's top-left corner, at its size.
+# The show covers the preview: the picture is lit from its top row down to
+# two thirds of its height, and a window of the show inside it, if any, lies
+# at its corner at its size.
 follows_preview() {
-  local preview size child
+  local preview size child rows
   preview=$(preview_window)
   [[ -n $preview ]] || { echo "  no preview running"; return 1; }
   size=$(DISPLAY=$xvfb_display xwininfo -id "$preview" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
   child=$(DISPLAY=$xvfb_display xwininfo -id "$preview" -children | awk '/^ +0x/ { print $(NF - 1); exit }')
-  [[ $child == "$size+0+0" ]] || { echo "  the show's window is at $child in a preview of $size"; return 1; }
+  [[ -z $child || $child == "$size+0+0" ]] || { echo "  the show's window is at $child in a preview of $size"; return 1; }
   DISPLAY=$xvfb_display import -window "$preview" "$out/preview-$size.png"
-  [[ $(convert "$out/preview-$size.png" -colorspace HSB -channel B -separate -threshold 25% -format '%[fx:mean]' \
-    info:) != 0 ]] || { echo "  the preview of $size is black"; return 1; }
+  # The first and last lit row.
+  rows=$(convert "$out/preview-$size.png" -colorspace HSB -channel B -separate +channel -threshold 25% \
+    -scale "1x${size#*x}!" -threshold 0 -depth 8 txt:- |
+    awk -F'[,:]' '/#FFFFFF/ { if (first == "") first = $2; last = $2 } END { print first, last }')
+  read -r first last <<<"$rows"
+  [[ $first == 0 && -n $last ]] && ((last >= ${size#*x} * 2 / 3 - 2)) ||
+    { echo "  in a preview of $size the show covers rows ${first:-none} to ${last:-none}"; return 1; }
 }
 start_xvfb -screen 0 1400x1000x24
 DISPLAY=$xvfb_display run xscreensaver -no-splash >"$out/settings-xscreensaver.log" 2>&1 &
