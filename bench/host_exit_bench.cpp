@@ -4,7 +4,9 @@
 // a run that has not ended after 2 s counts as a hang (the host never sends
 // SIGKILL) and is killed.
 //
-// Usage: host_exit_bench [runs, default 60]
+// Usage: host_exit_bench [runs, default 60] [photos]
+// With "photos" the show has three 4000 x 3000 JPEG photos instead of one
+// small picture, so that the signal often comes while the next one decodes.
 #include <signal.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,7 +37,9 @@ double Percentile(std::vector<double> values, double fraction) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   toolkit::testing::XvfbServer xvfb(1920, 1080);
-  saver::testing::HostedShowFolder folder;
+  const bool photos = argc > 2 && std::string(argv[2]) == "photos";
+  saver::testing::HostedShowFolder folder(photos ? saver::testing::HostedShowFolder::Pictures::kPhotos
+                                                 : saver::testing::HostedShowFolder::Pictures::kStripes);
   std::mt19937 random(std::random_device{}());
   std::vector<double> exitMs;
   int hangs = 0;
@@ -49,10 +54,17 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
     const auto signalled = Clock::now();
     show->Signal(SIGTERM);
-    std::this_thread::sleep_until(signalled + std::chrono::milliseconds(destroyAfterMs));
+    // Watched while the window still stands, too: the end may come first.
+    const auto destroyAt = signalled + std::chrono::milliseconds(destroyAfterMs);
+    bool ended = false;
+    while (!ended && Clock::now() < destroyAt) ended = show->WaitForExit(0ms);
+    const auto endedBefore = Clock::now();
     host.Destroy();
-    const bool ended = show->WaitForExit(2s);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - signalled).count();
+    if (!ended) ended = show->WaitForExit(2s);
+    const double ms =
+        std::chrono::duration<double, std::milli>((ended && endedBefore < destroyAt ? endedBefore : Clock::now()) -
+                                                  signalled)
+            .count();
     if (!ended) {
       ++hangs;
       std::printf("run %2d: window gone after %2d ms: HANG, killed\n", run + 1, destroyAfterMs);
@@ -63,8 +75,8 @@ int main(int argc, char** argv) {
     std::printf("run %2d: window gone after %2d ms: ended after %5.1f ms, status %d\n", run + 1, destroyAfterMs, ms,
                 show->ExitStatus());
   }
-  std::printf("\n%d runs at 1920 x 1080: %d hangs, %d with a status other than 0, %d without a picture first\n", runs,
-              hangs, badStatus, noPicture);
+  std::printf("\n%d runs at 1920 x 1080 with %s: %d hangs, %d with a status other than 0, %d without a picture\n",
+              runs, photos ? "4000 x 3000 photos" : "a small picture", hangs, badStatus, noPicture);
   std::printf("time from SIGTERM to the end (5 ms polling): median %.1f ms, 95th percentile %.1f ms, max %.1f ms\n",
               Percentile(exitMs, 0.5), Percentile(exitMs, 0.95), Percentile(exitMs, 1.0));
   const bool good = hangs == 0 && badStatus == 0 && Percentile(exitMs, 1.0) <= 100.0;

@@ -26,20 +26,36 @@ Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 
 }  // namespace
 
-HostedShowFolder::HostedShowFolder() {
+HostedShowFolder::HostedShowFolder(Pictures pictures) {
   char pattern[] = "/tmp/pelmora-host-XXXXXX";
   root_ = ::mkdtemp(pattern);
   fs::create_directory(root_ + "/pictures");
   fs::copy_file(PELMORA_BINARY, Binary());
   const std::string file = root_ + "/" + settings::kFileName;
-  // The fastest glide, bmp pictures only, no music.
+  const bool photos = pictures == Pictures::kPhotos;
+  // The fastest glide, bmp or jpg pictures only, no music.
   const std::pair<const char*, std::string> values[] = {
-      {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", "10"}, {"画像種類_0", "1"}, {"画像種類_1", "0"}, {"画像種類_2", "0"},
-      {"画像種類_3", "0"},     {"BGM区分", "0"},   {settings::kPictureFolderKey, root_ + "/pictures"},
+      {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", "10"},
+      {"画像種類_0", photos ? "0" : "1"},
+      {"画像種類_1", "0"},
+      {"画像種類_2", photos ? "1" : "0"},
+      {"画像種類_3", "0"},
+      {"BGM区分", "0"},
+      {settings::kPictureFolderKey, root_ + "/pictures"},
   };
   for (const auto& [key, value] : values) settings::WriteIniValue(settings::kSection, key, value, file);
-  saver::testing::WriteBmp(root_ + "/pictures/stripes.bmp",
-                           StripedPixels(150, 600, {0xFF2020, 0x20E020, 0x2020FF, 0xFFD000, 0x00D0D0}, 60));
+  if (!photos) {
+    WriteBmp(root_ + "/pictures/stripes.bmp",
+             StripedPixels(150, 600, {0xFF2020, 0x20E020, 0x2020FF, 0xFFD000, 0x00D0D0}, 60));
+    return;
+  }
+  const std::vector<std::vector<uint32_t>> palettes = {{0x305070, 0x6090C0, 0xE0C080, 0x407030},
+                                                       {0x802020, 0xE08040, 0xF0E0A0, 0x204060},
+                                                       {0x203020, 0x50A050, 0xD0F0A0, 0xF0A0C0}};
+  for (size_t i = 0; i < palettes.size(); ++i) {
+    WriteJpeg(root_ + "/pictures/photo" + std::to_string(i) + ".jpg", StripedPixels(4000, 3000, palettes[i], 37),
+              {90, 0, false});
+  }
 }
 
 HostedShowFolder::~HostedShowFolder() {

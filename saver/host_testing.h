@@ -14,10 +14,12 @@
 namespace saver::testing {
 
 // A folder in /tmp holding a copy of the built program, its settings file
-// and one striped BMP: the show starts gliding it at once.
+// and its pictures: one striped BMP, which the show starts gliding at once,
+// or three 4000 x 3000 JPEG photos, whose decoding takes a while.
 class HostedShowFolder {
  public:
-  HostedShowFolder();
+  enum class Pictures { kStripes, kPhotos };
+  explicit HostedShowFolder(Pictures pictures = Pictures::kStripes);
   ~HostedShowFolder();
   HostedShowFolder(const HostedShowFolder&) = delete;
   HostedShowFolder& operator=(const HostedShowFolder&) = delete;
