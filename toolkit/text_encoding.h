@@ -19,6 +19,12 @@ std::optional<std::string> Utf8ToCp932(const std::string& utf8);
 // such as "]" never stands alone), so any input gives some text.
 std::string Cp932ToUtf8(const std::string& cp932);
 
+// The byte classes of CP932's double-byte characters: a lead byte followed by
+// a trail byte is one character, even when the trail byte alone would be
+// "[", "]" or "\".
+inline bool IsCp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline bool IsCp932TrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
 // `bytes` for display: every byte outside a well-formed sequence replaced by
 // U+FFFD.
 std::string SanitizeUtf8(const std::string& bytes);

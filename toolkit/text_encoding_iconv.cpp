@@ -11,9 +11,6 @@ namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
-bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool IsCp932Trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
-
 class Converter {
  public:
   Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
@@ -63,7 +60,7 @@ std::optional<std::string> DecodeCp932(const std::string& cp932) {
   Converter converter("UTF-8", "CP932");
   std::string output;
   const bool done = converter.Convert(cp932, output, [](std::string& out, const unsigned char* rest, size_t left) {
-    const size_t keep = left >= 2 && IsCp932Lead(rest[0]) && IsCp932Trail(rest[1]) ? 2 : 1;
+    const size_t keep = left >= 2 && IsCp932LeadByte(rest[0]) && IsCp932TrailByte(rest[1]) ? 2 : 1;
     out.append(reinterpret_cast<const char*>(rest), keep);
     return keep;
   });
