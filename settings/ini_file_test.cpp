@@ -131,7 +131,7 @@ TEST(IniReading, ACp932TrailByteNeverSplitsACharacter) {
   // "ソ" is 0x83 0x5C and "ー" 0x81 0x5B; 0x85 0x5D is a pair CP932 leaves
   // unassigned. None of them is a backslash or a bracket.
   const auto document = IniDocument::Parse("[\x83\x5C\x85\x5D]\r\nk=\x81\x5B]\r\n[\x83\x5C\x81\x5B]\r\nk=2\r\n");
-  EXPECT_EQ(document.Get("ソ\x85\x5D", "k"), "ー]");
+  EXPECT_EQ(document.Get("ソ\uFFFD", "k"), "ー]");
   EXPECT_EQ(document.Get("ソー", "k"), "2");
 }
 

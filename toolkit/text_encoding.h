@@ -15,8 +15,9 @@ namespace toolkit {
 std::optional<std::string> Utf8ToCp932(const std::string& utf8);
 
 // The UTF-8 text of CP932 bytes. Bytes that do not decode are kept as they
-// are (a lead byte with a trail byte after it as a pair, so that a trail byte
-// such as "]" never stands alone), so any input gives some text.
+// are, so any input gives some text; only an unassigned pair whose trail byte
+// looks like ASCII becomes U+FFFD, so that a trail byte such as "]" never
+// stands alone.
 std::string Cp932ToUtf8(const std::string& cp932);
 
 // The byte classes of CP932's double-byte characters: a lead byte followed by

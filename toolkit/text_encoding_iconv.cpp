@@ -60,9 +60,20 @@ std::optional<std::string> DecodeCp932(const std::string& cp932) {
   Converter converter("UTF-8", "CP932");
   std::string output;
   const bool done = converter.Convert(cp932, output, [](std::string& out, const unsigned char* rest, size_t left) {
-    const size_t keep = left >= 2 && IsCp932LeadByte(rest[0]) && IsCp932TrailByte(rest[1]) ? 2 : 1;
-    out.append(reinterpret_cast<const char*>(rest), keep);
-    return keep;
+    if (left < 2 || !IsCp932LeadByte(rest[0]) || !IsCp932TrailByte(rest[1])) {
+      out += static_cast<char>(rest[0]);
+      return size_t{1};
+    }
+    // An unassigned pair is one character. Its trail byte, kept alone, would
+    // read as the ASCII character it looks like ("]", a letter), so such a
+    // pair becomes one replacement character; a pair of two bytes above ASCII
+    // cannot be misread and is kept as it is.
+    if (rest[1] < 0x80) {
+      out += kReplacement;
+    } else {
+      out.append(reinterpret_cast<const char*>(rest), 2);
+    }
+    return size_t{2};
   });
   if (!done) return std::nullopt;
   return output;

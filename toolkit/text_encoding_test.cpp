@@ -34,7 +34,8 @@ TEST(TextEncoding, BytesCp932CannotDecodeAreKeptAsTheyAre) {
   } const cases[] = {
       {"a\x81", "a\x81"},                      // a lead byte at the end
       {"caf\xE9\r\n", "caf\xE9\r\n"},          // Latin-1 bytes: 0xE9 is a lead byte without its trail
-      {"\x85\x5D]", "\x85\x5D]"},              // an unassigned pair stays a pair, its trail with it
+      {"\x85\x5D]", "\xEF\xBF\xBD]"},          // an unassigned pair: its trail "]" must not stand alone
+      {"\x85\x80", "\x85\x80"},                // one whose bytes cannot be misread is kept
       {"\x80\xA0\xFD\x94\x67", "\x80\xA0\xFD波"},  // single bytes CP932 leaves unassigned
   };
   for (const auto& c : cases) EXPECT_EQ(Cp932ToUtf8(c.cp932), c.text);
