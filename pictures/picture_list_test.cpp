@@ -1,9 +1,13 @@
 #include "pictures/picture_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
+#include "toolkit/testing/bounded.h"
 #include "toolkit/testing/fakes.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/utf8.h"
@@ -121,6 +125,25 @@ TEST(BuildPictureList, ALargeFolderIsListedWhole) {
   PictureList list;
   BuildPictureList(list, folder.Path(), kAllKinds, toolkit::RealFileSystem());
   EXPECT_EQ(Entries(list), expected);
+}
+
+// Under a process limit that leaves no room for another thread, the listing
+// asks every attribute itself instead of ending the program.
+TEST(BuildPictureList, ALargeFolderIsListedWholeWhenNoThreadCanStart) {
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0755);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6000; ++i) expected.push_back(folder.Write("p" + std::to_string(i) + ".jpg"));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_TRUE(toolkit::testing::FinishesWithin(std::chrono::seconds(30), [&] {
+    // The limit binds everyone but the superuser, who is made nobody first.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+    const rlimit one{1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0) return false;
+    PictureList list;
+    BuildPictureList(list, folder.Path(), kAllKinds, toolkit::RealFileSystem());
+    return Entries(list) == expected;
+  }));
 }
 
 TEST(AddMatchingFiles, StopsAtTheLargestCount) {

@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
 
 #include "settings/settings.h"
+#include "toolkit/testing/bounded.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/text_encoding.h"
 
@@ -198,13 +198,8 @@ TEST(IniLoading, AFileThatNeverAnswersReadsAsNoFile) {
   TempFolder folder;
   const std::string fifo = folder / "Pelmora.ini";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  // A reader blocked on the FIFO is set free by opening its other end, so the
-  // test ends either way.
-  auto load = std::async(std::launch::async, [&] { return ReadIniValue("Section", "a", fifo); });
-  const bool answered = load.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
-  if (!answered) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
-  EXPECT_TRUE(answered);
-  EXPECT_EQ(load.get(), "");
+  EXPECT_TRUE(toolkit::testing::FinishesWithin(std::chrono::seconds(3),
+                                               [&] { return ReadIniValue("Section", "a", fifo).empty(); }));
 }
 
 }  // namespace
