@@ -105,6 +105,27 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
+// Lines with every line end (LF, CR LF, CR alone, CR CR LF) made CR LF, the
+// last line given one too.
+std::string WithCrLf(std::string_view lines) {
+  std::string out;
+  out.reserve(lines.size() + static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')) + 2);
+  for (size_t i = 0; i < lines.size();) {
+    const size_t end = std::min(lines.find_first_of("\r\n", i), lines.size());
+    out.append(lines, i, end - i);
+    out += "\r\n";
+    if (end == lines.size()) break;
+    if (lines.compare(end, 3, "\r\r\n") == 0) {
+      i = end + 3;
+    } else if (lines.compare(end, 2, "\r\n") == 0) {
+      i = end + 2;
+    } else {
+      i = end + 1;
+    }
+  }
+  return out;
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
   size_t written = 0;
   while (written < bytes.size()) {
@@ -119,13 +140,6 @@ bool WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 void IniDocument::Add(Kind kind, std::string text, std::string name, std::string value) {
-  if (kind == Kind::kOther) {
-    text += "\r\n";
-    if (!lines_.empty() && lines_.back().kind == Kind::kOther) {
-      lines_.back().text += text;
-      return;
-    }
-  }
   lines_.push_back({kind, std::move(text), std::move(name), std::move(value)});
 }
 
@@ -133,11 +147,26 @@ IniDocument IniDocument::Parse(const std::string& bytes) {
   std::string_view text = bytes;
   const bool utf8 = text.substr(0, 3) == kBom;
   if (utf8) text.remove_prefix(3);
-  const auto decode = [utf8](std::string_view part) {
-    const bool ascii = std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return utf8 || ascii ? std::string(part) : toolkit::Cp932ToUtf8(std::string(part));
+  // ASCII reads the same in CP932, and in bulk, so it is taken as it is.
+  const auto needsDecoding = [utf8](std::string_view part) {
+    return !utf8 && !std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  const auto decode = [&](std::string_view part) {
+    return needsDecoding(part) ? toolkit::Cp932ToUtf8(std::string(part)) : std::string(part);
   };
   IniDocument document;
+  // The bytes of the run of other lines in progress, line ends included; it
+  // is kept as one text, each line ending in CR LF, when the run ends.
+  size_t runStart = std::string_view::npos;
+  size_t runEnd = 0;
+  const auto endRun = [&] {
+    if (runStart == std::string_view::npos) return;
+    std::string_view run = text.substr(runStart, runEnd - runStart);
+    std::string decoded;
+    if (needsDecoding(run)) run = decoded = toolkit::Cp932ToUtf8(std::string(run));
+    document.Add(Kind::kOther, WithCrLf(run), "", "");
+    runStart = std::string_view::npos;
+  };
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find_first_of("\r\n", start);
@@ -155,12 +184,17 @@ IniDocument IniDocument::Parse(const std::string& bytes) {
     }
     const std::string_view line = text.substr(start, end - start);
     const LineParts parts = SplitLine(line, !utf8);
-    const Kind kind = parts.kind == LineKind::kSection ? Kind::kSection
-                      : parts.kind == LineKind::kKey   ? Kind::kKey
-                                                       : Kind::kOther;
-    document.Add(kind, decode(line), decode(parts.name), decode(parts.value));
+    if (parts.kind == LineKind::kOther) {
+      if (runStart == std::string_view::npos) runStart = start;
+      runEnd = next;
+    } else {
+      endRun();
+      document.Add(parts.kind == LineKind::kSection ? Kind::kSection : Kind::kKey, decode(line), decode(parts.name),
+                   decode(parts.value));
+    }
     start = next;
   }
+  endRun();
   return document;
 }
 
