@@ -157,6 +157,14 @@ bool Utf16LessFrom(std::string_view a, std::string_view b, size_t from) {
   size_t i = from + Utf8SharedBoundary(a.substr(from), differ - from);
   size_t j = i;
   while (i < a.size() && j < b.size()) {
+    const auto x0 = static_cast<unsigned char>(a[i]);
+    const auto y0 = static_cast<unsigned char>(b[j]);
+    if (x0 < 0x80 && y0 < 0x80) {
+      if (x0 != y0) return x0 < y0;
+      ++i;
+      ++j;
+      continue;
+    }
     // Equal steps have equal lengths (well-formed UTF-8 has one form per
     // character, and an escape stands for one byte), so i and j stay level.
     const char32_t x = DecodeUtf8Step(a, i);
