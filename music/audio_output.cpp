@@ -2,10 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <strings.h>
 
 #include "toolkit/files.h"
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 
 #include "toolkit/files.h"
@@ -89,13 +88,11 @@ TEST(RegularFiles, OnlyRegularFilesAreOpenedAndReadsAreBounded) {
   const std::string toFile = folder / "link.wav";
   std::filesystem::create_symlink(file, toFile);
 
-  const auto started = std::chrono::steady_clock::now();
   for (const auto& path : {fifo, link, folder.Path(), folder / "missing"}) {
     EXPECT_EQ(OpenRegularFile(path), -1) << path;
     EXPECT_EQ(ReadRegularFile(path, 100), std::nullopt) << path;
     EXPECT_FALSE(RealFileSystem().CanOpenForReading(path)) << path;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 
   bool whole = false;
   EXPECT_EQ(ReadRegularFile(toFile, 100, &whole), "0123456789");

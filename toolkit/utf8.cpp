@@ -118,12 +118,6 @@ std::string Utf16ToUtf8(std::u16string_view units) {
   return out;
 }
 
-size_t Utf8StepCount(std::string_view bytes) {
-  size_t count = 0;
-  for (size_t i = 0; i < bytes.size(); ++count) DecodeUtf8Step(bytes, i);
-  return count;
-}
-
 size_t Utf8StepOffset(std::string_view bytes, size_t index) {
   size_t offset = 0;
   for (size_t n = 0; n < index && offset < bytes.size(); ++n) DecodeUtf8Step(bytes, offset);

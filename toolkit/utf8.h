@@ -32,9 +32,6 @@ std::u16string Utf8ToUtf16(std::string_view bytes);
 // decoding gives (a lone high one, or a low one below U+DC80) becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view units);
 
-// The number of decoding steps (characters) in `bytes`.
-size_t Utf8StepCount(std::string_view bytes);
-
 // Byte offset of the step numbered `index` (from 0), or npos past the end.
 size_t Utf8StepOffset(std::string_view bytes, size_t index);
 

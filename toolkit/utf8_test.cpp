@@ -44,8 +44,6 @@ TEST(Utf8, EncodingGivesAnyBytesBack) {
 }
 
 TEST(Utf8, StepsCountCharactersAndBrokenBytesAlike) {
-  EXPECT_EQ(Utf8StepCount("/設定"), 3u);
-  EXPECT_EQ(Utf8StepCount("/\x90\xDD"), 3u);
   EXPECT_EQ(Utf8StepOffset("/設定 1", 2), 4u);
   EXPECT_EQ(Utf8StepOffset("/\x90\xDD 1", 3), 3u);
   EXPECT_EQ(Utf8StepOffset("ab", 2), std::string::npos);
