@@ -117,6 +117,13 @@ TEST(IniReading, ReadsValuesAsTheProfileReaderOfTheOtherPlatformDoes) {
   }
 }
 
+TEST(IniReading, TheFirstOfADuplicateKeyWinsAndOnlyAsciiLettersFoldTheirCase) {
+  const auto document = IniDocument::Parse(*toolkit::Utf8ToCp932("[Section]\r\nK=1\r\nk=2\r\nＡ=3\r\n"));
+  EXPECT_EQ(document.Get("Section", "k"), "1");
+  EXPECT_EQ(document.Get("Section", "Ａ"), "3");
+  EXPECT_EQ(document.Get("Section", "ａ"), std::nullopt);  // full-width letters keep their case
+}
+
 TEST(IniReading, EveryLineEndTheProfileReaderKnowsEndsALine) {
   for (const std::string end : {"\r\n", "\n", "\r", "\r\r\n"}) {
     const auto document = IniDocument::Parse("[Section]" + end + "a= 1" + end + "b=2" + end + "[Next]" + end + "c=3");
