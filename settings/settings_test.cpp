@@ -94,6 +94,10 @@ TEST_F(SettingsFileTest, AFolderThatCannotBeListedIsDropped) {
 
 TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSoundFiles) {
   const std::string song = folder_.Write("song.mp3");
+  const std::string fifo = folder_ / "fifo.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string zero = folder_ / "zero.wav";
+  std::filesystem::create_symlink("/dev/zero", zero);
   struct Case {
     const char* kind;
     std::string file;
@@ -105,6 +109,8 @@ TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSou
       {"2", folder_ / "missing.mp3", 0, ""},
       {"1", folder_ / "missing.mp3", 1, ""},
       {"2", folder_.Path(), 0, ""},  // a folder is no music file
+      {"2", fifo, 0, ""},            // nor a FIFO, which never ends
+      {"2", zero, 0, ""},            // nor a device
   };
   for (const auto& c : cases) {
     WriteFile(std::string("[Section]\r\nBGM区分=") + c.kind + "\r\nBGMﾌｧｲﾙ=" + c.file + "\r\n");
