@@ -17,6 +17,7 @@
 #include "startup/settings_location.h"
 #include "startup/xscreensaver_programs.h"
 #include "toolkit/process.h"
+#include "toolkit/window_finder.h"
 
 namespace {
 
@@ -58,10 +59,22 @@ class RealModeWindows final : public startup::ModeWindows {
                    "user's own (run \"pelmora /c\" as that user)\n",
                    settingsFile_.c_str());
     }
+    startup::MakeSettingsFolder(settingsFile_);
     return dialog::ShowSettingsDialog(state.Settings, state.Pictures, settingsFile_, files_);
   }
 
   int RunShow(startup::ProgramState& state, const std::string& argumentText, unsigned long hostWindow) override {
+    // Without an X server the window system would fall back to drawing off
+    // screen, and a show nobody sees would run with nothing to end it.
+    if (toolkit::X11RootWindow() == 0) {
+      const char* display = std::getenv("DISPLAY");
+      if (display == nullptr || *display == '\0') {
+        std::fputs("pelmora: the show needs an X display, and DISPLAY is not set\n", stderr);
+      } else {
+        std::fprintf(stderr, "pelmora: the show needs an X display, and none answers at DISPLAY=%s\n", display);
+      }
+      return 1;
+    }
     auto music = music::CreateShowMusic(state.Settings);
     saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, hostWindow};

@@ -39,13 +39,13 @@ std::string SettingsFile() {
     access.ownerUid = status.st_uid;
     access.mode = status.st_mode & 07777;
   }
-  const bool writable = ProgramFolderIsOwn(::geteuid() == 0, access);
-  const std::string file = SettingsFileFor(folder, writable, configHome);
-  if (!writable && !configHome.empty()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(configHome + "/pelmora", ignored);
-  }
-  return file;
+  return SettingsFileFor(folder, ProgramFolderIsOwn(::geteuid() == 0, access), configHome);
+}
+
+void MakeSettingsFolder(const std::string& settingsFile) {
+  const auto folder = std::filesystem::path(settingsFile).parent_path();
+  std::error_code ignored;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
 }
 
 }  // namespace startup
