@@ -94,6 +94,21 @@ bool EmbedInHost(SDL_Window* window, unsigned long host) {
   return true;
 }
 
+unsigned long XWindowOf(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  return X11Handles(window, &display, &xwindow) ? xwindow : 0;
+}
+
+void PaintBlackBehind(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!X11Handles(window, &display, &xwindow)) return;
+  XSetWindowBackground(display, xwindow, BlackPixel(display, DefaultScreen(display)));
+  // Made, and known to the server, before another connection looks at it.
+  XSync(display, False);
+}
+
 void LeaveInputToHost(SDL_Window* window) {
   Display* display = nullptr;
   Window xwindow = 0;

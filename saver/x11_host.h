@@ -56,6 +56,13 @@ std::vector<SDL_Rect> XineramaMonitors();
 // becomes a child window there, managed by no window manager).
 bool EmbedInHost(SDL_Window* window, unsigned long host);
 
+// The X window behind an SDL window; 0 when it is not an X11 window.
+unsigned long XWindowOf(SDL_Window* window);
+
+// The server itself paints the window black wherever it shows and nothing
+// has been drawn yet: mapped, it is black at once, before the first frame.
+void PaintBlackBehind(SDL_Window* window);
+
 // The host owns input: the window reports only what drawing needs (its size
 // and exposure), so clicks and keys reach the host as if we were not there.
 void LeaveInputToHost(SDL_Window* window);
