@@ -29,7 +29,7 @@ pelmora_test(saver_session_test
   SOURCES show_session_test.cpp
   LIBS saver_logic toolkit_testing)
 pelmora_test(saver_frame_test
-  SOURCES memory_image_test.cpp
+  SOURCES memory_image_test.cpp frame_composer_test.cpp
   LIBS saver_frame saver_test_pictures)
 pelmora_test(saver_show_e2e_test
   SOURCES show_e2e_test.cpp
