@@ -26,6 +26,18 @@ inline uint32_t Blend(uint32_t p, uint32_t q, uint32_t a) {
   return redBlue | green;
 }
 
+// The same for a run of pixels, one byte (channel) at a time: out[i] takes
+// current[i] weighed 256 - a and the byte one pixel to its left weighed a.
+// Sixteen bits hold every sum, so the loop runs on wide vector lanes.
+void BlendBytes(uint8_t* out, const uint8_t* current, size_t bytes, uint16_t a) {
+  const uint8_t* previous = current - sizeof(uint32_t);
+  const auto b = static_cast<uint16_t>(256 - a);
+  for (size_t i = 0; i < bytes; ++i) {
+    const auto sum = static_cast<uint16_t>(current[i] * b + previous[i] * a + 128);
+    out[i] = static_cast<uint8_t>(sum >> 8);
+  }
+}
+
 // Draws `count` source pixels whose left edge lies at x into a row of
 // `width` pixels, clipped to it. With a fraction f in x, screen pixel
 // floor(x) + k shows source pixel k weighed 1 - f and pixel k - 1 weighed f
@@ -56,9 +68,10 @@ std::pair<int, int> DrawRow(uint32_t* row, int width, const uint32_t* source, in
     ++d;
   }
   const int inner = std::min(end, left + count);
-  for (; d < inner; ++d) {
-    const int k = d - left;
-    row[d] = Blend(source[k], source[k - 1], a);
+  if (d < inner) {
+    BlendBytes(reinterpret_cast<uint8_t*>(row + d), reinterpret_cast<const uint8_t*>(source + (d - left)),
+               static_cast<size_t>(inner - d) * sizeof(uint32_t), static_cast<uint16_t>(weight));
+    d = inner;
   }
   if (d < end) row[d] = Blend(0, source[count - 1], a);
   return {begin, end};

@@ -109,12 +109,15 @@ class SaverWindow {
       Close();
       return hosted_ ? 0 : 1;
     }
-    session_.StartMusic(NowMs());
+    // Mapped at once: the server paints them black.
     for (Screen& screen : screens_) {
       SDL_ShowWindow(screen.window);
       if (!hosted_) SDL_RaiseWindow(screen.window);
     }
     if (hosted_) LeaveInputToHost(show_.window);
+    // Without a pixel buffer the show stays black, and input still ends it.
+    StartPresenting(show_.window);
+    session_.StartMusic(NowMs());
     RunAnimation();
     Close();
     return 0;
@@ -181,15 +184,18 @@ class SaverWindow {
     bool fromSdl = true;
     const std::vector<SDL_Rect> monitors = Monitors(&fromSdl);
     BeginShow(monitors.front().w, monitors.front().h);
+    const bool managed = WindowManagerRunning();
     for (size_t i = 0; i < monitors.size(); ++i) {
       const SDL_Rect& bounds = monitors[i];
       // A monitor showing part of the primary's picture (a clone) needs no
       // window of its own: it would hide the show.
       if (i > 0 && Inside(bounds, monitors.front())) continue;
       // Full screen where SDL knows the monitor, so that a window manager
-      // puts nothing above it; a plain window sized to it elsewhere.
+      // puts nothing above it; a plain window sized to it elsewhere, and
+      // where no window manager runs: SDL would wait a tenth of a second to
+      // see one let the window go full screen.
       const Uint32 flags = kWindowFlags | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN |
-                           (fromSdl ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                           (fromSdl && managed ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       // The show on the primary monitor; the others stay black while it runs.
       Screen screen;
       screen.window = SDL_CreateWindow(i == 0 ? kSaverCaption : "", bounds.x, bounds.y, bounds.w, bounds.h, flags);
@@ -198,10 +204,6 @@ class SaverWindow {
         continue;
       }
       PaintBlackBehind(screen.window);
-      if (i == 0 && !StartPresenting(screen.window)) {
-        SDL_DestroyWindow(screen.window);
-        return false;
-      }
       screens_.push_back(screen);
     }
     show_ = screens_.front();
@@ -229,8 +231,7 @@ class SaverWindow {
       if (screen.window != nullptr) PaintBlackBehind(screen.window);
     }
     if (screen.window == nullptr) return false;
-    if ((!host_->IsRoot() && !EmbedInHost(screen.window, context_.hostWindow)) ||
-        !StartPresenting(screen.window)) {
+    if (!host_->IsRoot() && !EmbedInHost(screen.window, context_.hostWindow)) {
       SDL_DestroyWindow(screen.window);
       return false;
     }
@@ -240,18 +241,13 @@ class SaverWindow {
   }
 
   // The show's frames go into this window's pixel buffer.
-  bool StartPresenting(SDL_Window* window) {
+  void StartPresenting(SDL_Window* window) {
     presenter_ = toolkit::CreateX11FramePresenter(XWindowOf(window));
-    if (!presenter_) return false;
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    if (!presenter_->Resize(std::max(1, width), std::max(1, height))) {
-      presenter_.reset();
-      return false;
-    }
+    if (presenter_ && !presenter_->Resize(std::max(1, width), std::max(1, height))) presenter_.reset();
     composer_.Invalidate();
-    return true;
   }
 
   void Close() {
@@ -324,6 +320,7 @@ class SaverWindow {
   // The window changed size: the show starts the picture on screen afresh
   // at the new size.
   void Resize(int width, int height) {
+    if (!presenter_) return;
     presenter_->WaitUntilShown(kPresentLimit);
     if (!presenter_->Resize(width, height)) {
       // No buffer for the new size: nothing more can be drawn.
@@ -342,6 +339,7 @@ class SaverWindow {
   }
 
   void DrawFrame() {
+    if (!presenter_) return;
     // The buffer is the screen's until it has taken the last frame.
     if (!presenter_->WaitUntilShown(kPresentLimit) && terminateRequested != 0) return;
     const auto& changed = composer_.Compose(presenter_->Frame(), state_, mirror_.Usable() ? &mirror_ : nullptr,
@@ -411,7 +409,7 @@ class SaverWindow {
   // hand the events their turn, and sleep until the next beat.
   void RunAnimation() {
     showIndex_ = 0;
-    animating_ = LoadNextPicture();
+    animating_ = presenter_ != nullptr && LoadNextPicture();
     pacer_.Start(Now());
     frameBegan_ = Now();
     bool first = true;

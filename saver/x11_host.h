@@ -49,6 +49,10 @@ class HostWindowWatch {
   std::optional<WindowSize> resized_;
 };
 
+// Whether a window manager runs on the display (it names its window on the
+// root, as window managers of today do).
+bool WindowManagerRunning();
+
 // The monitors Xinerama reports, the primary first; empty without it.
 std::vector<SDL_Rect> XineramaMonitors();
 
