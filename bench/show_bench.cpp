@@ -330,8 +330,7 @@ ChangeFigures RunInProcess(const std::string& pictures, double seconds) {
   settings.WaveSpeed = 100;
   settings.KindOn = {0, 0, 1, 0};
   settings.PictureFolder = pictures;
-  pictures::PictureList list;
-  list.PictureFiles.push_back("");
+  pictures::PictureList list;  // slot 0 is there already
   for (int i = 0; i < kPhotos; ++i) list.PictureFiles.push_back(pictures + "/photo" + std::to_string(i) + ".jpg");
   list.PictureCount = kPhotos;
   std::vector<int16_t> order = {0, 1, 2, 3};
@@ -543,7 +542,7 @@ int main(int argc, char** argv) {
         ++statuses[start.status];
       }
       std::string status;
-      for (const auto& [text, count] : statuses) status += " " + std::to_string(count) + " x " + text;
+      for (const auto& [text, count] : statuses) status += " " + std::to_string(count).append(" x ").append(text);
       std::printf("  %-12s launch -> first frame %6.1f ms, -> first picture pixel %6.1f ms; SIGTERM -> exit %6.1f ms "
                   "(worst %.1f); %d starts:%s\n",
                   program->name.c_str(), Median(firstFrame), Median(firstPicture), Median(exit),
