@@ -74,6 +74,29 @@ void SleepFor(FramePacer::Duration wait) {
   nanosleep(&time, nullptr);
 }
 
+// An environment variable set for a while, then as it was.
+class EnvironmentFor {
+ public:
+  EnvironmentFor(const char* name, const char* value, bool onlyWhereUnset = false) : name_(name) {
+    const char* before = std::getenv(name);
+    if (before != nullptr) before_ = before;
+    if (before == nullptr || !onlyWhereUnset) setenv(name, value, 1);
+  }
+  ~EnvironmentFor() {
+    if (before_) {
+      setenv(name_, before_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvironmentFor(const EnvironmentFor&) = delete;
+  EnvironmentFor& operator=(const EnvironmentFor&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
 // The key codes of the window system the show's rules are written in: only
 // the arrow keys are told apart, every other key is simply "a key".
 int KeyCodeOf(SDL_Keycode key) {
@@ -139,7 +162,16 @@ class SaverWindow {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    {
+      // SDL's start prepares text input, which the show never reads (a key
+      // only ever ends it or steps the CD): in the user's locale it parses
+      // the locale's whole compose table, and without a session bus it
+      // launches one for an input method. In the C locale, with no bus to
+      // launch, it is up in half the time.
+      const EnvironmentFor locale("LC_ALL", "C");
+      const EnvironmentFor bus("DBUS_SESSION_BUS_ADDRESS", "disabled:", true);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    }
     SurviveXErrors();
     return hosted_ ? OpenInHost() : OpenOnEveryMonitor();
   }
