@@ -1,8 +1,6 @@
 # The show beside XScreenSaver's glslideshow: frames per second, processor
 # time per frame, start, end and peak memory, on Xvfb.
-find_library(XDAMAGE_LIBRARY Xdamage REQUIRED)
 add_executable(show_bench ${CMAKE_CURRENT_LIST_DIR}/show_bench.cpp)
-target_link_libraries(show_bench PRIVATE saver saver_test_pictures settings toolkit_testing ${XDAMAGE_LIBRARY}
-  X11::X11)
+target_link_libraries(show_bench PRIVATE saver saver_test_pictures settings toolkit_testing toolkit_screen_watch)
 target_compile_definitions(show_bench PRIVATE PELMORA_BINARY="$<TARGET_FILE_DIR:pelmora>/pelmora")
 add_dependencies(show_bench pelmora)

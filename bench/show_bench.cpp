@@ -21,10 +21,6 @@
 //                   [--sizes WxH,WxH,...]
 // Defaults: 12 s a run, 3 rounds, 20 starts, cores 0-3, and the sizes
 // 1920x1080, 1024x768, 3840x2160. Figures are medians over the rounds.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,6 +47,7 @@
 #include "settings/settings.h"
 #include "toolkit/random.h"
 #include "toolkit/system_services.h"
+#include "toolkit/testing/screen_watch.h"
 #include "toolkit/testing/x_session.h"
 
 namespace {
@@ -148,76 +145,6 @@ void Stop(pid_t pid) {
   }
 }
 
-// What reaches the screen: damage anywhere on the root window, windows
-// inside it included, on a connection of the bench's own.
-class ScreenWatch {
- public:
-  ScreenWatch() {
-    display_ = XOpenDisplay(nullptr);
-    int error = 0;
-    if (display_ == nullptr || !XDamageQueryExtension(display_, &eventBase_, &error)) {
-      std::fprintf(stderr, "show_bench: no X display with DAMAGE\n");
-      std::exit(1);
-    }
-    root_ = DefaultRootWindow(display_);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display_, root_, &attributes);
-    width_ = attributes.width;
-    height_ = attributes.height;
-    damage_ = XDamageCreate(display_, root_, XDamageReportNonEmpty);
-    XSync(display_, False);
-    XDamageSubtract(display_, damage_, None, None);
-    XSync(display_, False);
-    while (XPending(display_) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
-    }
-  }
-  ~ScreenWatch() {
-    XDamageDestroy(display_, damage_);
-    XCloseDisplay(display_);
-  }
-
-  // Collects the times of damage until `until`; `onDamage` runs after each.
-  void Collect(double until, std::vector<double>* times, const std::function<void(double)>& onDamage = nullptr) {
-    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-    while (Now() < until) {
-      if (XPending(display_) == 0) poll(&connection, 1, 1);
-      while (XPending(display_) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type != eventBase_ + XDamageNotify) continue;
-        const double at = Now();
-        XDamageSubtract(display_, damage_, None, None);
-        if (times != nullptr) times->push_back(at);
-        if (onDamage) onDamage(at);
-      }
-    }
-  }
-
-  // Whether the screen holds any pixel that is not black.
-  bool HasContent() {
-    XImage* image = XGetImage(display_, root_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr) return false;
-    bool found = false;
-    for (int y = 0; y < height_ && !found; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
-      for (int x = 0; x < width_ && !found; ++x) found = (row[x] & 0xFFFFFF) != 0;
-    }
-    XDestroyImage(image);
-    return found;
-  }
-
- private:
-  Display* display_ = nullptr;
-  Window root_ = 0;
-  Damage damage_ = 0;
-  int eventBase_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-};
-
 // The start of every frame among damage times.
 std::vector<double> FrameStarts(const std::vector<double>& damage) {
   std::vector<double> starts;
@@ -244,7 +171,7 @@ struct RunFigures {
 };
 
 RunFigures MeasureRun(const Program& program, pid_t server, double seconds) {
-  ScreenWatch watch;
+  toolkit::testing::ScreenWatch watch;
   const double launched = Now();
   const pid_t pid = Spawn(program.argv, program.environment);
   watch.Collect(launched + kWarmUpSeconds, nullptr);
@@ -280,7 +207,7 @@ struct StartFigures {
 };
 
 StartFigures MeasureStart(const Program& program, double termAfter) {
-  ScreenWatch watch;
+  toolkit::testing::ScreenWatch watch;
   StartFigures figures;
   const double launched = Now();
   const pid_t pid = Spawn(program.argv, program.environment);
