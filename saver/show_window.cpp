@@ -444,16 +444,19 @@ class SaverWindow {
     animating_ = presenter_ != nullptr && LoadNextPicture();
     pacer_.Start(Now());
     frameBegan_ = Now();
-    bool first = true;
+    // The first frame after a start shows the picture where it was placed.
+    bool justStarted = true;
     while (!session_.StopRequested()) {
       if (animating_) {
-        if (!first) BeginFrame();
-        first = false;
+        if (!justStarted) BeginFrame();
+        justStarted = false;
         if (!animating_) continue;
         DrawFrame();
         Yield();
         if (session_.StopRequested()) break;
         SleepFor(pacer_.WaitBeforeNextFrame(Now()));
+        // A SIGTERM that cut the sleep short is not kept waiting for a frame.
+        if (terminateRequested != 0) session_.Terminate();
       } else {
         // Nothing to show: black, asleep until an event or a timer is due.
         if (!blackShown_) {
@@ -466,7 +469,7 @@ class SaverWindow {
           Handle(event);
         }
         Yield();
-        first = true;
+        justStarted = true;
       }
     }
   }
