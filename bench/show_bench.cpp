@@ -395,6 +395,8 @@ double MedianOf(const std::vector<RunFigures>& runs, double (*field)(const RunFi
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each figure as soon as it is known, also into a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const Options options = ParseOptions(argc, argv);
   if (!PinTo(options.cores)) {
     std::fprintf(stderr, "show_bench: cannot pin to cores %s\n", options.cores.c_str());
