@@ -38,6 +38,10 @@ struct ShowContext {
   // Called once when a show in a host's window finds no picture it can show
   // at its start (its window then stays black), when set.
   std::function<void()> nothingToShow = nullptr;
+  // The process ends as soon as the show returns: the windows are left for
+  // the system to take down with it (which it does at once), and the caller
+  // must end the process without further ado.
+  bool processEndsWithShow = false;
   // Told about every frame drawn, when set (the benchmark's probe).
   std::function<void(const FrameReport&)> frameObserver = nullptr;
 };

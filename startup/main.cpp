@@ -83,7 +83,14 @@ class RealModeWindows final : public startup::ModeWindows {
       const auto sources = startup::LookAtShowSources(settingsFile_, state.Settings, state.Pictures, files_);
       std::fprintf(stderr, "%s\n", startup::NothingToShowLine(sources).c_str());
     };
-    return saver::RunShow(context);
+    context.processEndsWithShow = true;
+    const int status = saver::RunShow(context);
+    // The show has stopped its music; the sound output closes and writes
+    // out what it holds. Then the process ends at once: its windows go with
+    // it, without waiting on the X server.
+    music.reset();
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
 
  private:
