@@ -23,9 +23,7 @@ using toolkit::testing::XvfbServer;
 // The race of the host's exit: SIGTERM, then the window gone 0 to 30 ms
 // later, on a full-HD screen. Whatever the window does, the show ends at once
 // with status 0 (bench/host_exit_bench runs it many times).
-// DISABLED until the mend in the show window lands on this branch: today's
-// show fails it (status 1 with BadWindow, or a hang, when the window goes 5-20 ms after SIGTERM).
-TEST(HostedShowExit, DISABLED_SigtermThenTheWindowGoneEndsWithStatusZero) {
+TEST(HostedShowExit, SigtermThenTheWindowGoneEndsWithStatusZero) {
   XvfbServer xvfb(1920, 1080);
   HostedShowFolder folder;
   for (const int delayMs : {0, 5, 10, 15, 20, 25, 30}) {
@@ -46,10 +44,7 @@ TEST(HostedShowExit, DISABLED_SigtermThenTheWindowGoneEndsWithStatusZero) {
 // itself stands: the picture takes two thirds of the height from the top
 // row, and a window of the show inside the host, if any, lies at the host's
 // top-left corner at the host's size.
-// DISABLED until the mend in the show window lands on this branch: today's
-// show fails it (the child drifts to the host's own place from the second
-// resize on).
-TEST(HostedShowGeometry, DISABLED_TheShowKeepsToTheHostWindowThroughResizesAndMoves) {
+TEST(HostedShowGeometry, TheShowKeepsToTheHostWindowThroughResizesAndMoves) {
   XvfbServer xvfb(1280, 900);
   HostedShowFolder folder;
   ForeignWindow host(640, 400, 10, 10);
@@ -92,9 +87,7 @@ TEST(HostedShowGeometry, DISABLED_TheShowKeepsToTheHostWindowThroughResizesAndMo
 // Two X screens (not one screen over two monitors): the process the host
 // starts for the second has DISPLAY=:N.1 and draws in the window it was given
 // there, or on that screen's root, and puts nothing on the first screen.
-// DISABLED until the mend in the show window lands on this branch: today's
-// show fails it (its window lands on screen 0 as a top-level window).
-TEST(HostedShowScreens, DISABLED_AProcessForTheSecondScreenDrawsThere) {
+TEST(HostedShowScreens, AProcessForTheSecondScreenDrawsThere) {
   XvfbServer xvfb(800, 600, {"-screen", "1", "640x480x24"});
   HostedShowFolder folder;
   testing::PaintRootWhite(0);
