@@ -110,6 +110,11 @@ void ForeignWindow::Destroy() {
   window_ = 0;
 }
 
+void ForeignWindow::Clear() {
+  XClearArea(AsDisplay(display_), window_, 0, 0, 0, 0, True);
+  XSync(AsDisplay(display_), False);
+}
+
 std::optional<Geometry> ForeignWindow::FirstChild() const {
   Display* display = AsDisplay(display_);
   Window root = 0;
@@ -163,6 +168,11 @@ void PaintRootWhite(int screen) {
 int LitPixels(unsigned long window) {
   const toolkit::testing::Image shot = toolkit::testing::CaptureScreen(window);
   return static_cast<int>(std::count_if(shot.pixels.begin(), shot.pixels.end(), Lit));
+}
+
+int WhitePixels(unsigned long window) {
+  const toolkit::testing::Image shot = toolkit::testing::CaptureScreen(window);
+  return static_cast<int>(std::count(shot.pixels.begin(), shot.pixels.end(), 0xFFFFFFu));
 }
 
 std::optional<std::pair<int, int>> LitRows(unsigned long window) {

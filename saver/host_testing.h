@@ -59,6 +59,8 @@ class ForeignWindow {
   void Resize(int width, int height);
   void Move(int x, int y);
   void Destroy();
+  // Paints all of it with its white background, as a host may.
+  void Clear();
   // The place and size of its first child window (the show's), if any.
   std::optional<Geometry> FirstChild() const;
 
@@ -76,6 +78,8 @@ void PaintRootWhite(int screen);
 // How many pixels of the window (or screen region) are lit: neither the
 // show's black nor white.
 int LitPixels(unsigned long window);
+// How many pixels of the window are white.
+int WhitePixels(unsigned long window);
 // The first and one-past-last row of the window holding a lit pixel; nullopt
 // when none does.
 std::optional<std::pair<int, int>> LitRows(unsigned long window);

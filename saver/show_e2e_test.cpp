@@ -610,6 +610,15 @@ TEST_F(ShowTest, AHostedShowWithNothingToShowSaysWhyOnceAndStaysBlack) {
         10s))
         << c.label << ": the host window did not turn black";
     EXPECT_FALSE(show.WaitForExit(500ms)) << c.label;
+    // Grown, the host's window is black to its new corner too.
+    host.Resize(400, 300);
+    EXPECT_TRUE(toolkit::testing::WaitUntil(
+        [&] {
+          const Image shot = toolkit::testing::CaptureScreen(host.Id());
+          return shot.width == 400 && shot.At(399, 299) == 0 && shot.At(330, 10) == 0 && shot.At(10, 260) == 0;
+        },
+        5s))
+        << c.label << ": the grown part of the host window is not black";
     const std::string said = ReadAll(log);
     EXPECT_EQ(said.find("pelmora: nothing to show: "), 0u) << c.label << ": " << said;
     EXPECT_NE(said.find(c.says), std::string::npos) << c.label << ": " << said;

@@ -79,6 +79,10 @@ TEST(HostedShowGeometry, TheShowKeepsToTheHostWindowThroughResizesAndMoves) {
           << child->height << ", not at 0,0 " << step.width << "x" << step.height;
     }
   }
+  // The host paints its window over: the show draws all of it again.
+  host.Clear();
+  EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return testing::WhitePixels(host.Id()) == 0; }, 3s))
+      << testing::WhitePixels(host.Id()) << " pixels of the host's background still show";
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(3s));
   EXPECT_EQ(show->ExitStatus(), 0);

@@ -376,8 +376,12 @@ class SaverWindow {
     if (host_) {
       host_->Poll();
       if (host_->Destroyed()) session_.Terminate();
-      // The host painted its background over part of the show.
-      if (host_->TakeExposed()) composer_.Invalidate();
+      // The host's window laid bare (grown, or painted over by its owner):
+      // all of it is drawn afresh, black when there is nothing to show.
+      if (host_->TakeExposed()) {
+        composer_.Invalidate();
+        blackShown_ = false;
+      }
       if (const auto size = host_->TakeResize(); size && size->width > 0 && size->height > 0 && !session_.Ended()) {
         Resize(size->width, size->height);
       }
