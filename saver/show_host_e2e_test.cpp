@@ -39,6 +39,26 @@ TEST(HostedShowExit, SigtermThenTheWindowGoneEndsWithStatusZero) {
   }
 }
 
+// A server that answers nothing (stopped, or busy with another client)
+// does not keep the show from ending on SIGTERM: nothing on the way out
+// waits for the server.
+TEST(HostedShowExit, SigtermEndsTheShowWhileTheServerAnswersNothing) {
+  XvfbServer xvfb(1920, 1080);
+  HostedShowFolder folder;
+  for (const int afterMs : {0, 70, 150}) {
+    ForeignWindow host(1920, 1080);
+    auto show = testing::StartShow(folder, {"--root"}, host.HexId());
+    ASSERT_TRUE(testing::WaitForPicture(host.Id()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    ::kill(xvfb.Pid(), SIGSTOP);
+    show->Signal(SIGTERM);
+    const bool ended = show->WaitForExit(3s);
+    ::kill(xvfb.Pid(), SIGCONT);
+    ASSERT_TRUE(ended) << "the show waited for the stopped server";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+}
+
 // XScreenSaver's settings preview resizes its window as its dialog changes.
 // The show fills the host's window at the host's size, wherever the host
 // itself stands: the picture takes two thirds of the height from the top

@@ -278,6 +278,9 @@ class SaverWindow {
     const bool leaveWindows = context_.processEndsWithShow || (host_ && host_->Destroyed());
     if (leaveWindows) {
       presenter_.release();  // its connection goes with the process
+      // So does the host watch's: closing it would wait for the server to
+      // answer, and a server busy elsewhere or stopped may never do so.
+      if (host_ && context_.processEndsWithShow) host_->LeaveConnection();
       screens_.clear();
       show_ = Screen{};
       return;

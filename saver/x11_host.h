@@ -42,6 +42,9 @@ class HostWindowWatch {
   // Whether part of the window was laid bare since the last call (its owner
   // may paint its background there).
   bool TakeExposed();
+  // Leaves the connection open for the end of the process to close: closing
+  // it waits for the server's answer.
+  void LeaveConnection() { display_ = nullptr; }
 
  private:
   void* display_ = nullptr;
