@@ -8,9 +8,12 @@
 
 #include <memory>
 
-#include "saver/picture_source.h"
+#include "imaging/picture.h"
 
 namespace saver {
+
+// The show draws the pixels the picture library decodes.
+using Pixels = imaging::Pixels;
 
 class MemoryImage {
  public:

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 
 namespace saver {
 namespace {
+
+namespace testing = imaging::testing;
 
 // A renderer drawing into memory: needs no display.
 class SoftwareTarget : public ::testing::Test {

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 #include "settings/settings.h"
 #include "toolkit/testing/x_session.h"
 
@@ -29,6 +29,8 @@
 
 namespace saver {
 namespace {
+
+namespace testing = imaging::testing;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -26,7 +26,7 @@
 #include "saver/frame_pacing.h"
 #include "saver/geometry.h"
 #include "saver/memory_image.h"
-#include "saver/picture_source.h"
+#include "saver/picture_prefetcher.h"
 #include "saver/saver.h"
 #include "saver/show_pointer.h"
 #include "saver/show_session.h"
@@ -301,7 +301,7 @@ class SaverWindow {
     return context_.pictures.PictureFiles[static_cast<size_t>(entry)];
   }
 
-  bool ShowPicture(const std::string&, const std::optional<ScaledPicture>& picture) {
+  bool ShowPicture(const std::string&, const std::optional<imaging::Picture>& picture) {
     if (!picture) return false;
     picture_ = MakePictureTexture(show_.renderer, picture->pixels);
     mirror_ = MakeMirrorImage(show_.renderer, picture->pixels);

@@ -1,14 +1,14 @@
-#include "saver/wmf_decoder.h"
+#include "imaging/wmf_decoder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
 
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 #include "toolkit/testing/temp_folder.h"
 
-namespace saver {
+namespace imaging {
 namespace {
 
 using testing::ColourAt;
@@ -36,7 +36,7 @@ class WmfDecoderTest : public ::testing::Test {
 };
 
 TEST_F(WmfDecoderTest, DrawsAtTheTargetSizeFromTheNaturalProportions) {
-  const auto picture = DecodeWmfInChild(path_, 75, ChildOptions());
+  const auto picture = DecodeWmfInChild(path_, Fit::ToHeight(75), ChildOptions());
   ASSERT_TRUE(picture);
   EXPECT_FLOAT_EQ(picture->shownWidth, 150);
   EXPECT_FLOAT_EQ(picture->shownHeight, 75);
@@ -48,7 +48,7 @@ TEST_F(WmfDecoderTest, DrawsAtTheTargetSizeFromTheNaturalProportions) {
 }
 
 TEST_F(WmfDecoderTest, TheProgramItselfIsTheChild) {
-  const auto picture = DecodeWmfInChild(path_, 30, WmfDecodeOptions{PELMORA_BINARY});
+  const auto picture = DecodeWmfInChild(path_, Fit::ToHeight(30), WmfDecodeOptions{PELMORA_BINARY});
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->pixels.width, 60);
   EXPECT_EQ(ColourAt(picture->pixels, 30, 15), 0xFFD020u);
@@ -58,13 +58,13 @@ TEST_F(WmfDecoderTest, ACrashingOrHangingChildCostsOnlyThePicture) {
   for (const char* fault : {"crash", "hang"}) {
     ::setenv(kWmfChildFaultVariable, fault, 1);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(DecodeWmfInChild(path_, 75, ChildOptions(std::chrono::milliseconds(300)))) << fault;
+    EXPECT_FALSE(DecodeWmfInChild(path_, Fit::ToHeight(75), ChildOptions(std::chrono::milliseconds(300)))) << fault;
     // The hang is cut at the time limit (generously bounded: this checks
     // the kill, not the speed).
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << fault;
   }
   ::unsetenv(kWmfChildFaultVariable);
-  EXPECT_TRUE(DecodeWmfInChild(path_, 75, ChildOptions())) << "the next picture decodes again";
+  EXPECT_TRUE(DecodeWmfInChild(path_, Fit::ToHeight(75), ChildOptions())) << "the next picture decodes again";
 }
 
 TEST_F(WmfDecoderTest, MalformedFilesAndAMissingChildGiveNothing) {
@@ -82,11 +82,11 @@ TEST_F(WmfDecoderTest, MalformedFilesAndAMissingChildGiveNothing) {
   for (const Case& c : {Case{"absurd.wmf", absurd}, Case{"nobox.wmf", noBox}, Case{"header.wmf", bareHeader}}) {
     const std::string path = folder_ / c.name;
     ASSERT_TRUE(testing::WriteBytes(path, c.bytes));
-    EXPECT_FALSE(DecodeWmfInChild(path, 75, ChildOptions())) << c.name;
+    EXPECT_FALSE(DecodeWmfInChild(path, Fit::ToHeight(75), ChildOptions())) << c.name;
   }
-  EXPECT_FALSE(DecodeWmfInChild(path_, 75, WmfDecodeOptions{folder_ / "no-such-program"}));
-  EXPECT_FALSE(DecodeWmfInChild(folder_ / "missing.wmf", 75, ChildOptions()));
+  EXPECT_FALSE(DecodeWmfInChild(path_, Fit::ToHeight(75), WmfDecodeOptions{folder_ / "no-such-program"}));
+  EXPECT_FALSE(DecodeWmfInChild(folder_ / "missing.wmf", Fit::ToHeight(75), ChildOptions()));
 }
 
 }  // namespace
-}  // namespace saver
+}  // namespace imaging

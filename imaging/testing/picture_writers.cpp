@@ -1,4 +1,4 @@
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-namespace saver::testing {
+namespace imaging::testing {
 namespace {
 
 void Put16(std::vector<uint8_t>& out, uint32_t value) {
@@ -474,4 +474,4 @@ std::vector<uint8_t> WmfDrawing::Encode() const {
 
 bool WmfDrawing::Write(const std::string& path) const { return WriteBytes(path, Encode()); }
 
-}  // namespace saver::testing
+}  // namespace imaging::testing

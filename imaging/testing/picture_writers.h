@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "saver/picture_source.h"
+#include "imaging/picture.h"
 
-namespace saver::testing {
+namespace imaging::testing {
 
 // Patterns.
 Pixels SolidPixels(int width, int height, uint32_t colour);
@@ -83,4 +83,4 @@ class WmfDrawing {
   int brushSlot_ = 0;  // 0: none yet; else the table slot of the selected brush
 };
 
-}  // namespace saver::testing
+}  // namespace imaging::testing

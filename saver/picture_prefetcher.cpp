@@ -2,7 +2,7 @@
 // the list from its request until it is taken, so Take can find it queued,
 // decoding or done; a queued job that is taken before the worker reaches it
 // is decoded by the caller at once rather than waiting behind others.
-#include "saver/picture_source.h"
+#include "saver/picture_prefetcher.h"
 
 #include <exception>
 
@@ -10,9 +10,9 @@ namespace saver {
 
 PicturePrefetcher::PicturePrefetcher()
     : PicturePrefetcher([this](const std::string& path, double targetHeight) {
-        PictureLoadOptions options;
+        imaging::LoadOptions options;
         options.cancelled = &cancelled_;
-        return LoadScaledPictureWith(path, targetHeight, options);
+        return imaging::LoadPicture(path, imaging::Fit::ToHeight(targetHeight), options);
       }) {}
 
 PicturePrefetcher::PicturePrefetcher(Loader loader) : loader_(std::move(loader)), worker_([this] { Work(); }) {}
@@ -52,7 +52,7 @@ void PicturePrefetcher::Request(const std::string& path, double targetHeight) {
   changed_.notify_all();
 }
 
-std::optional<ScaledPicture> PicturePrefetcher::Take(const std::string& path, double targetHeight) {
+std::optional<imaging::Picture> PicturePrefetcher::Take(const std::string& path, double targetHeight) {
   std::unique_lock lock(mutex_);
   auto job = Find(path, targetHeight);
   if (job == jobs_.end() || job->state == State::Queued) {
@@ -61,7 +61,7 @@ std::optional<ScaledPicture> PicturePrefetcher::Take(const std::string& path, do
     return loader_(path, targetHeight);
   }
   changed_.wait(lock, [&] { return job->state == State::Done; });
-  std::optional<ScaledPicture> result;
+  std::optional<imaging::Picture> result;
   result.swap(job->result);
   jobs_.erase(job);
   return result;
@@ -77,16 +77,12 @@ void PicturePrefetcher::Work() {
       }
       return job != jobs_.end();
     });
-    if (stopping_) {
-      lock.unlock();
-      ReleaseDecoderThreadState();
-      return;
-    }
+    if (stopping_) return;
     job->state = State::Decoding;
     const std::string path = job->path;
     const double targetHeight = job->targetHeight;
     lock.unlock();
-    std::optional<ScaledPicture> result;
+    std::optional<imaging::Picture> result;
     try {
       result = loader_(path, targetHeight);
     } catch (const std::exception&) {

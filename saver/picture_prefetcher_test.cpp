@@ -8,12 +8,15 @@
 #include <mutex>
 #include <thread>
 
-#include "saver/picture_source.h"
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
+#include "saver/picture_prefetcher.h"
 #include "toolkit/testing/temp_folder.h"
 
 namespace saver {
 namespace {
+
+namespace testing = imaging::testing;
+using imaging::LoadScaledPicture;
 
 using testing::ColourAt;
 
@@ -21,7 +24,7 @@ using testing::ColourAt;
 // decode until the test opens it.
 class RecordingLoader {
  public:
-  std::optional<ScaledPicture> operator()(const std::string& path, double height) {
+  std::optional<imaging::Picture> operator()(const std::string& path, double height) {
     {
       std::lock_guard lock(mutex_);
       calls_.push_back({path, std::this_thread::get_id()});
