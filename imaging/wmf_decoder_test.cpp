@@ -47,6 +47,40 @@ TEST_F(WmfDecoderTest, DrawsAtTheTargetSizeFromTheNaturalProportions) {
   EXPECT_EQ(ColourAt(picture->pixels, 75, 37), 0xFFD020u);
 }
 
+// The header's box frames the picture, whatever the drawing reaches: a
+// shape beyond the box is cut off, a box with a margin around the drawing
+// keeps it; the natural size is the box's.
+TEST_F(WmfDecoderTest, APlaceableHeaderFramesThePicture) {
+  testing::WmfDrawing beyond(200, 100);
+  beyond.Rectangle(0, 0, 200, 100, 0xD02010);
+  beyond.Rectangle(150, 50, 260, 130, 0x10C030);  // reaches out of the box
+  ASSERT_TRUE(beyond.Write(folder_ / "beyond.wmf"));
+  const auto cut = DecodeWmfInChild(folder_ / "beyond.wmf", Fit::ToHeight(100), ChildOptions());
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->naturalWidth, 200);
+  EXPECT_EQ(cut->naturalHeight, 100);
+  ASSERT_EQ(cut->pixels.width, 200);
+  EXPECT_EQ(ColourAt(cut->pixels, 140, 40), 0xD02010u);
+  EXPECT_EQ(ColourAt(cut->pixels, 120, 90), 0xD02010u);
+  EXPECT_EQ(ColourAt(cut->pixels, 175, 75), 0x10C030u);
+  EXPECT_EQ(ColourAt(cut->pixels, 199, 99), 0x10C030u);
+
+  testing::WmfDrawing margin(200, 100);
+  margin.HeaderBox(-20, -10, 220, 110);
+  margin.Rectangle(0, 0, 200, 100, 0xD02010);
+  ASSERT_TRUE(margin.Write(folder_ / "margin.wmf"));
+  const auto framed = DecodeWmfInChild(folder_ / "margin.wmf", Fit::ToHeight(120), ChildOptions());
+  ASSERT_TRUE(framed);
+  EXPECT_EQ(framed->naturalWidth, 240);
+  EXPECT_EQ(framed->naturalHeight, 120);
+  ASSERT_EQ(framed->pixels.width, 240);
+  EXPECT_EQ(ColourAt(framed->pixels, 25, 15), 0xD02010u);
+  EXPECT_EQ(ColourAt(framed->pixels, 215, 105), 0xD02010u);
+  EXPECT_NE(ColourAt(framed->pixels, 10, 60), 0xD02010u);
+  EXPECT_NE(ColourAt(framed->pixels, 230, 60), 0xD02010u);
+  EXPECT_NE(ColourAt(framed->pixels, 120, 5), 0xD02010u);
+}
+
 TEST_F(WmfDecoderTest, TheProgramItselfIsTheChild) {
   const auto picture = DecodeWmfInChild(path_, Fit::ToHeight(30), WmfDecodeOptions{PELMORA_BINARY});
   ASSERT_TRUE(picture);
