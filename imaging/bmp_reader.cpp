@@ -238,9 +238,14 @@ std::optional<Pixels> DecodeRunLength(const uint8_t* data, size_t size, const He
 }  // namespace
 
 std::optional<AnnouncedSize> BmpHeaderSize(const uint8_t* data, size_t size) {
-  const auto header = ReadHeader(data, size);
-  if (!header) return std::nullopt;
-  return AnnouncedSize{header->width, header->height};
+  // Only the sizes are read: the rest of a long header need not be there.
+  if (size < kFileHeaderSize + 12 || data[0] != 'B' || data[1] != 'M') return std::nullopt;
+  const uint8_t* info = data + kFileHeaderSize;
+  const uint32_t infoSize = Le32(info);
+  if (infoSize == 12) return AnnouncedSize{Le16(info + 4), Le16(info + 6)};
+  if (infoSize < 16) return std::nullopt;
+  const int64_t height = int32_t(Le32(info + 8));
+  return AnnouncedSize{int32_t(Le32(info + 4)), height < 0 ? -height : height};
 }
 
 std::optional<Pixels> DecodeBmp(const uint8_t* data, size_t size) {

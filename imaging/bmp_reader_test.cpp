@@ -80,6 +80,12 @@ TEST(BmpReader, ReadsEveryLayoutOfAnotherEncoder) {
         ASSERT_LE(ColourDistance(ColourAt(*pixels, x, y), ColourAt(source, x, y)), c.tolerance) << x << "," << y;
         ASSERT_EQ(testing::AlphaAt(*pixels, x, y), 255) << x << "," << y;
       }
+    // The loader, which reads the size from the file's first bytes before
+    // the rest, takes it the same way (a 124-byte header is longer than
+    // those first bytes).
+    const auto loaded = LoadScaledPicture(path, 7);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->pixels.rgba, pixels->rgba);
   }
 }
 
@@ -148,6 +154,25 @@ TEST(BmpReader, TopDownRowsAndTheFourthByte) {
   EXPECT_EQ(ColourAt(*pixels, 0, 1), kBlue);
   EXPECT_EQ(ColourAt(*pixels, 1, 1), kYellow);
   EXPECT_EQ(testing::AlphaAt(*pixels, 1, 1), 255);
+}
+
+// The size a header announces, read before anything is decoded: a top-down
+// header's negative height counts as its size.
+TEST(BmpReader, HeaderSizesOfEachHeaderKind) {
+  const auto topDown = testing::BmpClaimingSize(60000, -60000);
+  const auto announced = BmpHeaderSize(topDown.data(), topDown.size());
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(announced->width, 60000);
+  EXPECT_EQ(announced->height, 60000);
+  // OS/2: 16-bit sizes at offsets 18 and 20.
+  std::vector<uint8_t> os2 = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 0x2C, 0x01, 0xC8, 0x00, 1, 0, 24, 0};
+  const auto core = BmpHeaderSize(os2.data(), os2.size());
+  ASSERT_TRUE(core);
+  EXPECT_EQ(core->width, 300);
+  EXPECT_EQ(core->height, 200);
+  const std::string text = "not a picture at all";
+  EXPECT_FALSE(BmpHeaderSize(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  EXPECT_FALSE(BmpHeaderSize(os2.data(), 20));
 }
 
 TEST(BmpReader, BrokenFilesAreRefusedAndNeverReadBeyondTheirEnd) {
