@@ -658,6 +658,29 @@ TEST_F(DialogTest, ThePreviewShowsWhatTheShowsDecoderMakesOfEachFile) {
   EXPECT_EQ(WaitForExit(), 0);
 }
 
+// A metafile whose decoder hangs holds neither the dialog nor the preview:
+// the next line clicked previews at once, and the hung decode, given up,
+// never replaces it.
+TEST_F(DialogTest, AHangingMetafileDoesNotHoldTheDialog) {
+  imaging::testing::WmfDrawing drawing(100, 100);
+  drawing.Rectangle(0, 0, 100, 100, 0x00FF00);
+  ASSERT_TRUE(drawing.Write(pictures_ / "a_hangs.wmf"));
+  MakePicture("b_red.bmp", {"-size", "100x100", "xc:red"});
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures_.string(), kAllKinds, " 0", " 0", "")));
+  Open({{"PELMORA_WMF_CHILD_FAULT", "hang"}});
+  const Point box = PicturePanel(192, 52);
+  const auto started = std::chrono::steady_clock::now();
+  Click(PicturePanel(12 + 30, 68 + 8));       // the metafile: its child hangs for its five seconds
+  Click(PicturePanel(12 + 30, 68 + 8 + 14));  // the bitmap
+  ASSERT_TRUE(WaitUntil([&] { return Shot().At(box.x + 50, box.y + 50) == 0xFF0000u; }, 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  // Past the child's time limit the bitmap is still there.
+  std::this_thread::sleep_until(started + 6s);
+  EXPECT_EQ(Shot().At(box.x + 50, box.y + 50), 0xFF0000u);
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
 TEST_F(DialogTest, AClickIntoEachTrackMovesItsBarByTheLargeStep) {
   WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
   Open();

@@ -2,12 +2,16 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
 
 #include "imaging/jpeg_decoder.h"
 #include "imaging/readers.h"
@@ -279,6 +283,25 @@ TEST(LoadScaledPicture, KindIsToldByContentNotName) {
   const auto picture = LoadScaledPicture(path, 20);
   ASSERT_TRUE(picture);
   EXPECT_EQ(ColourAt(picture->pixels, 15, 10), kGreen);
+}
+
+// A FIFO named like a picture: opening it for reading would wait for a
+// writer for ever. It is refused at once, like any file that is not a
+// regular one.
+TEST(LoadScaledPicture, AFifoIsRefusedWithoutWaiting) {
+  toolkit::testing::TempFolder folder;
+  for (const char* name : {"pipe.jpg", "pipe.wmf"}) {
+    const std::string path = folder / name;
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto loaded = std::async(std::launch::async, [&] { return LoadScaledPicture(path, 100).has_value(); });
+    if (loaded.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+      // Set the reader free (a writer that goes at once), so the test ends.
+      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << name << " held the loader";
+    }
+    EXPECT_FALSE(loaded.get()) << name;
+  }
 }
 
 TEST(LoadScaledPicture, UnreadableFilesGiveNothing) {
