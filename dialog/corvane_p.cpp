@@ -427,14 +427,17 @@ void CorvaneP::BrowsePictureFolder() {
 }
 
 void CorvaneP::ChooseBgmFile() {
-  Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
-  chooser.title("ﾌｧｲﾙを開く");
-  chooser.filter(kBgmFilter);
-  std::optional<std::string> chosen;
-  if (chooser.show() == 0 && chooser.filename() != nullptr && *chooser.filename() != '\0') {
-    chosen = chooser.filename();
+  constexpr char kTitle[] = "ﾌｧｲﾙを開く";
+  ChooserResult result = ChooseFileOnDesktop(kTitle, {kBgmFilterName, kBgmFilterPattern});
+  if (!result.shown) {
+    // No desktop chooser: FLTK's own.
+    Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
+    chooser.title(kTitle);
+    chooser.filter(kBgmFilter);
+    if (chooser.show() == 0 && chooser.filename() != nullptr) result.path = chooser.filename();
   }
-  musicPage_.FileChosen(chosen);
+  if (result.path && result.path->empty()) result.path.reset();
+  musicPage_.FileChosen(result.path);
 }
 
 // --- preview -----------------------------------------------------------------

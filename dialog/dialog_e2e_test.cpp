@@ -681,6 +681,45 @@ TEST_F(DialogTest, AHangingMetafileDoesNotHoldTheDialog) {
   EXPECT_EQ(WaitForExit(), 0);
 }
 
+// Paths without blanks (Japanese ones above all) wrap at any character into
+// both lines of Folder_Path and lbl_Fname; too long even for two lines, they
+// keep their end, the folder's or file's own name, in view. Two paths that
+// differ only in their last character must therefore look different.
+TEST_F(DialogTest, LongPathsWrapAndKeepTheirOwnNameInView) {
+  const fs::path deep = pictures_ / "とても長いフォルダの名前がここに続きます" / "さらに深いところにあるフォルダ" /
+                        "もう一つ下のフォルダ" / "家族の写真";
+  const Point folder = PicturePanel(12, 300), file = MusicPanel(208, 76);
+  std::vector<std::vector<uint32_t>> folders, files;
+  for (const char* last : {"一", "二"}) {
+    SCOPED_TRACE(last);
+    const fs::path pictures = deep.string() + last;
+    fs::create_directories(pictures);
+    const fs::path song = pictures / ("お気に入りのアルバムから一番長い名前の曲_最後の版" + std::string(last) + ".mp3");
+    WriteBytes(song, "not really music");
+    WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures.string(), kAllKinds, " 2", " 0",
+                                                    song.string())));
+    Open();
+    const Image shot = Shot();
+    shot.SavePpm((folder_ / (std::string("labels") + last + ".ppm")).string());
+    // Both lines of each label carry text; lbl_Fname's second line lies
+    // whole inside its 25 pixels.
+    EXPECT_GT(Ink(shot, folder.x, folder.y, 281, 13), 40);
+    EXPECT_GT(Ink(shot, folder.x, folder.y + 15, 281, 13), 40);
+    EXPECT_GT(Ink(shot, file.x, file.y, 301, 12), 40);
+    EXPECT_GT(Ink(shot, file.x, file.y + 12, 301, 12), 40);
+    EXPECT_GT(Ink(shot, file.x, file.y + 20, 301, 5), 10) << "the lower part of the second line";
+    // Nothing outside the boxes.
+    EXPECT_EQ(Ink(shot, folder.x, folder.y + 29, 281, 4), 0);
+    EXPECT_EQ(Ink(shot, file.x + 301, file.y, 8, 25), 0);
+    folders.push_back(Area(shot, folder.x, folder.y, 281, 29));
+    files.push_back(Area(shot, file.x, file.y, 301, 25));
+    Click(Frame(432 + 46, 332 + 8));
+    EXPECT_EQ(WaitForExit(), 0);
+  }
+  EXPECT_NE(folders[0], folders[1]) << "the folder's own name is in view";
+  EXPECT_NE(files[0], files[1]) << "the file's own name is in view";
+}
+
 TEST_F(DialogTest, AClickIntoEachTrackMovesItsBarByTheLargeStep) {
   WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
   Open();
