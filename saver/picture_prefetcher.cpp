@@ -1,99 +1,149 @@
 // One worker thread decodes the requested pictures in order. A job stays in
-// the list from its request until it is taken, so Take can find it queued,
-// decoding or done; a queued job that is taken before the worker reaches it
-// is decoded by the caller at once rather than waiting behind others.
+// the list from its request until it is taken, so TryTake finds it queued,
+// decoding or done.
 #include "saver/picture_prefetcher.h"
 
+#include <condition_variable>
 #include <exception>
+#include <list>
+#include <mutex>
 
 namespace saver {
 
-PicturePrefetcher::PicturePrefetcher()
-    : PicturePrefetcher([this](const std::string& path, double targetHeight) {
-        imaging::LoadOptions options;
-        options.cancelled = &cancelled_;
-        return imaging::LoadPicture(path, imaging::Fit::ToHeight(targetHeight), options);
-      }) {}
+using Clock = std::chrono::steady_clock;
 
-PicturePrefetcher::PicturePrefetcher(Loader loader) : loader_(std::move(loader)), worker_([this] { Work(); }) {}
+struct PicturePrefetcher::Shared {
+  enum class State { kQueued, kDecoding, kDone };
+  struct Job {
+    std::string path;
+    double targetHeight;
+    State state = State::kQueued;
+    Decoded decoded;
+  };
+  explicit Shared(Loader l) : loader(std::move(l)) {}
 
-PicturePrefetcher::~PicturePrefetcher() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+  std::list<Job>::iterator Find(const std::string& path, double targetHeight) {
+    for (auto job = jobs.begin(); job != jobs.end(); ++job)
+      if (job->path == path && job->targetHeight == targetHeight) return job;
+    return jobs.end();
   }
-  cancelled_ = true;
-  changed_.notify_all();
-  worker_.join();
+
+  Loader loader;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::list<Job> jobs;
+  bool stopping = false;
+  bool workerEnded = false;
+  std::atomic<bool> cancelled{false};
+};
+
+std::optional<imaging::Picture> PicturePrefetcher::LoadWithLibrary(const std::string& path, double targetHeight,
+                                                                   const std::atomic<bool>& cancelled) {
+  imaging::LoadOptions options;
+  options.cancelled = &cancelled;
+  return imaging::LoadPicture(path, imaging::Fit::ToHeight(targetHeight), options);
 }
 
-std::list<PicturePrefetcher::Job>::iterator PicturePrefetcher::Find(const std::string& path, double targetHeight) {
-  for (auto job = jobs_.begin(); job != jobs_.end(); ++job)
-    if (job->path == path && job->targetHeight == targetHeight) return job;
-  return jobs_.end();
+PicturePrefetcher::PicturePrefetcher(Loader loader)
+    : shared_(std::make_shared<Shared>(std::move(loader))), worker_(Work, shared_) {}
+
+PicturePrefetcher::~PicturePrefetcher() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->stopping = true;
+  shared_->cancelled = true;
+  shared_->changed.notify_all();
+  // A JPEG or WMF decode gives up within milliseconds; the show's end does
+  // not wait longer than this for one that cannot.
+  const bool ended = shared_->changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return shared_->workerEnded; });
+  lock.unlock();
+  if (ended) {
+    worker_.join();
+  } else {
+    worker_.detach();
+  }
 }
 
 void PicturePrefetcher::Request(const std::string& path, double targetHeight) {
   {
-    std::lock_guard lock(mutex_);
-    if (Find(path, targetHeight) != jobs_.end()) return;
+    std::lock_guard lock(shared_->mutex);
+    auto& jobs = shared_->jobs;
+    if (shared_->Find(path, targetHeight) != jobs.end()) return;
     // Finished pictures nobody took are dropped before they pile up: the
-    // show only ever looks one picture ahead.
+    // show only ever looks a picture or two ahead.
     constexpr size_t kKeptPictures = 2;
     size_t done = 0;
-    for (auto job = jobs_.rbegin(); job != jobs_.rend();) {
-      if (job->state == State::Done && ++done > kKeptPictures)
-        job = std::make_reverse_iterator(jobs_.erase(std::next(job).base()));
+    for (auto job = jobs.rbegin(); job != jobs.rend();) {
+      if (job->state == Shared::State::kDone && ++done > kKeptPictures)
+        job = std::make_reverse_iterator(jobs.erase(std::next(job).base()));
       else
         ++job;
     }
-    jobs_.push_back(Job{path, targetHeight, State::Queued, std::nullopt});
+    jobs.push_back(Shared::Job{path, targetHeight, Shared::State::kQueued, {}});
   }
-  changed_.notify_all();
+  shared_->changed.notify_all();
+}
+
+std::optional<PicturePrefetcher::Decoded> PicturePrefetcher::TryTake(const std::string& path, double targetHeight) {
+  std::unique_lock lock(shared_->mutex);
+  const auto job = shared_->Find(path, targetHeight);
+  if (job == shared_->jobs.end()) {
+    lock.unlock();
+    Request(path, targetHeight);
+    return std::nullopt;
+  }
+  if (job->state != Shared::State::kDone) return std::nullopt;
+  std::optional<Decoded> taken(std::in_place);
+  taken->took = job->decoded.took;
+  taken->picture.swap(job->decoded.picture);
+  shared_->jobs.erase(job);
+  return taken;
 }
 
 std::optional<imaging::Picture> PicturePrefetcher::Take(const std::string& path, double targetHeight) {
-  std::unique_lock lock(mutex_);
-  auto job = Find(path, targetHeight);
-  if (job == jobs_.end() || job->state == State::Queued) {
-    if (job != jobs_.end()) jobs_.erase(job);
-    lock.unlock();
-    return loader_(path, targetHeight);
-  }
-  changed_.wait(lock, [&] { return job->state == State::Done; });
-  std::optional<imaging::Picture> result;
-  result.swap(job->result);
-  jobs_.erase(job);
-  return result;
+  Request(path, targetHeight);
+  std::unique_lock lock(shared_->mutex);
+  const auto job = shared_->Find(path, targetHeight);
+  shared_->changed.wait(lock, [&] { return job->state == Shared::State::kDone; });
+  std::optional<imaging::Picture> picture;
+  picture.swap(job->decoded.picture);
+  shared_->jobs.erase(job);
+  return picture;
 }
 
-void PicturePrefetcher::Work() {
-  std::unique_lock lock(mutex_);
+void PicturePrefetcher::Work(std::shared_ptr<Shared> shared) {
+  std::unique_lock lock(shared->mutex);
   for (;;) {
-    auto job = jobs_.begin();
-    changed_.wait(lock, [&] {
-      if (stopping_) return true;
-      for (job = jobs_.begin(); job != jobs_.end() && job->state != State::Queued; ++job) {
+    auto job = shared->jobs.begin();
+    shared->changed.wait(lock, [&] {
+      if (shared->stopping) return true;
+      for (job = shared->jobs.begin(); job != shared->jobs.end() && job->state != Shared::State::kQueued; ++job) {
       }
-      return job != jobs_.end();
+      return job != shared->jobs.end();
     });
-    if (stopping_) return;
-    job->state = State::Decoding;
+    if (shared->stopping) break;
+    job->state = Shared::State::kDecoding;
     const std::string path = job->path;
     const double targetHeight = job->targetHeight;
     lock.unlock();
-    std::optional<imaging::Picture> result;
+    Decoded decoded;
+    const auto started = Clock::now();
     try {
-      result = loader_(path, targetHeight);
+      decoded.picture = shared->loader(path, targetHeight, shared->cancelled);
     } catch (const std::exception&) {
       // Out of memory on one picture: that picture is skipped, the show goes on.
     }
+    decoded.took = Clock::now() - started;
     lock.lock();
-    // Only Take removes a job that is decoding, and it waits for Done first.
-    job->result = std::move(result);
-    job->state = State::Done;
-    changed_.notify_all();
+    // Only TryTake removes a job, and only once it is done.
+    job->decoded.took = decoded.took;
+    job->decoded.picture.swap(decoded.picture);
+    job->state = Shared::State::kDone;
+    shared->changed.notify_all();
   }
+  shared->workerEnded = true;
+  shared->changed.notify_all();
 }
+
+int PicturesAhead(Clock::duration lastDecode, Clock::duration glide) { return lastDecode > glide ? 2 : 1; }
 
 }  // namespace saver

@@ -1,12 +1,11 @@
 // Decoding the show's next pictures ahead of time, on a worker thread, so
-// the frame at a picture change is on time.
+// that neither a picture change nor a slow file ever holds the frame loop.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <functional>
-#include <list>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,47 +14,54 @@
 
 namespace saver {
 
-// Request and Take are called from one thread (the show's user interface
-// thread); the loader runs on the worker, one picture at a time.
+// Request and TryTake are called from one thread (the show's user interface
+// thread); the loader runs on the worker, one picture at a time, in the
+// order of the requests.
 class PicturePrefetcher {
  public:
-  using Loader = std::function<std::optional<imaging::Picture>(const std::string&, double)>;
+  // Decodes one picture; a decode that can gives up once `cancelled` turns
+  // true.
+  using Loader = std::function<std::optional<imaging::Picture>(const std::string& path, double targetHeight,
+                                                               const std::atomic<bool>& cancelled)>;
+  // The picture library at the show's height.
+  static std::optional<imaging::Picture> LoadWithLibrary(const std::string& path, double targetHeight,
+                                                         const std::atomic<bool>& cancelled);
 
-  // With the picture library as the loader; destruction gives up a JPEG or
-  // WMF decode in progress rather than wait for it.
-  PicturePrefetcher();
-  explicit PicturePrefetcher(Loader loader);
-  ~PicturePrefetcher();  // joins the worker (after the decode in progress)
+  explicit PicturePrefetcher(Loader loader = LoadWithLibrary);
+  // Gives up the decode in progress and waits for the worker a short while
+  // only: a decode that cannot give up is left to end with the process.
+  ~PicturePrefetcher();
   PicturePrefetcher(const PicturePrefetcher&) = delete;
   PicturePrefetcher& operator=(const PicturePrefetcher&) = delete;
 
   // Queues path/targetHeight for decoding; a second request for the same
   // picture does nothing.
   void Request(const std::string& path, double targetHeight);
-  // The picture for path/targetHeight: the prefetched one (waiting if still
-  // decoding), or decoded now on the calling thread when it was never
-  // requested. A requested picture is handed out once.
+
+  // A decode that has ended: the picture, or nullopt inside when the file
+  // could not be read, and how long the decode took.
+  struct Decoded {
+    std::optional<imaging::Picture> picture;
+    std::chrono::steady_clock::duration took{};
+  };
+  // The picture for path/targetHeight once it is decoded, handed out once;
+  // nullopt while it is queued or decoding. A picture never requested is
+  // requested now. Never waits and never decodes on the calling thread.
+  std::optional<Decoded> TryTake(const std::string& path, double targetHeight);
+  // The same, waiting for the decode to end.
   std::optional<imaging::Picture> Take(const std::string& path, double targetHeight);
 
  private:
-  enum class State { Queued, Decoding, Done };
-  struct Job {
-    std::string path;
-    double targetHeight;
-    State state = State::Queued;
-    std::optional<imaging::Picture> result;
-  };
+  struct Shared;
+  static void Work(std::shared_ptr<Shared> shared);
 
-  void Work();
-  std::list<Job>::iterator Find(const std::string& path, double targetHeight);
-
-  Loader loader_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::list<Job> jobs_;
-  bool stopping_ = false;
-  std::atomic<bool> cancelled_{false};
+  // Shared with the worker, which may outlive this object.
+  std::shared_ptr<Shared> shared_;
   std::thread worker_;
 };
+
+// How many pictures to keep decoding ahead of the one on screen: one, or two
+// when the last decode took longer than the glide it had to be ready in.
+int PicturesAhead(std::chrono::steady_clock::duration lastDecode, std::chrono::steady_clock::duration glide);
 
 }  // namespace saver
