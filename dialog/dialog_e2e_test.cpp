@@ -632,9 +632,11 @@ TEST_F(DialogTest, ThePreviewShowsWhatTheShowsDecoderMakesOfEachFile) {
     ASSERT_EQ(!expected, refused);
     if (expected) shown = expected;
     Click(PicturePanel(12 + 30, 68 + 8 + 14 * static_cast<int>(line)));  // lines 14 pixels apart
-    const bool seen = WaitUntil([&] { return matches(Shot(), *shown); }, 10s);
-    if (!seen) Shot().SavePpm("/tmp/i11/preview_fail.ppm");
-    ASSERT_TRUE(seen);
+    // Each file by itself: one that previews wrong does not hide the others.
+    if (!WaitUntil([&] { return matches(Shot(), *shown); }, 10s)) {
+      ADD_FAILURE() << "the preview is not the library's decode";
+      continue;
+    }
     if (!refused) {
       EXPECT_TRUE(matches(Shot(), *expected));
       labels[name] = label(Shot());
