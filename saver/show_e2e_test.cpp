@@ -1,7 +1,9 @@
 // The show for real: the built program, copied into a folder of its own with
 // a settings file beside it and generated pictures, runs on its own Xvfb; the
 // tests look at the screen and drive the pointer and keyboard with xdotool.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -101,6 +103,17 @@ class ProgramFolder {
   void AddSolidPicture(const std::string& name, uint32_t colour) const {
     ASSERT_TRUE(testing::WriteBmp(Pictures() + "/" + name, testing::SolidPixels(kPictureWidth, kPictureHeight, colour)));
   }
+  // Every picture kind on, not just bitmaps.
+  void EnableAllKinds() const {
+    for (const char* key : {"画像種類_1", "画像種類_2", "画像種類_3"}) {
+      ASSERT_TRUE(settings::WriteIniValue(settings::kSection, key, "1", root_ + "/" + settings::kFileName));
+    }
+  }
+  void AddMetafile(const std::string& name) const {
+    testing::WmfDrawing drawing(kPictureWidth, kPictureHeight);
+    drawing.Rectangle(0, 0, kPictureWidth, kPictureHeight, 0x20C040);
+    ASSERT_TRUE(drawing.Write(Pictures() + "/" + name));
+  }
   void AddCorruptPicture(const std::string& name) const {
     std::ofstream(Pictures() + "/" + name) << "BM this is no picture at all";
   }
@@ -134,9 +147,10 @@ class ShowTest : public ::testing::Test {
                                                         const std::string& xscreensaverWindow = "\x7f<unset>") {
     std::vector<std::string> argv{folder_.Binary()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto child = std::make_unique<toolkit::testing::ChildProcess>(
-        argv, std::map<std::string, std::string>{{"SDL_AUDIODRIVER", "dummy"},
-                                                 {"XSCREENSAVER_WINDOW", xscreensaverWindow}});
+    std::map<std::string, std::string> environment = extraEnvironment_;
+    environment["SDL_AUDIODRIVER"] = "dummy";
+    environment["XSCREENSAVER_WINDOW"] = xscreensaverWindow;
+    auto child = std::make_unique<toolkit::testing::ChildProcess>(argv, environment);
     if (waitForWindow) {
       // Up when it has its caption and covers the white root.
       EXPECT_TRUE(toolkit::testing::WaitUntil(
@@ -174,6 +188,8 @@ class ShowTest : public ::testing::Test {
   toolkit::testing::XvfbServer xvfb_;
   void* held_;
   ProgramFolder folder_;
+  // Set in the show's environment as well.
+  std::map<std::string, std::string> extraEnvironment_;
 };
 
 // The lit run of a screen row: first and one-past-last lit column.
@@ -624,6 +640,50 @@ TEST_F(TwoMonitorShowTest, EveryMonitorIsCovered) {
   Xdotool({"key", "space"});
   ASSERT_TRUE(show->WaitForExit(3s));
   EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+// A picture file that turns into a FIFO while the show runs (the list was
+// made before) would hold whoever opens it until a writer comes. The third
+// picture is asked for as soon as the second is on the screen; from then on
+// keys and SIGTERM must still end the show, and the show must skip it.
+TEST_F(SmallScreenShowTest, AFifoNamedLikeAPictureHoldsNeitherAKeyNorSigterm) {
+  folder_.WriteSettings();
+  const auto shows = [](uint32_t colour) {
+    return toolkit::testing::WaitUntil(
+        [&] {
+          for (const uint32_t p : toolkit::testing::CaptureScreen().pixels)
+            if (Distance(p, colour) < 40) return true;
+          return false;
+        },
+        15s);
+  };
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "key" : "SIGTERM");
+    std::error_code ignored;
+    fs::remove(folder_.Pictures() + "/c_pipe.bmp", ignored);
+    folder_.AddSolidPicture("a_red.bmp", 0xFF0000);
+    folder_.AddSolidPicture("b_green.bmp", 0x00FF00);
+    folder_.AddSolidPicture("c_pipe.bmp", 0x0000FF);
+    auto show = Start({"/s"});
+    ASSERT_TRUE(shows(0xFF0000));
+    fs::remove(folder_.Pictures() + "/c_pipe.bmp");
+    ASSERT_EQ(::mkfifo((folder_.Pictures() + "/c_pipe.bmp").c_str(), 0600), 0);
+    ASSERT_TRUE(shows(0x00FF00));
+    std::this_thread::sleep_for(500ms);  // the FIFO has been opened by then
+    if (byKey) {
+      EXPECT_EQ(Xdotool({"key", "space"}), 0);
+    } else {
+      show->Signal(SIGTERM);
+    }
+    EXPECT_TRUE(show->WaitForExit(3s)) << "the show did not end";
+    if (!show->Exited()) {
+      // Set the reader free, so the test ends either way.
+      const int writer = ::open((folder_.Pictures() + "/c_pipe.bmp").c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ASSERT_TRUE(show->WaitForExit(5s));
+    }
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
 }
 
 }  // namespace
