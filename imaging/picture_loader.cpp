@@ -3,9 +3,6 @@
 // picture is resampled to the size it is shown at. BMP and GIF go through
 // readers of our own, JPEG through libjpeg-turbo, WMF through libwmf in a
 // child process.
-#include <algorithm>
-#include <cmath>
-
 #include "imaging/file_bytes.h"
 #include "imaging/jpeg_decoder.h"
 #include "imaging/readers.h"
@@ -35,26 +32,15 @@ std::optional<Picture> Finish(Pixels decoded, int w0, int h0, const Fit& fit) {
   return picture;
 }
 
-std::optional<Picture> LoadBmp(const std::string& path, const std::vector<uint8_t>& head, const Fit& fit) {
-  const auto announced = BmpHeaderSize(head.data(), head.size());
-  if (!announced || !WithinLimits(announced->width, announced->height)) return std::nullopt;
+// BMP and GIF: the whole file through a reader of our own; the file's bytes
+// go before the picture is resampled.
+std::optional<Picture> LoadWhole(const std::string& path, const Fit& fit,
+                                 std::optional<Pixels> (*decode)(const uint8_t*, size_t)) {
   std::optional<Pixels> decoded;
   {
     const auto bytes = ReadWholeFile(path);
     if (!bytes) return std::nullopt;
-    decoded = DecodeBmp(bytes->data(), bytes->size());
-  }  // the file's bytes go before the picture is resampled
-  if (!decoded) return std::nullopt;
-  const int width = decoded->width, height = decoded->height;
-  return Finish(std::move(*decoded), width, height, fit);
-}
-
-std::optional<Picture> LoadGif(const std::string& path, const Fit& fit) {
-  std::optional<Pixels> decoded;
-  {
-    const auto bytes = ReadWholeFile(path);
-    if (!bytes) return std::nullopt;
-    decoded = DecodeGif(bytes->data(), bytes->size());
+    decoded = decode(bytes->data(), bytes->size());
   }
   if (!decoded) return std::nullopt;
   const int width = decoded->width, height = decoded->height;
@@ -92,10 +78,14 @@ std::optional<Picture> LoadPicture(const std::string& path, const Fit& fit, cons
   const auto head = ReadFileStart(path, kHeadBytes, kMaxFileBytes);
   if (!head) return std::nullopt;
   switch (SniffKind(head->data(), head->size())) {
-    case PictureKind::kBmp:
-      return LoadBmp(path, *head, fit);
+    case PictureKind::kBmp: {
+      // A forged header is refused before the file is even read whole.
+      const auto announced = BmpHeaderSize(head->data(), head->size());
+      if (!announced || !WithinLimits(announced->width, announced->height)) return std::nullopt;
+      return LoadWhole(path, fit, DecodeBmp);
+    }
     case PictureKind::kGif:
-      return LoadGif(path, fit);
+      return LoadWhole(path, fit, DecodeGif);
     case PictureKind::kJpeg:
       return LoadJpeg(path, fit, options.cancelled);
     case PictureKind::kWmf:
