@@ -1,7 +1,7 @@
-// Reading a picture file whole. Only regular files are read: a FIFO, a
-// device or a socket named like a picture could block the reader for ever
-// (opening a FIFO waits for a writer), so the file is opened without
-// waiting and refused unless it is a regular file.
+// Reading a picture file. Only regular files are read: a FIFO, a device or
+// a socket named like a picture could block the reader for ever (opening a
+// FIFO waits for a writer), so the file is opened as toolkit opens every
+// file the program reads, without waiting and only when it is regular.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,18 +5,17 @@
 #include <cerrno>
 
 #include "imaging/file_bytes.h"
+#include "toolkit/files.h"
 
 namespace imaging {
 
 std::optional<std::vector<uint8_t>> ReadFileStart(const std::string& path, size_t limit, uint64_t fileLimit) {
-  // O_NONBLOCK makes the open of a FIFO return at once instead of waiting
-  // for a writer; for a regular file it changes nothing.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // Opened without waiting, and only when it is a regular file.
+  const int fd = toolkit::OpenRegularFile(path);
   if (fd < 0) return std::nullopt;
   std::optional<std::vector<uint8_t>> bytes;
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
-      uint64_t(status.st_size) <= fileLimit) {
+  if (::fstat(fd, &status) == 0 && status.st_size >= 0 && uint64_t(status.st_size) <= fileLimit) {
     std::vector<uint8_t> read(std::min<uint64_t>(uint64_t(status.st_size), limit));
     size_t filled = 0;
     while (filled < read.size()) {

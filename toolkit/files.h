@@ -1,5 +1,6 @@
 // The file services the picture list and the settings store rely on: a folder
-// listing by wildcard pattern with attribute values, and a readability test.
+// listing by wildcard pattern with attribute values, a readability test, and
+// the one way every file the program reads is opened.
 //
 // Attribute values follow the bits the show's scans compare against, mapped
 // from POSIX file types and permissions (see files_posix.cpp).
@@ -44,9 +45,21 @@ class FileSystem {
   // read. May be called from several threads at once.
   virtual std::optional<int> AttributesOf(const std::string& path) = 0;
 
-  // True when the file can be opened for reading (a folder cannot).
+  // True when the file is a regular file that can be opened for reading (a
+  // folder, a FIFO or a device is not).
   virtual bool CanOpenForReading(const std::string& path) = 0;
 };
+
+// Opens `path` for reading only when it is a regular file, without waiting:
+// a FIFO with no writer, a device or a socket would otherwise hold the open or
+// the reads for ever. Returns a descriptor (close-on-exec, reads blocking as
+// usual, which for a regular file they never do for long) or -1.
+int OpenRegularFile(const std::string& path);
+
+// The first `limit` bytes of a regular file (all of it when it is smaller),
+// opened as OpenRegularFile does; nullopt when it cannot be read. `whole`, when
+// given, tells whether the file held nothing beyond what was read.
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole = nullptr);
 
 // The real file system of this machine.
 FileSystem& RealFileSystem();
