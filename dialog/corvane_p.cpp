@@ -144,7 +144,7 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   int zoomOriginX_ = 0;
   int zoomOriginY_ = 0;
   bool closing_ = false;
-  // Last, so it is gone (its worker joined) before the controls it feeds.
+  // Last, so it goes first: its worker is joined before anything else goes.
   PreviewLoader previewLoader_;
 };
 
