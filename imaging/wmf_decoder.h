@@ -1,6 +1,6 @@
 // WMF decoding in a child process. libwmf reads freed memory on some real
 // files and gives up on others with absurd records; in a child, a crash or a
-// hang costs that one picture, never the show.
+// hang costs that one picture, never the show or the dialog.
 //
 // The parent starts `options.executable` with {kWmfChildSwitch, path, fit
 // rule, fit size}, the write end of a pipe as file descriptor 3 and the
