@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pelmora needs to build, run and test.
-#   scripts/install-deps.sh          everything (build, run, tests, benchmarks)
+#   scripts/install-deps.sh          building, running and the tests
 #   scripts/install-deps.sh --run    only what building and running need
+#   scripts/install-deps.sh --bench  building, running and the benchmarks
 set -euo pipefail
 
 # libgtk2.0-0: FLTK 1.3 shows the desktop's file choosers through GTK 2 only.
@@ -20,10 +21,17 @@ tests=(
   xscreensaver xscreensaver-gl-extra
 )
 
+# xscreensaver-gl: glslideshow, which the show's benchmark runs beside it.
+bench=(
+  libbenchmark-dev libxdamage-dev xscreensaver-gl
+)
+
 wanted=("${build_and_run[@]}")
-if [[ "${1:-}" != "--run" ]]; then
-  wanted+=("${tests[@]}")
-fi
+case "${1:-}" in
+  --run) ;;
+  --bench) wanted+=("${bench[@]}") ;;
+  *) wanted+=("${tests[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do
