@@ -99,17 +99,6 @@ std::optional<PicturePrefetcher::Decoded> PicturePrefetcher::TryTake(const std::
   return taken;
 }
 
-std::optional<imaging::Picture> PicturePrefetcher::Take(const std::string& path, double targetHeight) {
-  Request(path, targetHeight);
-  std::unique_lock lock(shared_->mutex);
-  const auto job = shared_->Find(path, targetHeight);
-  shared_->changed.wait(lock, [&] { return job->state == Shared::State::kDone; });
-  std::optional<imaging::Picture> picture;
-  picture.swap(job->decoded.picture);
-  shared_->jobs.erase(job);
-  return picture;
-}
-
 void PicturePrefetcher::Work(std::shared_ptr<Shared> shared) {
   std::unique_lock lock(shared->mutex);
   for (;;) {
@@ -144,6 +133,8 @@ void PicturePrefetcher::Work(std::shared_ptr<Shared> shared) {
   shared->changed.notify_all();
 }
 
-int PicturesAhead(Clock::duration lastDecode, Clock::duration glide) { return lastDecode > glide ? 2 : 1; }
+int PicturesAhead(Clock::duration lastDecode, double glideSeconds) {
+  return std::chrono::duration<double>(lastDecode).count() > glideSeconds ? 2 : 1;
+}
 
 }  // namespace saver

@@ -48,8 +48,6 @@ class PicturePrefetcher {
   // nullopt while it is queued or decoding. A picture never requested is
   // requested now. Never waits and never decodes on the calling thread.
   std::optional<Decoded> TryTake(const std::string& path, double targetHeight);
-  // The same, waiting for the decode to end.
-  std::optional<imaging::Picture> Take(const std::string& path, double targetHeight);
 
  private:
   struct Shared;
@@ -61,7 +59,8 @@ class PicturePrefetcher {
 };
 
 // How many pictures to keep decoding ahead of the one on screen: one, or two
-// when the last decode took longer than the glide it had to be ready in.
-int PicturesAhead(std::chrono::steady_clock::duration lastDecode, std::chrono::steady_clock::duration glide);
+// when the last decode took longer than the glide (in seconds) it had to be
+// ready in.
+int PicturesAhead(std::chrono::steady_clock::duration lastDecode, double glideSeconds);
 
 }  // namespace saver

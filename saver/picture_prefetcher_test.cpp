@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -205,9 +206,10 @@ TEST(Prefetcher, DestructionDoesNotWaitForADecodeThatCannotGiveUp) {
 
 TEST(PicturesAhead, TwoWhenTheLastDecodeTookLongerThanAGlide) {
   using std::chrono::milliseconds;
-  EXPECT_EQ(PicturesAhead(milliseconds(30), milliseconds(8000)), 1);
-  EXPECT_EQ(PicturesAhead(milliseconds(8000), milliseconds(8000)), 1);
-  EXPECT_EQ(PicturesAhead(milliseconds(8001), milliseconds(8000)), 2);
+  EXPECT_EQ(PicturesAhead(milliseconds(30), 8.0), 1);
+  EXPECT_EQ(PicturesAhead(milliseconds(8000), 8.0), 1);
+  EXPECT_EQ(PicturesAhead(milliseconds(8001), 8.0), 2);
+  EXPECT_EQ(PicturesAhead(milliseconds(60000), std::numeric_limits<double>::infinity()), 1) << "nothing glides";
 }
 
 TEST_F(PrefetcherTest, DestroyedWithALargeRealDecodeRunning) {

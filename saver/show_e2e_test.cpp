@@ -682,6 +682,51 @@ TEST_F(TwoMonitorShowTest, EveryMonitorIsCovered) {
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 
+// A decoder made slow on purpose: metafiles whose decoding child hangs until
+// its five-second limit. The frame loop never waits for them: a key ends the
+// show at once, whether the show waits for its first picture or for the next
+// one, and a picture that comes late starts as soon as it is there.
+TEST_F(ShowTest, KeysEndTheShowWhileItWaitsForASlowDecode) {
+  folder_.WriteSettings();
+  folder_.EnableAllKinds();
+  for (const char* name : {"a_slow.wmf", "b_slow.wmf", "c_slow.wmf"}) folder_.AddMetafile(name);
+  folder_.AddSolidPicture("d_red.bmp", 0xFF0000);
+  extraEnvironment_["PELMORA_WMF_CHILD_FAULT"] = "hang";
+  for (const char* input : {"key", "click"}) {
+    SCOPED_TRACE(input);
+    auto show = Start({"/s"});
+    std::this_thread::sleep_for(500ms);
+    const auto pressed = std::chrono::steady_clock::now();
+    EXPECT_EQ(Xdotool(input == std::string("key") ? std::vector<std::string>{"key", "space"}
+                                                  : std::vector<std::string>{"click", "1"}),
+              0);
+    ASSERT_TRUE(show->WaitForExit(10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 1500ms) << "the input waited for the decode";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+}
+
+TEST_F(ShowTest, APictureThatComesLateStartsWhenItIsReadyAndSigtermStillEnds) {
+  folder_.WriteSettings();
+  folder_.EnableAllKinds();
+  folder_.AddMetafile("a_slow.wmf");
+  folder_.AddSolidPicture("b_red.bmp", 0xFF0000);
+  extraEnvironment_["PELMORA_WMF_CHILD_FAULT"] = "hang";
+  auto show = Start({"/s"});
+  // Black while the metafile's decode runs, then the bitmap glides in.
+  std::this_thread::sleep_for(1s);
+  int lit = 0;
+  for (const uint32_t p : toolkit::testing::CaptureScreen().pixels) lit += Lit(p) ? 1 : 0;
+  EXPECT_EQ(lit, 0);
+  const Image shot = WaitForPicture(0, 15s);
+  bool red = false;
+  for (const uint32_t p : shot.pixels) red = red || Distance(p, 0xFF0000) < 40;
+  EXPECT_TRUE(red) << "the bitmap after the slow metafile never came";
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
 // A picture file that turns into a FIFO while the show runs (the list was
 // made before) would hold whoever opens it until a writer comes. The third
 // picture is asked for as soon as the second is on the screen; from then on
