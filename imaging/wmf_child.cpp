@@ -4,6 +4,7 @@
 // to the parent on descriptor 3.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,8 +39,14 @@ namespace {
 constexpr rlim_t kChildMemory = rlim_t(2) << 30;
 
 // A crash of the child is expected now and then and costs one picture: it
-// leaves no core file behind, and it cannot take the machine's memory.
+// leaves no core file behind, it cannot take the machine's memory, and it
+// does not outlive the program.
 void LimitTheChild() {
+  // A parent that dies without ending us (killed, crashed) takes us along:
+  // a hanging metafile must not keep a process alive for ever. (The signal
+  // comes when the thread that started us ends; that thread waits for us.)
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() == 1) ::_exit(1);  // it died before that took hold
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
 #if !defined(PELMORA_ADDRESS_SANITIZER)  // the sanitizer reserves terabytes of address space

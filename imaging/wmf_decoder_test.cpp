@@ -1,9 +1,16 @@
 #include "imaging/wmf_decoder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "imaging/testing/picture_writers.h"
 #include "toolkit/testing/temp_folder.h"
@@ -99,6 +106,39 @@ TEST_F(WmfDecoderTest, ACrashingOrHangingChildCostsOnlyThePicture) {
   }
   ::unsetenv(kWmfChildFaultVariable);
   EXPECT_TRUE(DecodeWmfInChild(path_, Fit::ToHeight(75), ChildOptions())) << "the next picture decodes again";
+}
+
+// The processes whose command line names `path`.
+int ProcessesDecoding(const std::string& path) {
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    found += line.find(kWmfChildSwitch) != std::string::npos && line.find(path) != std::string::npos ? 1 : 0;
+  }
+  return found;
+}
+
+// A program killed while its child hangs on a metafile takes the child
+// along: nothing is left running.
+TEST_F(WmfDecoderTest, AHangingChildDoesNotOutliveAKilledProgram) {
+  ::setenv(kWmfChildFaultVariable, "hang", 1);
+  const pid_t program = ::fork();
+  if (program == 0) {
+    DecodeWmfInChild(path_, Fit::ToHeight(75), ChildOptions(std::chrono::milliseconds(60000)));
+    ::_exit(0);
+  }
+  ::unsetenv(kWmfChildFaultVariable);
+  ASSERT_GT(program, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ProcessesDecoding(path_) == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(ProcessesDecoding(path_), 1) << "the child did not start";
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  while (ProcessesDecoding(path_) > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ProcessesDecoding(path_), 0) << "the child outlived its program";
 }
 
 TEST_F(WmfDecoderTest, MalformedFilesAndAMissingChildGiveNothing) {
