@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 #include "settings/settings.h"
 
 namespace saver::testing {
@@ -45,15 +45,17 @@ HostedShowFolder::HostedShowFolder(Pictures pictures) {
   };
   for (const auto& [key, value] : values) settings::WriteIniValue(settings::kSection, key, value, file);
   if (!photos) {
-    WriteBmp(root_ + "/pictures/stripes.bmp",
-             StripedPixels(150, 600, {0xFF2020, 0x20E020, 0x2020FF, 0xFFD000, 0x00D0D0}, 60));
+    imaging::testing::WriteBmp(
+        root_ + "/pictures/stripes.bmp",
+        imaging::testing::StripedPixels(150, 600, {0xFF2020, 0x20E020, 0x2020FF, 0xFFD000, 0x00D0D0}, 60));
     return;
   }
   const std::vector<std::vector<uint32_t>> palettes = {{0x305070, 0x6090C0, 0xE0C080, 0x407030},
                                                        {0x802020, 0xE08040, 0xF0E0A0, 0x204060},
                                                        {0x203020, 0x50A050, 0xD0F0A0, 0xF0A0C0}};
   for (size_t i = 0; i < palettes.size(); ++i) {
-    WriteJpeg(root_ + "/pictures/photo" + std::to_string(i) + ".jpg", StripedPixels(4000, 3000, palettes[i], 37),
+    imaging::testing::WriteJpeg(root_ + "/pictures/photo" + std::to_string(i) + ".jpg",
+                                imaging::testing::StripedPixels(4000, 3000, palettes[i], 37),
               {90, 0, false});
   }
 }
