@@ -32,7 +32,6 @@ HostWindowWatch::HostWindowWatch(unsigned long window) : window_(window) {
   XSetErrorHandler(CarryOn);
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) return;
-  isRoot_ = window == attributes.root;
   // Our own mask on our own connection: no other client can refuse it.
   XSelectInput(display, window, StructureNotifyMask | ExposureMask);
   XSync(display, False);

@@ -21,7 +21,8 @@ struct WindowSize {
 };
 
 // Watches the host window on a connection of its own, so that its
-// destruction and its resizes are seen whatever SDL selected.
+// destruction, its resizes and its exposures are seen whatever else the
+// process selected on it.
 class HostWindowWatch {
  public:
   explicit HostWindowWatch(unsigned long window);
@@ -31,7 +32,6 @@ class HostWindowWatch {
 
   // False when the window does not exist (or there is no display).
   bool Valid() const { return size_.has_value(); }
-  bool IsRoot() const { return isRoot_; }
   WindowSize Size() const { return size_.value_or(WindowSize{}); }
 
   // Reads what happened since the last call.
@@ -49,7 +49,6 @@ class HostWindowWatch {
  private:
   void* display_ = nullptr;
   unsigned long window_ = 0;
-  bool isRoot_ = false;
   bool destroyed_ = false;
   bool exposed_ = false;
   std::optional<WindowSize> size_;
