@@ -18,7 +18,7 @@ tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xdotool x11-apps sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev
-  xscreensaver xscreensaver-gl-extra
+  xscreensaver xscreensaver-gl-extra xsecurelock
 )
 
 # xscreensaver-gl: glslideshow, which the show's benchmark runs beside it.
