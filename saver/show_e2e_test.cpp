@@ -673,6 +673,25 @@ TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
     ASSERT_TRUE(show.WaitForExit(2s));
   }
 
+  // A settings file already beside the installed-looking program was put
+  // there on purpose (a build folder): root keeps reading it.
+  {
+    fs::permissions(folder_.Root(), cases[0].first);
+    const std::string beside = folder_.Root() + "/Pelmora.ini";
+    std::ofstream(beside, std::ios::binary) << "[Section]\r\n";
+    fs::remove(log);
+    HostWindow host(64, 48);
+    toolkit::testing::ChildProcess show({folder_.Binary(), "--window-id", host.HexId()},
+                                        {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}},
+                                        "", log);
+    EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return !ReadAll(log).empty(); }, 10s));
+    EXPECT_NE(ReadAll(log).find("the settings file " + beside + " names no picture folder"), std::string::npos)
+        << ReadAll(log);
+    show.Signal(SIGTERM);
+    ASSERT_TRUE(show.WaitForExit(2s));
+    fs::remove(beside);
+  }
+
   // The settings dialog, run by root for the installed program, says whose
   // settings it writes.
   fs::permissions(folder_.Root(), cases[0].first);

@@ -13,6 +13,7 @@ namespace startup {
 
 bool ProgramFolderIsOwn(bool runningAsRoot, const ProgramFolderAccess& folder) {
   if (!runningAsRoot) return folder.writable;
+  if (folder.settingsBeside) return true;
   const bool othersMayWrite = folder.ownerUid != 0 || (folder.mode & (S_IWGRP | S_IWOTH)) != 0;
   const bool othersMayEnter = (folder.mode & S_IXOTH) != 0;
   return othersMayWrite || !othersMayEnter;
@@ -39,6 +40,8 @@ std::string SettingsFile() {
     access.ownerUid = status.st_uid;
     access.mode = status.st_mode & 07777;
   }
+  struct stat beside {};
+  access.settingsBeside = ::lstat(settings::SettingsFilePath(folder).c_str(), &beside) == 0;
   return SettingsFileFor(folder, ProgramFolderIsOwn(::geteuid() == 0, access), configHome);
 }
 

@@ -13,11 +13,14 @@ namespace startup {
 // write anywhere, so for root it is whether the folder is its own rather than
 // an installed program's: a folder every user may enter but only root may
 // change (/usr/bin, /opt/pelmora) is installed, and root keeps its settings
-// per user there like everyone else.
+// per user there like everyone else. A settings file that already lies
+// beside the program was put there on purpose (a build folder, a copy
+// carried with its settings), so root keeps using it wherever the folder is.
 struct ProgramFolderAccess {
   bool writable = false;  // as this process may
   unsigned ownerUid = 0;
   unsigned mode = 0;      // permission bits
+  bool settingsBeside = false;  // a settings file already lies in the folder
 };
 bool ProgramFolderIsOwn(bool runningAsRoot, const ProgramFolderAccess& folder);
 

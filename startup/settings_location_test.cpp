@@ -26,6 +26,8 @@ TEST(ProgramFolderIsOwn, WritableForAUserAndRootsOwnForRoot) {
       {true, {true, 1000, 0755}, true},     // a user's folder
       {true, {true, 0, 0775}, true},        // a group may change it
       {true, {true, 0, 01777}, true},       // like /tmp: anyone may
+      {true, {true, 0, 0755, true}, true},  // a build folder with its settings
+      {false, {false, 0, 0755, true}, false},  // a user cannot write /usr/bin's
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProgramFolderIsOwn(c.root, c.folder), c.own)
