@@ -194,7 +194,11 @@ TEST_F(MusicDeviceTest, CdRepeatTrackIsHeardAgainAndAgain) {
   const auto runs = Heard();
   int repeats = 0;
   for (const ToneRun& run : testing::Sounds(runs, 50)) {
-    if (run.tone == 660 && run.lengthMs >= 800) ++repeats;
+    // The track is five ticks long, so its end falls on a tick: when that tick
+    // already sees the next track, less than one 50 ms window of it is heard
+    // and the meter joins the two plays into one run. Each whole second of the
+    // run is a play; the last one may be cut short by the close.
+    if (run.tone == 660) repeats += (run.lengthMs + 200) / 1000;
     if (run.tone == 880) {
       EXPECT_LE(run.lengthMs, 400) << "the next track plays on: " << testing::Describe(runs);
     }

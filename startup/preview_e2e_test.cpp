@@ -65,8 +65,12 @@ std::string FirstDifference(const Image& shot, const std::vector<uint32_t>& expe
 // An X error in the test's own requests is a failure of the test, not the
 // end of the test program (Xlib's default).
 int g_xErrors = 0;
-int CountXError(Display*, XErrorEvent*) {
-  ++g_xErrors;
+std::string g_firstXError;
+int CountXError(Display*, XErrorEvent* error) {
+  if (g_xErrors++ == 0) {
+    g_firstXError = "error " + std::to_string(error->error_code) + " in request " +
+                    std::to_string(error->request_code);
+  }
   return 0;
 }
 
@@ -74,6 +78,7 @@ class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_xErrors = 0;
+    g_firstXError.clear();
     XSetErrorHandler(CountXError);
     display_ = XOpenDisplay(server_.Display().c_str());
     ASSERT_NE(display_, nullptr);
@@ -84,7 +89,7 @@ class PreviewTest : public ::testing::Test {
       XSync(display_, False);
       XCloseDisplay(display_);
     }
-    EXPECT_EQ(g_xErrors, 0);
+    EXPECT_EQ(g_xErrors, 0) << g_firstXError;
   }
 
   // A host of the screen's depth, or of 32 bits with alpha, as composited
@@ -121,6 +126,11 @@ class PreviewTest : public ::testing::Test {
         },
         5s);
     return difference;
+  }
+
+  bool Viewable(Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;
   }
 
   std::map<std::string, std::string> Environment() const { return {{"DISPLAY", server_.Display()}}; }
@@ -258,11 +268,13 @@ TEST_F(PreviewTest, WithoutAHostAWindowOfItsOwnThatAKeyOrTheCloseBoxEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.argv.size()) + (c.byKey ? " key" : " close box"));
     ChildProcess preview(c.argv, Environment());
+    // The caption is set before the window is mapped; a screenshot of a
+    // window not yet mapped is an X error (BadMatch), so wait for it to show.
     unsigned long window = 0;
     ASSERT_TRUE(WaitUntil(
         [&] {
           window = toolkit::testing::FindWindowByCaption("Preview Window");
-          return window != 0;
+          return window != 0 && Viewable(window);
         },
         5s));
     EXPECT_EQ(WaitForPicture(window, 152, 112), "");
