@@ -2,6 +2,8 @@
 # Installs the Debian packages Pelmora needs to build, run and test.
 #   scripts/install-deps.sh          everything (build, run, tests, benchmarks)
 #   scripts/install-deps.sh --run    only what building and running need
+#   scripts/install-deps.sh --windows only the cross compiler and Wine
+#                                    (also part of "everything")
 set -euo pipefail
 
 # libgtk2.0-0: FLTK 1.3 shows the desktop's file choosers through GTK 2 only.
@@ -20,23 +22,40 @@ tests=(
   xscreensaver xscreensaver-gl-extra
 )
 
-wanted=("${build_and_run[@]}")
-if [[ "${1:-}" != "--run" ]]; then
-  wanted+=("${tests[@]}")
-fi
+# The Windows build and its tests: mingw-w64 with the posix thread model,
+# 64-bit Wine. Without their recommendations (Wine's pull in dozens of
+# libraries the tests never load).
+windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
 
-missing=()
-for package in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]} == 0)); then
+wanted=()
+bare=()
+case "${1:-}" in
+  --run) wanted=("${build_and_run[@]}") ;;
+  --windows) bare=("${windows[@]}") ;;
+  *) wanted=("${build_and_run[@]}" "${tests[@]}"); bare=("${windows[@]}") ;;
+esac
+
+missing_of() {
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || echo "$package"
+  done
+}
+mapfile -t missing < <(missing_of "${wanted[@]}")
+mapfile -t missing_bare < <(missing_of "${bare[@]}")
+if ((${#missing[@]} == 0 && ${#missing_bare[@]} == 0)); then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+if ((${#missing[@]} > 0)); then
+  echo "Installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+fi
+if ((${#missing_bare[@]} > 0)); then
+  echo "Installing: ${missing_bare[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing_bare[@]}"
+fi

@@ -1,14 +1,9 @@
 #include "settings/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "toolkit/files.h"
 #include "toolkit/text_encoding.h"
 
 namespace settings {
@@ -146,27 +141,6 @@ std::string IniDocument::Serialize() const {
   return kBom + text;
 }
 
-bool IniDocument::Save(const std::string& path) const {
-  const std::string bytes = Serialize();
-  const std::string temporary = path + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t written = 0;
-  while (ok && written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) written += static_cast<size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  // Keep the permissions of the file being replaced.
-  struct stat existing {};
-  if (ok && ::stat(path.c_str(), &existing) == 0) ::chmod(temporary.c_str(), existing.st_mode & 07777);
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
-}
+bool IniDocument::Save(const std::string& path) const { return toolkit::ReplaceFileContents(path, Serialize()); }
 
 }  // namespace settings

@@ -48,6 +48,12 @@ class FileSystem {
   virtual bool CanOpenForReading(const std::string& path) = 0;
 };
 
+// Replaces the file at `path` with `bytes` in one step: written beside it and
+// flushed to the disk first, so a crash leaves either the old file or the new
+// one, never a part; a replaced file keeps its permissions. False when it
+// could not be written (the old file is then as it was).
+bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+
 // The real file system of this machine.
 FileSystem& RealFileSystem();
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace toolkit::testing {
@@ -13,8 +14,20 @@ namespace toolkit::testing {
 class TempFolder {
  public:
   TempFolder() {
+#ifdef _WIN32
+    // No mkdtemp: a random name, taken only when the folder did not exist.
+    std::random_device seed;
+    std::mt19937_64 draw(seed());
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const auto candidate = base / ("pelmora-test-" + std::to_string(draw() % 1000000000));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate.generic_string();
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
+#endif
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -37,7 +50,14 @@ class TempFolder {
     std::filesystem::create_directories(*this / name);
     return *this / name;
   }
-  void MakeReadOnly(const std::string& name) const { ::chmod((*this / name).c_str(), 0444); }
+  void MakeReadOnly(const std::string& name) const {
+#ifdef _WIN32
+    std::filesystem::permissions(*this / name, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
+#else
+    ::chmod((*this / name).c_str(), 0444);
+#endif
+  }
 
  private:
   std::string path_;
