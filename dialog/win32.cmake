@@ -1,0 +1,11 @@
+# The settings dialog on Windows: a native window over the same page rules as
+# on Linux (dialog_pages), drawn with GDI, its skin decoded by Windows itself.
+set(PELMORA_DIALOG_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(dialog STATIC
+  ${PELMORA_DIALOG_DIR}/win32_dialog.cpp
+  ${PELMORA_DIALOG_DIR}/win32_skin.cpp)
+target_include_directories(dialog PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(dialog
+  PUBLIC dialog_pages settings pictures toolkit assets
+  PRIVATE windowscodecs ole32 comdlg32 shell32 gdi32 user32 uuid)
