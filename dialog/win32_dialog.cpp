@@ -33,8 +33,8 @@
 #include "dialog/dialog.h"
 #include "dialog/pages.h"
 #include "dialog/win32_skin.h"
-#include "dialog/win32_text.h"
 #include "toolkit/random.h"
+#include "toolkit/wide_text.h"
 
 namespace dialog {
 namespace {
@@ -42,8 +42,8 @@ namespace {
 using Microsoft::WRL::ComPtr;
 using win32::Bitmap;
 using win32::Canvas;
-using win32::Utf8;
-using win32::Wide;
+using toolkit::Narrow;
+using toolkit::Widen;
 
 constexpr char kCaption[] = "Pelmoraの設定";
 constexpr char kHomePage[] = "https://pelmora.example.org/";
@@ -72,6 +72,16 @@ constexpr Origin kMusicPanel{kContent.x + 12 + 2, kContent.y + 364 + 2};    // P
 RECT Place(Origin o, int x, int y, int w, int h) { return {o.x + x, o.y + y, o.x + x + w, o.y + y + h}; }
 RECT Inner(const RECT& box) { return {box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}; }
 bool Inside(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
+
+// The text of a window (the combo box's edit field).
+std::wstring WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  if (length <= 0) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+  return text;
+}
 
 // Runs one step of the load sequence by itself: a step that fails is skipped.
 template <class Step>
@@ -125,11 +135,11 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   void SetMark(MarkGroup group, int index, int flag) override;
   void ClearList() override { SendMessageW(list_, LB_RESETCONTENT, 0, 0); }
   void AddListLine(const std::string& line) override {
-    SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str()));
+    SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(line).c_str()));
   }
   int ListLineCount() const override { return static_cast<int>(SendMessageW(list_, LB_GETCOUNT, 0, 0)); }
   void SetCountCaption(const std::string& text) override { Caption(count_, text); }
-  std::string FolderCaption() const override { return Utf8(folderPath_.text); }
+  std::string FolderCaption() const override { return Narrow(folderPath_.text); }
   void SetFolderCaption(const std::string& text) override { Caption(folderPath_, text); }
   void SetSizeCaption(const std::string& text) override { Caption(previewSize_, text); }
   void SetBarValue(Bar bar, int value) override {
@@ -140,9 +150,9 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   }
   void EnableFileButton(bool enabled) override;
   void EnableRepeatBox(bool enabled) override { EnableWindow(repeat_, enabled ? TRUE : FALSE); }
-  void SetRepeatText(const std::string& text) override { SetWindowTextW(repeat_, Wide(text).c_str()); }
+  void SetRepeatText(const std::string& text) override { SetWindowTextW(repeat_, Widen(text).c_str()); }
   void AddRepeatEntry(const std::string& text) override {
-    SendMessageW(repeat_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    SendMessageW(repeat_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
   }
   void SetFileCaption(const std::string& text) override { Caption(fileName_, text); }
   void Yield() override;
@@ -152,8 +162,8 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   int SlideSpeedValue() const override { return GetScrollPos(bars_[0], SB_CTL); }
   int WaveSizeValue() const override { return GetScrollPos(bars_[1], SB_CTL); }
   int WaveSpeedValue() const override { return GetScrollPos(bars_[2], SB_CTL); }
-  std::string FolderPathCaption() const override { return Utf8(folderPath_.text); }
-  std::string RepeatText() const override { return Utf8(win32::WindowText(repeat_)); }
+  std::string FolderPathCaption() const override { return Narrow(folderPath_.text); }
+  std::string RepeatText() const override { return Narrow(WindowText(repeat_)); }
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -263,7 +273,7 @@ CorvaneP::~CorvaneP() {
 Label& CorvaneP::AddLabel(Origin o, int x, int y, int w, int h, const std::string& text, UINT align, bool border) {
   Label label;
   label.rect = Place(o, x, y, w, h);
-  label.text = Wide(text);
+  label.text = Widen(text);
   label.align = align;
   label.border = border;
   fixedLabels_.push_back(label);
@@ -279,7 +289,7 @@ void CorvaneP::PushButton(Origin o, int index, int fx, int fy, int fw, int lx, i
   const auto i = static_cast<size_t>(index);
   faces_[i].rect = Place(o, fx, fy, fw, 22);
   buttonCaptions_[i].rect = Place(o, lx, ly, lw, 17);
-  buttonCaptions_[i].text = Wide(text);
+  buttonCaptions_[i].text = Widen(text);
   buttonCaptions_[i].align = DT_CENTER;
   buttonCaptions_[i].colour = RGB(255, 255, 255);
 }
@@ -315,7 +325,7 @@ void CorvaneP::BuildPicturePage() {
     const int top = 192 + 20 * static_cast<int>(i);
     kindMarks_[i].rect = Place(p, 208, top, 12, 12);
     kindCaptions_[i].rect = Place(p, 224, top, 40, 13);
-    kindCaptions_[i].text = Wide(kKinds[i]);
+    kindCaptions_[i].text = Widen(kKinds[i]);
   }
   PushButton(p, 1, 196, 272, 95, 200, 276, 85, "ｸﾘｱ");
 }
@@ -329,7 +339,7 @@ void CorvaneP::BuildMotionPage() {
     const int top = 36 + 20 * static_cast<int>(i);
     orderMarks_[i].rect = Place(p, 24, top, 13, 13);
     orderCaptions_[i].rect = Place(p, 40, top, kOrderWidths[i], 13);
-    orderCaptions_[i].text = Wide(kOrders[i]);
+    orderCaptions_[i].text = Widen(kOrders[i]);
   }
   struct Row {
     int plate, top;
@@ -370,7 +380,7 @@ void CorvaneP::BuildMusicPage() {
   for (size_t i = 0; i < 3; ++i) {
     bgmMarks_[i].rect = Place(p, 124, kTops[i], 13, 13);
     bgmCaptions_[i].rect = Place(p, 140, kTops[i], kWidths[i], 13);
-    bgmCaptions_[i].text = Wide(kSources[i]);
+    bgmCaptions_[i].text = Widen(kSources[i]);
   }
   // A combo box's height is that of its list opened; its edit field gets the
   // height of the layout below.
@@ -392,8 +402,8 @@ void CorvaneP::BuildMusicPage() {
 void CorvaneP::BuildFrame() {
   const Origin c = kContent;
   credit_.rect = Place(c, 332, 286, 217, 15);
-  credit_.text = Wide(kCredit);
-  link_.text = Wide(kHomePage);
+  credit_.text = Widen(kCredit);
+  link_.text = Widen(kHomePage);
   link_.underline = true;
   link_.colour = RGB(0, 0, 255);
   // The link is as wide as its caption.
@@ -425,7 +435,7 @@ void CorvaneP::Build() {
   HDC screen = GetDC(nullptr);
   const int height = -MulDiv(975, GetDeviceCaps(screen, LOGPIXELSY), 7200);
   ReleaseDC(nullptr, screen);
-  const std::wstring face = Wide(kFontFace);
+  const std::wstring face = Widen(kFontFace);
   for (const bool underline : {false, true}) {
     (underline ? linkFont_ : font_) =
         CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, underline ? TRUE : FALSE, FALSE, SHIFTJIS_CHARSET,
@@ -436,7 +446,7 @@ void CorvaneP::Build() {
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   RECT outer{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&outer, style, FALSE, WS_EX_CONTROLPARENT);
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, Wide(kCaption).c_str(), style, CW_USEDEFAULT,
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, Widen(kCaption).c_str(), style, CW_USEDEFAULT,
                             CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, owner_, nullptr,
                             instance, this);
   if (window_ == nullptr) return;
@@ -562,7 +572,7 @@ void CorvaneP::Load() {
 // --- drawing -------------------------------------------------------------------
 
 void CorvaneP::Caption(Label& label, const std::string& text) {
-  std::wstring wide = Wide(text);
+  std::wstring wide = Widen(text);
   if (wide == label.text) return;
   label.text = std::move(wide);
   Repaint(label.rect);
@@ -843,21 +853,21 @@ void CorvaneP::BrowsePictureFolder() {
   DWORD options = 0;
   chooser->GetOptions(&options);
   chooser->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
-  chooser->SetTitle(Wide(kFolderChooserTitle).c_str());
+  chooser->SetTitle(Widen(kFolderChooserTitle).c_str());
   ComPtr<IShellItem> item;
   if (FAILED(chooser->Show(window_)) || FAILED(chooser->GetResult(&item))) return;
   // The whole path, however long: the chooser hands it over in memory of its own.
   PWSTR path = nullptr;
   if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || path == nullptr) return;
-  const std::string folder = Utf8(path);
+  const std::string folder = Narrow(path);
   CoTaskMemFree(path);
   if (folder.empty()) return;
   picturePage_.ShowChosenFolder(folder);
 }
 
 void CorvaneP::ChooseBgmFile() {
-  const std::wstring filter = Wide(kFilterName) + L'\0' + Wide(kFilterPattern) + L'\0' + L'\0';
-  const std::wstring title = Wide(kFileChooserTitle);
+  const std::wstring filter = Widen(kFilterName) + L'\0' + Widen(kFilterPattern) + L'\0' + L'\0';
+  const std::wstring title = Widen(kFileChooserTitle);
   // Room for the longest path Windows has, so a long name is never cut.
   std::vector<wchar_t> file(32768, L'\0');
   std::vector<wchar_t> fileTitle(256, L'\0');
@@ -875,7 +885,7 @@ void CorvaneP::ChooseBgmFile() {
   // box stays.
   request.Flags = 0;
   std::optional<std::string> chosen;
-  if (GetOpenFileNameW(&request) && file[0] != L'\0') chosen = Utf8(file.data());
+  if (GetOpenFileNameW(&request) && file[0] != L'\0') chosen = Narrow(file.data());
   musicPage_.FileChosen(chosen);
 }
 
@@ -935,7 +945,7 @@ void CorvaneP::Yield() {
 }
 
 void CorvaneP::ShowMessage(const std::string& text) {
-  MessageBoxW(window_, Wide(text).c_str(), L"Pelmora", MB_OK);
+  MessageBoxW(window_, Widen(text).c_str(), L"Pelmora", MB_OK);
 }
 
 // --- closing -----------------------------------------------------------------
@@ -1085,6 +1095,15 @@ int CorvaneP::Run() {
 
 int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pictures,
                        const std::string& settingsFile, toolkit::FileSystem& files) {
+  // The layout is in pixels, the program is aware of the screen's scale for
+  // the show: the dialog's thread is not, so on a scaled screen Windows
+  // enlarges the dialog as a whole and the text keeps to its boxes. Windows
+  // before 10 (1607) has no such setting and keeps 96 dots per inch here.
+  using SetContext = void*(WINAPI*)(void*);
+  void* const kUnaware = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+  const auto setContext = reinterpret_cast<SetContext>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+  void* const previousContext = setContext != nullptr ? setContext(kUnaware) : nullptr;
   // The choosers and the picture decoders are COM objects of this thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   int status = 0;
@@ -1093,6 +1112,7 @@ int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pict
     status = dialog.Run();
   }
   if (SUCCEEDED(com)) CoUninitialize();
+  if (previousContext != nullptr) setContext(previousContext);
   return status;
 }
 
