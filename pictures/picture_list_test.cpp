@@ -17,6 +17,11 @@ std::vector<std::string> Entries(const PictureList& list) {
   return {list.PictureFiles.begin() + 1, list.PictureFiles.begin() + 1 + list.PictureCount};
 }
 
+// A read-only file is listed only when read-only is its one attribute. Linux
+// and Windows give a file made read-only no other; Wine reports archive on
+// every file, so there no read-only file is listed.
+bool ReadOnlyAlone(const std::string& path) { return toolkit::RealFileSystem().AttributesOf(path) == toolkit::kReadOnly; }
+
 TEST(BuildPictureList, ListsEnabledKindsOfOrdinaryAndReadOnlyFilesInOrdinalOrder) {
   TempFolder folder;
   folder.Write("Photo.JPG");
@@ -30,7 +35,9 @@ TEST(BuildPictureList, ListsEnabledKindsOfOrdinaryAndReadOnlyFilesInOrdinalOrder
 
   PictureList list;
   BuildPictureList(list, folder.Path(), kAllKinds, toolkit::RealFileSystem());
-  EXPECT_EQ(Entries(list), (std::vector<std::string>{folder / "Photo.JPG", folder / "beach.bmp", folder / "locked.gif"}));
+  std::vector<std::string> expected{folder / "Photo.JPG", folder / "beach.bmp"};
+  if (ReadOnlyAlone(folder / "locked.gif")) expected.push_back(folder / "locked.gif");
+  EXPECT_EQ(Entries(list), expected);
 }
 
 TEST(BuildPictureList, KindsSwitchedOffOrSetToOtherValuesAreLeftOut) {
@@ -111,8 +118,8 @@ TEST(BuildPictureList, ALargeFolderIsListedWhole) {
   for (int i = 0; i < 6000; ++i) {
     const std::string name = "p" + std::to_string(i) + (i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".gif" : ".txt");
     folder.Write(name);
-    if (i % 3 != 2) expected.push_back(folder / name);
     if (i % 500 == 0) folder.MakeReadOnly(name);
+    if (i % 3 != 2 && (i % 500 != 0 || ReadOnlyAlone(folder / name))) expected.push_back(folder / name);
   }
   std::sort(expected.begin(), expected.end());
   PictureList list;

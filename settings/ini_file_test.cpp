@@ -64,6 +64,8 @@ TEST(IniValues, AFailedWriteIsReportedAndLeavesNothingBehind) {
   EXPECT_EQ(entries, 1);
 }
 
+#ifndef _WIN32
+// Windows files have attributes instead (see toolkit/files_win32_test.cpp).
 TEST(IniValues, SavingKeepsThePermissionsOfTheFileItReplaces) {
   TempFolder folder;
   const std::string file = folder.Write("Pelmora.ini", "[Section]\r\n");
@@ -74,6 +76,7 @@ TEST(IniValues, SavingKeepsThePermissionsOfTheFileItReplaces) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(ReadFile(file), "[Section]\r\na=b\r\n");
 }
+#endif
 
 }  // namespace
 }  // namespace settings

@@ -18,14 +18,13 @@
 namespace toolkit {
 namespace {
 
-constexpr DWORD kAttributeBits = kReadOnly | kHidden | kSystem | kFolder | kArchive;
-
 std::wstring LongPath(const std::string& utf8) { return Widen(utf8); }
 
+// Every bit the file system reports counts, so a read-only file that also
+// carries archive is neither; NORMAL (128), which Windows gives a file with
+// no attribute at all, is 0.
 int AttributeValue(DWORD attributes) {
-  // NORMAL (128) and the other bits beyond these five mean nothing to the
-  // scans; a file with no bit left counts as 0, as Windows reports it.
-  return static_cast<int>(attributes & kAttributeBits);
+  return attributes == FILE_ATTRIBUTE_NORMAL ? 0 : static_cast<int>(attributes);
 }
 
 class FindListing final : public DirectoryListing {

@@ -18,6 +18,6 @@ if(PELMORA_TESTS)
   add_library(toolkit_testing STATIC ${dir}/testing/fakes.cpp)
   target_link_libraries(toolkit_testing PUBLIC toolkit)
   pelmora_test(toolkit_test
-    SOURCES ${dir}/process_test.cpp ${dir}/text_encoding_test.cpp ${dir}/random_test.cpp
+    SOURCES ${dir}/process_test.cpp ${dir}/text_encoding_test.cpp ${dir}/random_test.cpp ${dir}/files_win32_test.cpp
     LIBS toolkit toolkit_testing)
 endif()

@@ -1,0 +1,124 @@
+// What the Windows file services add to the shared tests (files_test.cpp is
+// the Linux build's, on POSIX kinds of files): the attribute bits as Windows
+// keeps them, the listing's own wildcard, and the replacement of a file.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "toolkit/files.h"
+#include "toolkit/testing/temp_folder.h"
+#include "toolkit/wide_text.h"
+
+namespace toolkit {
+namespace {
+
+using testing::TempFolder;
+
+std::vector<std::string> ListAll(const std::string& pattern, int choice) {
+  std::vector<std::string> names;
+  auto listing = RealFileSystem().List(pattern, choice);
+  if (!listing) return names;
+  std::string name;
+  while (listing->Next(name) == DirectoryListing::Step::kName) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void SetAttributes(const std::string& path, DWORD attributes) {
+  ASSERT_TRUE(::SetFileAttributesW(Widen(path).c_str(), attributes)) << path;
+}
+
+// Wine keeps no archive bit: every file there reports it, whatever was set.
+// Real Windows keeps what was set.
+int ForcedBits(const TempFolder& folder) {
+  const std::string probe = folder.Write("probe");
+  ::SetFileAttributesW(Widen(probe).c_str(), FILE_ATTRIBUTE_NORMAL);
+  const int forced = (::GetFileAttributesW(Widen(probe).c_str()) & FILE_ATTRIBUTE_ARCHIVE) ? kArchive : 0;
+  ::DeleteFileW(Widen(probe).c_str());
+  return forced;
+}
+
+TEST(WindowsFileSystem, AttributeValuesAreTheBitsWindowsKeeps) {
+  TempFolder folder;
+  const int forced = ForcedBits(folder);
+  struct Case {
+    const char* name;
+    DWORD set;
+    int value;  // without the forced bits
+  } const cases[] = {
+      {"normal.jpg", FILE_ATTRIBUTE_NORMAL, 0},
+      {"archive.jpg", FILE_ATTRIBUTE_ARCHIVE, kArchive},
+      {"locked.jpg", FILE_ATTRIBUTE_READONLY, kReadOnly},
+      {"both.jpg", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, kReadOnly | kArchive},
+      {"hidden.jpg", FILE_ATTRIBUTE_HIDDEN, kHidden},
+      {"system.jpg", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE, kSystem | kArchive},
+  };
+  for (const auto& c : cases) {
+    SetAttributes(folder.Write(c.name), c.set);
+    EXPECT_EQ(RealFileSystem().AttributesOf(folder / c.name), c.value | forced) << c.name;
+  }
+  folder.MakeFolder("album.jpg");
+  EXPECT_EQ(RealFileSystem().AttributesOf(folder / "album.jpg"), kFolder);
+  // Either separator, and a trailing one, name the same folder.
+  EXPECT_EQ(RealFileSystem().AttributesOf(folder.Path() + "\\album.jpg\\"), kFolder);
+  EXPECT_EQ(RealFileSystem().AttributesOf(folder / "missing.jpg"), std::nullopt);
+}
+
+TEST(WindowsFileSystem, ListingMatchesLongNamesOnlyAndLeavesOutWhatWasNotAskedFor) {
+  TempFolder folder;
+  folder.Write("a.JPG");
+  folder.Write("b.jpg");
+  folder.Write("c.jpeg");  // its short name C~1.JPG must not match "*.jpg"
+  SetAttributes(folder.Write("d.jpg"), FILE_ATTRIBUTE_HIDDEN);
+  SetAttributes(folder.Write("e.jpg"), FILE_ATTRIBUTE_SYSTEM);
+  folder.MakeFolder("f.jpg");
+  folder.Write("日本.jpg");
+
+  EXPECT_EQ(ListAll(folder / "*.jpg", 0), (std::vector<std::string>{"a.JPG", "b.jpg", "日本.jpg"}));
+  EXPECT_EQ(ListAll(folder / "*.jpg", kFolder), (std::vector<std::string>{"a.JPG", "b.jpg", "f.jpg", "日本.jpg"}));
+  EXPECT_EQ(ListAll(folder / "*.jpg", kHidden | kSystem),
+            (std::vector<std::string>{"a.JPG", "b.jpg", "d.jpg", "e.jpg", "日本.jpg"}));
+  EXPECT_EQ(ListAll(folder.Path() + "\\?.jpeg", 0), (std::vector<std::string>{"c.jpeg"}));
+  TempFolder empty;
+  EXPECT_EQ(ListAll(empty.Path() + "/*.*", kFolder), (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(RealFileSystem().List(folder / "nowhere/*.jpg", 0), nullptr);
+}
+
+TEST(WindowsFileSystem, OnlyFilesCanBeOpenedForReading) {
+  TempFolder folder;
+  folder.Write("song.mp3");
+  folder.Write("曲.mp3");
+  EXPECT_TRUE(RealFileSystem().CanOpenForReading(folder / "song.mp3"));
+  EXPECT_TRUE(RealFileSystem().CanOpenForReading(folder / "曲.mp3"));
+  EXPECT_FALSE(RealFileSystem().CanOpenForReading(folder / "missing.mp3"));
+  EXPECT_FALSE(RealFileSystem().CanOpenForReading(folder.Path()));
+}
+
+TEST(WindowsFileSystem, AReplacedFileKeepsItsAttributesEvenReadOnly) {
+  TempFolder folder;
+  const std::string file = folder.Write("Pelmora.ini", "old");
+  SetAttributes(file, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_TRUE(ReplaceFileContents(file, "new"));
+  EXPECT_EQ(testing::ReadFile(file), "new");
+  EXPECT_EQ(RealFileSystem().AttributesOf(file), kReadOnly | kHidden | ForcedBits(folder));
+
+  const std::string fresh = folder / "設定.ini";
+  ASSERT_TRUE(ReplaceFileContents(fresh, "first"));
+  EXPECT_EQ(testing::ReadFile(fresh), "first");
+  // Nothing is left beside them.
+  EXPECT_EQ(ListAll(folder / "*.tmp.*", kHidden | kSystem), std::vector<std::string>{});
+}
+
+TEST(WindowsFileSystem, AFailedReplacementLeavesNothingBehind) {
+  TempFolder folder;
+  EXPECT_FALSE(ReplaceFileContents(folder / "no/such/folder/Pelmora.ini", "x"));
+  folder.MakeFolder("taken.ini");
+  EXPECT_FALSE(ReplaceFileContents(folder / "taken.ini", "x"));
+  EXPECT_EQ(RealFileSystem().AttributesOf(folder / "taken.ini"), kFolder);
+  EXPECT_EQ(ListAll(folder / "*.tmp.*", kHidden | kSystem), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace toolkit
