@@ -1,0 +1,428 @@
+// The Windows settings dialog for real: `Pelmora.scr /c` under Wine on an Xvfb
+// of its own, driven by xdotool clicks and key presses, checked through the
+// settings file it writes beside itself and through screenshots of its window.
+//
+// Runs on Linux; the Windows build hands it the program in $PELMORA_SCR and
+// the Wine prefix in $WINEPREFIX.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/testing/x_session.h"
+#include "toolkit/text_encoding.h"
+
+// Xlib last: its macros (None, Bool) would clash with the test framework.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using toolkit::testing::Blue;
+using toolkit::testing::CaptureScreen;
+using toolkit::testing::ChildProcess;
+using toolkit::testing::FindWindowByCaption;
+using toolkit::testing::Green;
+using toolkit::testing::Image;
+using toolkit::testing::Red;
+using toolkit::testing::RunCommand;
+using toolkit::testing::WaitUntil;
+using toolkit::testing::XvfbServer;
+
+constexpr char kCaption[] = "Pelmoraの設定";
+
+// Window coordinates of a point inside each box of the dialog: the content
+// box and every panel have a two-pixel border around their inner area.
+struct Point {
+  int x, y;
+};
+Point Frame(int x, int y) { return {2 + x, 2 + y}; }
+Point PicturePanel(int x, int y) { return {16 + x, 16 + y}; }
+Point MotionPanel(int x, int y) { return {340 + x, 16 + y}; }
+Point MusicPanel(int x, int y) { return {16 + x, 368 + y}; }
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// The settings file as the program keeps it: CP932, CR LF line ends.
+std::string SettingsText(const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string text = "[Section]\r\n";
+  for (const auto& [key, value] : keys) text += key + "=" + value + "\r\n";
+  return toolkit::Utf8ToCp932(text).value();
+}
+
+const std::vector<std::string> kAllKinds = {" 1", " 1", " 1", " 1"};
+
+std::vector<std::pair<std::string, std::string>> Choices(const std::string& mode, const std::string& slide,
+                                                      const std::string& size, const std::string& speed,
+                                                      const std::string& folder,
+                                                      const std::vector<std::string>& kinds,
+                                                      const std::string& bgm, const std::string& repeat,
+                                                      const std::string& file) {
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"画像ﾁｪﾝｼﾞ", mode}, {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", slide}, {"波のｻｲｽﾞ", size}, {"波のｽﾋﾟｰﾄﾞ", speed}, {"画像のﾌｫﾙﾀﾞ", folder}};
+  for (size_t i = 0; i < kinds.size(); ++i) keys.emplace_back("画像種類_" + std::to_string(i), kinds[i]);
+  keys.emplace_back("BGM区分", bgm);
+  keys.emplace_back("BGMﾘﾋﾟｰﾄ", repeat);
+  keys.emplace_back("BGMﾌｧｲﾙ", file);
+  return keys;
+}
+
+// The Windows form of a Linux path, as Wine shows it: drive Z: is the root.
+std::string WindowsPath(const fs::path& path) {
+  std::string text = "Z:" + path.string();
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+// The pixels of a rectangle of a screenshot.
+std::vector<uint32_t> Area(const Image& shot, int x, int y, int w, int h) {
+  std::vector<uint32_t> area;
+  for (int j = y; j < y + h; ++j)
+    for (int i = x; i < x + w; ++i) area.push_back(shot.At(i, j));
+  return area;
+}
+
+// Dark pixels of a rectangle: the ink of black text.
+int Ink(const Image& shot, int x, int y, int w, int h) {
+  int ink = 0;
+  for (uint32_t c : Area(shot, x, y, w, h)) ink += Red(c) < 90 && Blue(c) < 90;
+  return ink;
+}
+
+bool IsGrey(uint32_t c) { return std::abs(Red(c) - Blue(c)) < 8 && std::abs(Red(c) - Green(c)) < 8; }
+bool IsMarble(uint32_t c) {
+  return Red(c) > 110 && Red(c) < 235 && std::abs(Red(c) - Blue(c)) < 25 && std::abs(Red(c) - Green(c)) < 25;
+}
+
+// The pointer the X server shows now: its size and hot spot.
+struct ShownPointer {
+  int width = 0, height = 0, hotX = 0, hotY = 0;
+  bool operator==(const ShownPointer&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ShownPointer& p) {
+  return out << p.width << "x" << p.height << " hot " << p.hotX << "," << p.hotY;
+}
+ShownPointer CurrentPointer() {
+  ShownPointer shown;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return shown;
+  if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+    shown = {image->width, image->height, image->xhot, image->yhot};
+    XFree(image);
+  }
+  XCloseDisplay(display);
+  return shown;
+}
+
+// True when the window is mapped and all its ancestors are: only then can it
+// be captured (Wine makes the X window before the dialog shows it).
+bool Viewable(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XWindowAttributes attributes{};
+  const bool viewable =
+      XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+  XCloseDisplay(display);
+  return viewable;
+}
+
+// One Xvfb for all cases: Wine's desktop process of the prefix stays with the
+// display it first met, so the display must outlive every case.
+class WineDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new XvfbServer();
+    // "ＭＳ Ｐゴシック" is drawn with IPA P Gothic, its usual stand-in; Wine
+    // would otherwise pick a fallback without Latin letters and digits.
+    RunCommand({"wine", "reg", "add", R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes)", "/v",
+                "ＭＳ Ｐゴシック", "/d", "IPAPGothic", "/f"});
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    const char* scr = std::getenv("PELMORA_SCR");
+    ASSERT_NE(scr, nullptr) << "PELMORA_SCR names the Windows program";
+    ASSERT_TRUE(server_->Running());
+    char pattern[] = "/tmp/pelmora-wine-dialog-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    fs::copy_file(scr, folder_ / "Pelmora.scr");
+    pictures_ = folder_ / "pictures";
+    fs::create_directory(pictures_);
+  }
+  void TearDown() override {
+    if (dialog_ && !dialog_->Exited()) {
+      // A dialog the case left open goes with its close box, then for good.
+      if (window_ != 0) toolkit::testing::SendCloseRequest(window_);
+      if (!dialog_->WaitForExit(5s)) dialog_->Signal(SIGKILL);
+    }
+    dialog_.reset();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  fs::path SettingsFile() const { return folder_ / "Pelmora.ini"; }
+
+  // Starts the dialog and waits until it stands drawn on the screen.
+  void Open() {
+    dialog_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"wine", (folder_ / "Pelmora.scr").string(), "/c"}, std::map<std::string, std::string>{},
+        folder_.string());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (window_ = FindWindowByCaption(kCaption)) != 0 || dialog_->WaitForExit(0ms); }, 60s));
+    ASSERT_NE(window_, 0u) << "the dialog ended with " << dialog_->ExitStatus();
+    // Drawn once the marble is in place.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (!Viewable(window_)) return false;
+          const Image shot = CaptureScreen(window_);
+          return shot.width == 553 && shot.height == 489 && IsMarble(shot.At(5, 300));
+        },
+        20s));
+  }
+
+  void Xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    ASSERT_EQ(RunCommand(arguments), 0);
+  }
+  void MoveTo(Point p) {
+    Xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(p.x), std::to_string(p.y)});
+  }
+  void Click(Point p) {
+    MoveTo(p);
+    Xdotool({"click", "1"});
+    // Let the dialog handle the click before the next one.
+    std::this_thread::sleep_for(150ms);
+  }
+  void PressKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> argv = {"key", "--delay", "40"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    Xdotool(argv);
+  }
+  void Type(const std::string& text) { Xdotool({"type", "--delay", "30", text}); }
+
+  int WaitForExit() {
+    EXPECT_TRUE(dialog_->WaitForExit(20s));
+    return dialog_->ExitStatus();
+  }
+
+  Image Shot() { return CaptureScreen(window_); }
+
+  static XvfbServer* server_;
+  fs::path folder_;
+  fs::path pictures_;
+  std::unique_ptr<ChildProcess> dialog_;
+  unsigned long window_ = 0;
+};
+
+XvfbServer* WineDialogTest::server_ = nullptr;
+
+TEST_F(WineDialogTest, TheOpenedDialogShowsItsSkinWhereTheLayoutPutsThem) {
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
+  Open();
+  const Image shot = Shot();
+  ASSERT_EQ(shot.width, 553);
+  ASSERT_EQ(shot.height, 489);
+  shot.SavePpm((fs::temp_directory_path() / "pelmora-wine-dialog.ppm").string());
+
+  // Sunken borders of the content box and of the three panels, in the
+  // system's 3-D colours: shadow, darker shadow, highlight.
+  struct Box {
+    int x, y, w, h;
+  };
+  for (const Box& b : {Box{0, 0, 553, 489}, Box{14, 14, 313, 341}, Box{338, 14, 197, 269}, Box{14, 366, 521, 109}}) {
+    const uint32_t shadow = shot.At(b.x, b.y), dark = shot.At(b.x + 1, b.y + 1);
+    EXPECT_TRUE(IsGrey(shadow) && IsGrey(dark) && Red(dark) + 30 < Red(shadow) && Red(shadow) < 200)
+        << b.x << "," << b.y;
+    EXPECT_EQ(shot.At(b.x + b.w - 1, b.y + b.h - 1), 0xFFFFFFu) << b.x << "," << b.y;
+    EXPECT_TRUE(IsMarble(shot.At(b.x + b.w - 3, b.y + b.h - 3))) << "marble reaches the corner of " << b.x;
+  }
+  // The list is white; the empty preview box light grey with a raised edge.
+  const Point list = PicturePanel(12 + 40, 68 + 40);
+  EXPECT_EQ(shot.At(list.x, list.y), 0xFFFFFFu);
+  const Point preview = PicturePanel(192, 52);
+  EXPECT_EQ(shot.At(preview.x + 1, preview.y + 1), 0xFFFFFFu);
+  EXPECT_EQ(shot.At(preview.x + 50, preview.y + 50), 0xE0E0E0u);
+  EXPECT_LT(Red(shot.At(preview.x + 99, preview.y + 99)), 120);
+  // Button faces are blue, header plates light grey.
+  for (const Point face : {Frame(332 + 10, 328 + 15), Frame(432 + 10, 328 + 15), PicturePanel(12 + 4, 40 + 15),
+                           PicturePanel(196 + 4, 272 + 15), MusicPanel(208 + 4, 48 + 15)}) {
+    EXPECT_GT(Blue(shot.At(face.x, face.y)), Red(shot.At(face.x, face.y)) + 40) << face.x << "," << face.y;
+  }
+  EXPECT_GT(Red(shot.At(MotionPanel(12 + 3, 8 + 3).x, MotionPanel(12 + 3, 8 + 3).y)), 200);
+  // Check marks on (blue centre), the dotted option mark red.
+  const Point kind = PicturePanel(208 + 6, 192 + 6);
+  EXPECT_GT(Blue(shot.At(kind.x, kind.y)), Red(shot.At(kind.x, kind.y)) + 60);
+  const Point sequential = MotionPanel(24 + 6, 36 + 6);
+  EXPECT_GT(Red(shot.At(sequential.x, sequential.y)), Blue(shot.At(sequential.x, sequential.y)) + 80);
+  const Point random = MotionPanel(24 + 6, 56 + 6);
+  EXPECT_GT(Blue(shot.At(random.x, random.y)), 200);
+
+  // Japanese glyphs and digits, not boxes: each of these leaves ink, and no
+  // two look the same (遅 速 小 大, and the values 5 and 20).
+  const std::vector<Point> glyphs = {MotionPanel(12, 116), MotionPanel(124, 116), MotionPanel(12, 180),
+                                     MotionPanel(124, 180), MotionPanel(158, 114), MotionPanel(158, 178)};
+  std::vector<std::vector<uint32_t>> seen;
+  for (const Point g : glyphs) {
+    EXPECT_GT(Ink(shot, g.x, g.y, 13, 13), 5) << g.x << "," << g.y;
+    seen.push_back(Area(shot, g.x, g.y, 13, 13));
+  }
+  for (size_t i = 0; i < seen.size(); ++i)
+    for (size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << " and " << j;
+  Click(Frame(432 + 46, 332 + 8));  // "ｷｬﾝｾﾙ"
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+TEST_F(WineDialogTest, AFreshDialogSavesTheTwelveKeysInCp932BesideTheProgram) {
+  Open();
+  Click(Frame(332 + 46, 332 + 8));  // "設定"
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(ReadBytes(SettingsFile()),
+            SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
+}
+
+TEST_F(WineDialogTest, SettingsSavesEveryChoiceMadeWithMouseAndKeyboard) {
+  const fs::path song = folder_ / "song.MP3";
+  WriteBytes(song, "not really music");
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", WindowsPath(pictures_), kAllKinds, " 2",
+                                                  " 0", WindowsPath(song))));
+  Open();
+  Click(MotionPanel(40 + 10, 56 + 6));        // "ﾗﾝﾀﾞﾑ"
+  Click(MotionPanel(32 + 89 - 8, 112 + 8));   // slide speed: right arrow, twice
+  Click(MotionPanel(32 + 89 - 8, 112 + 8));
+  Click(MotionPanel(32 + 89 - 20, 176 + 8));  // wave size: the track right of the thumb
+  Click(MotionPanel(32 + 6, 240 + 8));        // wave speed: left arrow
+  Click(PicturePanel(224 + 8, 212 + 6));      // "*.gif" off
+  Click(MusicPanel(140 + 10, 12 + 6));        // "音楽CD" enables the repeat box
+  Click(MusicPanel(188 + 12, 8 + 10));
+  PressKeys({"ctrl+a", "BackSpace"});
+  Type("7");
+  Click(MusicPanel(140 + 20, 52 + 6));        // back to "MP3、MAV": the file stays
+
+  // "設定": pressed on the button, released away from it.
+  MoveTo(Frame(332 + 46, 332 + 8));
+  Xdotool({"mousedown", "1"});
+  std::this_thread::sleep_for(150ms);
+  MoveTo(Frame(200, 300));
+  Xdotool({"mouseup", "1"});
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(ReadBytes(SettingsFile()),
+            SettingsText(Choices(" 1", " 7", " 25", " 49", WindowsPath(pictures_), {" 1", " 0", " 1", " 1"}, " 2",
+                                 " 7", WindowsPath(song))));
+}
+
+TEST_F(WineDialogTest, CancelAndTheCloseBoxLeaveTheFileUntouched) {
+  const std::string original =
+      SettingsText(Choices(" 0", " 5", " 20", " 50", WindowsPath(pictures_), kAllKinds, " 1", " 3", ""));
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "close box" : "cancel");
+    WriteBytes(SettingsFile(), original);
+    Open();
+    Click(MotionPanel(40 + 10, 56 + 6));    // "ﾗﾝﾀﾞﾑ"
+    Click(PicturePanel(208 + 6, 192 + 6));  // the "*.bmp" mark
+    Click(PicturePanel(200 + 40, 276 + 8)); // "ｸﾘｱ"
+    if (closeBox) {
+      toolkit::testing::SendCloseRequest(window_);
+    } else {
+      Click(Frame(432 + 46, 332 + 8));
+    }
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_EQ(ReadBytes(SettingsFile()), original);
+  }
+}
+
+TEST_F(WineDialogTest, PreviewShowsA200By100PictureAs100By50WithItsSize) {
+  std::string bmp = "BM";
+  // A 24-bit BMP, red on the left half, blue on the right.
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  put32(54 + 600 * 100);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(200);
+  put32(100);
+  put32(1 | 24 << 16);
+  for (int i = 0; i < 6; ++i) put32(0);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) bmp += x < 100 ? std::string("\x00\x00\xFF", 3) : std::string("\xFF\x00\x00", 3);
+  WriteBytes(pictures_ / "halves.bmp", bmp);
+  WriteBytes(SettingsFile(),
+             SettingsText(Choices(" 0", " 5", " 20", " 50", WindowsPath(pictures_), kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point size = PicturePanel(192, 36), box = PicturePanel(192, 52);
+  EXPECT_EQ(Ink(Shot(), size.x, size.y, 101, 13), 0);  // emptied at load
+  EXPECT_GT(Ink(Shot(), PicturePanel(128, 44).x + 3, PicturePanel(128, 44).y + 2, 27, 13), 3);  // "1"
+  Click(PicturePanel(12 + 30, 68 + 8));  // the list's only line
+  ASSERT_TRUE(WaitUntil([&] { return Shot().At(box.x + 25, box.y + 25) == 0xFF0000u; }, 10s));
+  const Image shot = Shot();
+  EXPECT_EQ(shot.At(box.x + 49, box.y + 25), 0xFF0000u);
+  EXPECT_EQ(shot.At(box.x + 50, box.y + 25), 0x0000FFu);
+  EXPECT_EQ(shot.At(box.x + 75, box.y + 25), 0x0000FFu);
+  // The raised edge runs round the 100 x 50 picture; the marble below it.
+  EXPECT_LT(Red(shot.At(box.x + 99, box.y + 25)), 120);
+  EXPECT_LT(Red(shot.At(box.x + 50, box.y + 49)), 120);
+  EXPECT_TRUE(IsMarble(shot.At(box.x + 50, box.y + 60)));
+  EXPECT_GT(Ink(shot, size.x, size.y, 101, 13), 20);  // "200 * 100"
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+TEST_F(WineDialogTest, ClickableControlsShowTheHandAndTheLinkItsOwn) {
+  // A sound file as the source, so that the file button is enabled.
+  const fs::path song = folder_ / "song.WAV";
+  WriteBytes(song, "RIFF");
+  WriteBytes(SettingsFile(),
+             SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 2", " 0", WindowsPath(song))));
+  Open();
+  const ShownPointer hand{32, 32, 12, 1}, linkHand{32, 32, 12, 10};
+  struct Case {
+    const char* control;
+    Point at;
+    ShownPointer expected;
+  };
+  for (const Case& c : {Case{"ﾗﾝﾀﾞﾑ", MotionPanel(40 + 10, 56 + 6), hand},
+                        Case{"*.jpg mark", PicturePanel(208 + 6, 232 + 6), hand},
+                        Case{"ﾌｧｲﾙ名", MusicPanel(208 + 46, 52 + 8), hand},
+                        Case{"the list", PicturePanel(12 + 60, 68 + 100), hand},
+                        Case{"a scroll bar", MotionPanel(32 + 40, 176 + 8), hand},
+                        Case{"the link", Frame(332 + 20, 304 + 7), linkHand}}) {
+    MoveTo(Frame(200, 330));  // the marble between the panels: the arrow
+    EXPECT_TRUE(WaitUntil([&] { return !(CurrentPointer() == c.expected); }, 5s)) << c.control;
+    MoveTo(c.at);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentPointer() == c.expected; }, 5s))
+        << c.control << ": " << CurrentPointer();
+  }
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+}  // namespace
