@@ -15,3 +15,9 @@ target_link_libraries(dialog
 pelmora_test(dialog_test
   SOURCES ${PELMORA_DIALOG_DIR}/win32_skin_test.cpp ${PELMORA_DIALOG_DIR}/surface_test.cpp
   LIBS dialog toolkit_testing)
+
+# The dialog for real under Wine: driven from Linux by the host build's
+# dialog_wine_test (dialog/win32_dialog_wine_test.cpp).
+if(PELMORA_TESTS)
+  pelmora_wine_e2e(dialog_wine_test)
+endif()

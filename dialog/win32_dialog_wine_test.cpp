@@ -2,8 +2,8 @@
 // of its own, driven by xdotool clicks and key presses, checked through the
 // settings file it writes beside itself and through screenshots of its window.
 //
-// Runs on Linux; the Windows build hands it the program in $PELMORA_SCR and
-// the Wine prefix in $WINEPREFIX.
+// Runs on Linux; the Windows build hands it its build folder and the Wine
+// prefix (see toolkit/testing/wine_session.h).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/testing/wine_session.h"
 #include "toolkit/testing/x_session.h"
 #include "toolkit/text_encoding.h"
 
@@ -39,7 +40,7 @@ using toolkit::testing::Image;
 using toolkit::testing::Red;
 using toolkit::testing::RunCommand;
 using toolkit::testing::WaitUntil;
-using toolkit::testing::XvfbServer;
+using toolkit::testing::WineSession;
 
 constexpr char kCaption[] = "Pelmoraの設定";
 
@@ -89,14 +90,7 @@ std::vector<std::pair<std::string, std::string>> Choices(const std::string& mode
   return keys;
 }
 
-// The Windows form of a Linux path, as Wine shows it: drive Z: is the root.
-std::string WindowsPath(const fs::path& path) {
-  std::string text = "Z:" + path.string();
-  for (char& c : text) {
-    if (c == '/') c = '\\';
-  }
-  return text;
-}
+std::string WindowsPath(const fs::path& path) { return WineSession::WindowsPath(path.string()); }
 
 // The pixels of a rectangle of a screenshot.
 std::vector<uint32_t> Area(const Image& shot, int x, int y, int w, int h) {
@@ -150,32 +144,19 @@ bool Viewable(unsigned long window) {
   return viewable;
 }
 
-// One Xvfb for all cases: Wine's desktop process of the prefix stays with the
-// display it first met, so the display must outlive every case.
 class WineDialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new XvfbServer();
+  void SetUp() override {
+    ASSERT_FALSE(WineSession::BuildFolder().empty()) << "PELMORA_WINDOWS_BUILD names the Windows build";
+    ASSERT_FALSE(program_.Root().empty());
+    folder_ = program_.Root();
+    pictures_ = program_.Pictures();
+    wine_.emplace();
     // "ＭＳ Ｐゴシック" is drawn with IPA P Gothic, its usual stand-in; Wine
     // would otherwise pick a fallback without Latin letters and digits.
-    RunCommand({"wine", "reg", "add", R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes)", "/v",
-                "ＭＳ Ｐゴシック", "/d", "IPAPGothic", "/f"});
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
-  void SetUp() override {
-    const char* scr = std::getenv("PELMORA_SCR");
-    ASSERT_NE(scr, nullptr) << "PELMORA_SCR names the Windows program";
-    ASSERT_TRUE(server_->Running());
-    char pattern[] = "/tmp/pelmora-wine-dialog-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    fs::copy_file(scr, folder_ / "Pelmora.scr");
-    pictures_ = folder_ / "pictures";
-    fs::create_directory(pictures_);
+    const auto reg = wine_->Start("reg", {"add", R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes)",
+                                          "/v", "ＭＳ Ｐゴシック", "/d", "IPAPGothic", "/f"});
+    ASSERT_TRUE(reg->WaitForExit(30s));
   }
   void TearDown() override {
     if (dialog_ && !dialog_->Exited()) {
@@ -184,17 +165,14 @@ class WineDialogTest : public ::testing::Test {
       if (!dialog_->WaitForExit(5s)) dialog_->Signal(SIGKILL);
     }
     dialog_.reset();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    wine_.reset();
   }
 
   fs::path SettingsFile() const { return folder_ / "Pelmora.ini"; }
 
   // Starts the dialog and waits until it stands drawn on the screen.
   void Open() {
-    dialog_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"wine", (folder_ / "Pelmora.scr").string(), "/c"}, std::map<std::string, std::string>{},
-        folder_.string());
+    dialog_ = wine_->Start(program_.Program(), {"/c"}, program_.Root());
     ASSERT_TRUE(WaitUntil(
         [&] { return (window_ = FindWindowByCaption(kCaption)) != 0 || dialog_->WaitForExit(0ms); }, 60s));
     ASSERT_NE(window_, 0u) << "the dialog ended with " << dialog_->ExitStatus();
@@ -203,7 +181,11 @@ class WineDialogTest : public ::testing::Test {
         [&] {
           if (!Viewable(window_)) return false;
           const Image shot = CaptureScreen(window_);
-          return shot.width == 553 && shot.height == 489 && IsMarble(shot.At(5, 300));
+          // The child windows paint themselves after the dialog: the last
+          // scroll bar's arrow and the combo box's field.
+          const Point arrow = MotionPanel(32 + 4, 240 + 4), field = MusicPanel(188 + 4, 8 + 4);
+          return shot.width == 553 && shot.height == 489 && IsMarble(shot.At(5, 300)) &&
+                 shot.At(arrow.x, arrow.y) != 0 && shot.At(field.x, field.y) != 0;
         },
         20s));
   }
@@ -235,14 +217,13 @@ class WineDialogTest : public ::testing::Test {
 
   Image Shot() { return CaptureScreen(window_); }
 
-  static XvfbServer* server_;
+  toolkit::testing::WindowsProgramFolder program_;
+  std::optional<WineSession> wine_;
   fs::path folder_;
   fs::path pictures_;
   std::unique_ptr<ChildProcess> dialog_;
   unsigned long window_ = 0;
 };
-
-XvfbServer* WineDialogTest::server_ = nullptr;
 
 TEST_F(WineDialogTest, TheOpenedDialogShowsItsSkinWhereTheLayoutPutsThem) {
   WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
@@ -250,7 +231,7 @@ TEST_F(WineDialogTest, TheOpenedDialogShowsItsSkinWhereTheLayoutPutsThem) {
   const Image shot = Shot();
   ASSERT_EQ(shot.width, 553);
   ASSERT_EQ(shot.height, 489);
-  shot.SavePpm((fs::temp_directory_path() / "pelmora-wine-dialog.ppm").string());
+  if (const char* folder = std::getenv("PELMORA_SCREENSHOTS")) shot.SavePpm(std::string(folder) + "/wine_dialog.ppm");
 
   // Sunken borders of the content box and of the three panels, in the
   // system's 3-D colours: shadow, darker shadow, highlight.
@@ -271,6 +252,11 @@ TEST_F(WineDialogTest, TheOpenedDialogShowsItsSkinWhereTheLayoutPutsThem) {
   EXPECT_EQ(shot.At(preview.x + 1, preview.y + 1), 0xFFFFFFu);
   EXPECT_EQ(shot.At(preview.x + 50, preview.y + 50), 0xE0E0E0u);
   EXPECT_LT(Red(shot.At(preview.x + 99, preview.y + 99)), 120);
+  // The scroll bars and the combo box are the system's own, in its colours.
+  for (const Point p : {MotionPanel(32 + 4, 112 + 4), MotionPanel(32 + 4, 176 + 4), MotionPanel(32 + 4, 240 + 4),
+                        MusicPanel(188 + 41 - 6, 8 + 4)}) {
+    EXPECT_TRUE(IsGrey(shot.At(p.x, p.y)) && Red(shot.At(p.x, p.y)) > 150) << p.x << "," << p.y;
+  }
   // Button faces are blue, header plates light grey.
   for (const Point face : {Frame(332 + 10, 328 + 15), Frame(432 + 10, 328 + 15), PicturePanel(12 + 4, 40 + 15),
                            PicturePanel(196 + 4, 272 + 15), MusicPanel(208 + 4, 48 + 15)}) {
