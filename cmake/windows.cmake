@@ -69,6 +69,22 @@ function(pelmora_test name)
     TIMEOUT 300)
 endfunction()
 
+# pelmora_wine_e2e(NAME): runs the Linux program NAME of the host build
+# (declared there with pelmora_wine_driver) against this build under Wine.
+# One at a time: each test ends the prefix's wineserver when it is done.
+function(pelmora_wine_e2e name)
+  if(NOT PELMORA_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${PELMORA_HOST_BUILD}/wine-drivers/${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    LABELS "e2e;wine"
+    ENVIRONMENT "PELMORA_WINDOWS_BUILD=${PROJECT_BINARY_DIR};PELMORA_WINEPREFIX=${PELMORA_WINEPREFIX}"
+    FIXTURES_REQUIRED wine_prefix
+    RUN_SERIAL TRUE
+    TIMEOUT 300)
+endfunction()
+
 foreach(folder toolkit settings pictures assets music saver)
   include(${PROJECT_SOURCE_DIR}/${folder}/win32.cmake)
 endforeach()

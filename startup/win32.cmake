@@ -5,9 +5,9 @@ add_library(startup STATIC ${dir}/command_line.cpp ${dir}/modes.cpp ${dir}/setti
 target_include_directories(startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(startup PUBLIC settings pictures toolkit)
 
-add_library(preview STATIC ${dir}/preview_window_win32.cpp)
+add_library(preview STATIC ${dir}/preview_picture_win32.cpp ${dir}/preview_window_win32.cpp)
 target_include_directories(preview PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(preview PUBLIC startup PRIVATE assets gdi32 user32)
+target_link_libraries(preview PUBLIC startup PRIVATE assets toolkit_wic gdi32 user32)
 
 set(PELMORA_MANIFEST ${dir}/pelmora.manifest)
 configure_file(${dir}/pelmora.rc.in ${CMAKE_BINARY_DIR}/pelmora.rc @ONLY)
@@ -23,3 +23,13 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/pelmora.rc PROPERTIES OBJECT_DEP
 pelmora_test(startup_test
   SOURCES ${dir}/command_line_test.cpp ${dir}/modes_test.cpp
   LIBS startup toolkit_testing)
+pelmora_test(preview_test
+  SOURCES ${dir}/preview_picture_test.cpp
+  LIBS preview)
+
+if(PELMORA_TESTS)
+  # The display settings' monitor picture, for the preview's tests.
+  add_executable(preview_host ${dir}/testing/preview_host_win32.cpp)
+  set_target_properties(preview_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  pelmora_wine_e2e(preview_wine_e2e_test)
+endif()

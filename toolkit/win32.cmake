@@ -14,6 +14,11 @@ add_library(toolkit STATIC
   ${dir}/window_finder_win32.cpp)
 target_include_directories(toolkit PUBLIC ${PROJECT_SOURCE_DIR})
 
+# Picture decoding by the Windows Imaging Component.
+add_library(toolkit_wic STATIC ${dir}/wic_decoder_win32.cpp)
+target_include_directories(toolkit_wic PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(toolkit_wic PUBLIC ole32 windowscodecs)
+
 if(PELMORA_TESTS)
   add_library(toolkit_testing STATIC ${dir}/testing/fakes.cpp)
   target_link_libraries(toolkit_testing PUBLIC toolkit)
