@@ -6,7 +6,8 @@
 #
 # The built-in artwork is drawn by generator programs that run here, in a
 # Linux build folder: $PELMORA_HOST_BUILD when set (an existing build, such
-# as the one scripts/test.sh makes), else build-windows/host.
+# as the one scripts/test.sh makes), else build-windows/host. The Windows
+# build folder is $PELMORA_WINDOWS_BUILD when set, else build-windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +23,7 @@ else
   scripts/install-deps.sh --run
 fi
 
-host=${PELMORA_HOST_BUILD:-build-windows/host}
+host=${PELMORA_HOST_BUILD:-${PELMORA_WINDOWS_BUILD:-build-windows}/host}
 host=$(realpath -m "$host")
 if [[ ! -f "$host/CMakeCache.txt" ]]; then
   cmake -S . -B "$host" -DPELMORA_TESTS=$tests -DPELMORA_WERROR=ON >/dev/null
@@ -33,7 +34,8 @@ if [[ $tests == ON ]]; then
 fi
 cmake --build "$host" -j "$jobs" --target "${host_targets[@]}"
 
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+out=${PELMORA_WINDOWS_BUILD:-build-windows}
+cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELMORA_HOST_BUILD="$host" -DPELMORA_TESTS=$tests -DPELMORA_WERROR=ON >/dev/null
-cmake --build build-windows -j "$jobs"
-echo "Built $(realpath build-windows/Pelmora.scr)"
+cmake --build "$out" -j "$jobs"
+echo "Built $(realpath "$out/Pelmora.scr")"
