@@ -25,7 +25,9 @@ fi
 
 host=${PELMORA_HOST_BUILD:-${PELMORA_WINDOWS_BUILD:-build-windows}/host}
 host=$(realpath -m "$host")
-if [[ ! -f "$host/CMakeCache.txt" ]]; then
+# The test drivers need a host build with its tests; an existing host build
+# is otherwise used as it is.
+if [[ ! -f "$host/CMakeCache.txt" || $tests == ON ]]; then
   cmake -S . -B "$host" -DPELMORA_TESTS=$tests -DPELMORA_WERROR=ON >/dev/null
 fi
 host_targets=(assets)
