@@ -344,6 +344,47 @@ TEST_F(WineDialogTest, CancelAndTheCloseBoxLeaveTheFileUntouched) {
   }
 }
 
+TEST_F(WineDialogTest, AFileThatCannotBeWrittenIsNamedAndTheDialogStaysOpen) {
+  // A folder where the file should be makes every write fail.
+  fs::create_directory(SettingsFile());
+  Open();
+  Click(Frame(332 + 46, 332 + 8));  // "設定"
+  // A message box says so (it bears the program's name); the dialog stays.
+  unsigned long message = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (message = FindWindowByCaption("Pelmora")) != 0 && Viewable(message); }, 10s));
+  EXPECT_FALSE(dialog_->WaitForExit(200ms));
+  if (const char* folder = std::getenv("PELMORA_SCREENSHOTS")) {
+    std::this_thread::sleep_for(500ms);
+    CaptureScreen().SavePpm(std::string(folder) + "/wine_dialog_message.ppm");
+  }
+  Xdotool({"mousemove", "--window", std::to_string(message), "20", "20", "click", "1"});
+  PressKeys({"Return"});  // acknowledges the message
+  ASSERT_TRUE(WaitUntil([&] { return FindWindowByCaption("Pelmora") == 0 || !Viewable(message); }, 10s));
+  EXPECT_NE(FindWindowByCaption(kCaption), 0u);
+  Click(Frame(432 + 46, 332 + 8));  // "ｷｬﾝｾﾙ" still works
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_TRUE(fs::is_directory(SettingsFile()));
+}
+
+TEST_F(WineDialogTest, TheLinkHandsTheHomePageToTheDesktopsBrowser) {
+  // Wine opens an address with xdg-open from PATH: a recording stand-in.
+  const fs::path bin = folder_ / "bin", record = folder_ / "opened.txt";
+  fs::create_directory(bin);
+  WriteBytes(bin / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$PELMORA_TEST_RECORD\"\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  ::setenv("PELMORA_TEST_RECORD", record.c_str(), 1);
+  Open();
+  ::setenv("PATH", path.c_str(), 1);
+  ::unsetenv("PELMORA_TEST_RECORD");
+  Click(Frame(332 + 30, 304 + 7));
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(record) && fs::file_size(record) > 0; }, 15s));
+  EXPECT_EQ(ReadBytes(record), "https://pelmora.example.org/|");
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
 TEST_F(WineDialogTest, PreviewShowsA200By100PictureAs100By50WithItsSize) {
   std::string bmp = "BM";
   // A 24-bit BMP, red on the left half, blue on the right.
