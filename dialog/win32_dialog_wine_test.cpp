@@ -6,6 +6,7 @@
 // prefix (see toolkit/testing/wine_session.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "toolkit/text_encoding.h"
 
 // Xlib last: its macros (None, Bool) would clash with the test framework.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -142,6 +144,32 @@ bool Viewable(unsigned long window) {
       XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
   XCloseDisplay(display);
   return viewable;
+}
+
+// The 32-bit values of a window property, empty when it is missing.
+std::vector<long> WindowProperty(unsigned long window, const char* name, Atom type) {
+  std::vector<long> values;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return values;
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4, False, type, &actualType,
+                         &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    XFree(data);
+  }
+  XCloseDisplay(display);
+  return values;
+}
+
+Atom AtomNamed(const char* name) {
+  Display* display = XOpenDisplay(nullptr);
+  const Atom atom = display != nullptr ? XInternAtom(display, name, False) : 0;
+  if (display != nullptr) XCloseDisplay(display);
+  return atom;
 }
 
 class WineDialogTest : public ::testing::Test {
@@ -270,6 +298,15 @@ TEST_F(WineDialogTest, TheOpenedDialogShowsItsSkinWhereTheLayoutPutsThem) {
   EXPECT_GT(Red(shot.At(sequential.x, sequential.y)), Blue(shot.At(sequential.x, sequential.y)) + 80);
   const Point random = MotionPanel(24 + 6, 56 + 6);
   EXPECT_GT(Blue(shot.At(random.x, random.y)), 200);
+
+  // Kept out of the task bar (an owned window), with its own 32 x 32 icon.
+  const auto state = WindowProperty(window_, "_NET_WM_STATE", XA_ATOM);
+  EXPECT_NE(std::find(state.begin(), state.end(), static_cast<long>(AtomNamed("_NET_WM_STATE_SKIP_TASKBAR"))),
+            state.end());
+  const auto icon = WindowProperty(window_, "_NET_WM_ICON", XA_CARDINAL);
+  ASSERT_GE(icon.size(), 2u);
+  EXPECT_EQ(icon[0], 32);
+  EXPECT_EQ(icon[1], 32);
 
   // Japanese glyphs and digits, not boxes: each of these leaves ink, and no
   // two look the same (遅 速 小 大, and the values 5 and 20).
