@@ -59,18 +59,22 @@ constexpr COLORREF kPreviewBackground = RGB(224, 224, 224);
 constexpr UINT_PTR kFadeTimer = 1;
 constexpr int kListId = 100, kRepeatId = 101, kFirstBarId = 110;
 
-// Client coordinates of the inner area of each box: the content box and every
-// panel have a two-pixel sunken border.
-struct Origin {
-  int x, y;
+// The inner area of each picture box in client coordinates: the content box
+// and every panel have a two-pixel sunken border around it. Controls stand
+// at positions inside it and are clipped by it.
+struct Box {
+  int x, y, width, height;
+  RECT Inner() const { return {x, y, x + width, y + height}; }
+  RECT Outer() const { return {x - 2, y - 2, x + width + 2, y + height + 2}; }
 };
-constexpr Origin kContent{2, 2};
-constexpr Origin kPicturePanel{kContent.x + 12 + 2, kContent.y + 12 + 2};   // Pic_1(1)
-constexpr Origin kMotionPanel{kContent.x + 336 + 2, kContent.y + 12 + 2};   // Pic_1(0)
-constexpr Origin kMusicPanel{kContent.x + 12 + 2, kContent.y + 364 + 2};    // Pic_1(3)
+constexpr Box kContent{2, 2, kClientWidth - 4, kClientHeight - 4};                  // Pic_C
+constexpr Box kPicturePanel{kContent.x + 12 + 2, kContent.y + 12 + 2, 313 - 4, 341 - 4};   // Pic_1(1)
+constexpr Box kMotionPanel{kContent.x + 336 + 2, kContent.y + 12 + 2, 197 - 4, 269 - 4};   // Pic_1(0)
+constexpr Box kMusicPanel{kContent.x + 12 + 2, kContent.y + 364 + 2, 521 - 4, 109 - 4};    // Pic_1(3)
 
-RECT Place(Origin o, int x, int y, int w, int h) { return {o.x + x, o.y + y, o.x + x + w, o.y + y + h}; }
-RECT Inner(const RECT& box) { return {box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}; }
+RECT Place(const Box& box, int x, int y, int w, int h) {
+  return {box.x + x, box.y + y, box.x + x + w, box.y + y + h};
+}
 bool Inside(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 
 // The text of a window (the combo box's edit field).
@@ -104,6 +108,17 @@ struct Label {
   bool enabled = true;
   COLORREF colour = RGB(0, 0, 0);
 };
+
+Label MakeLabel(const Box& box, int x, int y, int w, int h, const std::string& text, UINT align = DT_LEFT,
+                bool border = false) {
+  Label label;
+  label.rect = Place(box, x, y, w, h);
+  label.container = box.Inner();
+  label.text = Widen(text);
+  label.align = align;
+  label.border = border;
+  return label;
+}
 
 // An image control: one of the skin's pictures, stretched to its rectangle, or
 // nothing.
@@ -174,10 +189,8 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   void BuildMotionPage();
   void BuildMusicPage();
   void BuildFrame();
-  Label& AddLabel(Origin o, int x, int y, int w, int h, const std::string& text, UINT align = DT_LEFT,
-                  bool border = false);
-  void Title(Origin o, int plate, int px, int py, int pw, int tx, int ty, int tw, int th, const char* text);
-  void PushButton(Origin o, int index, int fx, int fy, int fw, int lx, int ly, int lw, const char* text);
+  void Title(const Box& o, int plate, int px, int py, int pw, int tx, int ty, int tw, int th, const char* text);
+  void PushButton(const Box& o, int index, int fx, int fy, int fw, int lx, int ly, int lw, const char* text);
   HWND Child(const wchar_t* className, DWORD style, DWORD exStyle, const RECT& at, int id);
 
   void Load();
@@ -270,27 +283,15 @@ CorvaneP::~CorvaneP() {
 
 // --- building the controls -------------------------------------------------
 
-Label& CorvaneP::AddLabel(Origin o, int x, int y, int w, int h, const std::string& text, UINT align, bool border) {
-  Label label;
-  label.rect = Place(o, x, y, w, h);
-  label.text = Widen(text);
-  label.align = align;
-  label.border = border;
-  fixedLabels_.push_back(label);
-  return fixedLabels_.back();
-}
-
-void CorvaneP::Title(Origin o, int plate, int px, int py, int pw, int tx, int ty, int tw, int th, const char* text) {
+void CorvaneP::Title(const Box& o, int plate, int px, int py, int pw, int tx, int ty, int tw, int th, const char* text) {
   plates_[static_cast<size_t>(plate)].rect = Place(o, px, py, pw, 22);
-  AddLabel(o, tx, ty, tw, th, text, DT_CENTER);
+  fixedLabels_.push_back(MakeLabel(o, tx, ty, tw, th, text, DT_CENTER));
 }
 
-void CorvaneP::PushButton(Origin o, int index, int fx, int fy, int fw, int lx, int ly, int lw, const char* text) {
+void CorvaneP::PushButton(const Box& o, int index, int fx, int fy, int fw, int lx, int ly, int lw, const char* text) {
   const auto i = static_cast<size_t>(index);
   faces_[i].rect = Place(o, fx, fy, fw, 22);
-  buttonCaptions_[i].rect = Place(o, lx, ly, lw, 17);
-  buttonCaptions_[i].text = Widen(text);
-  buttonCaptions_[i].align = DT_CENTER;
+  buttonCaptions_[i] = MakeLabel(o, lx, ly, lw, 17, text, DT_CENTER);
   buttonCaptions_[i].colour = RGB(255, 255, 255);
 }
 
@@ -303,43 +304,37 @@ HWND CorvaneP::Child(const wchar_t* className, DWORD style, DWORD exStyle, const
 }
 
 void CorvaneP::BuildPicturePage() {
-  const Origin p = kPicturePanel;
+  const Box& p = kPicturePanel;
   Title(p, 3, 12, 8, 109, 16, 12, 101, 13, "画像のﾌｧｲﾙ名");
   PushButton(p, 0, 12, 40, 109, 16, 44, 101, "ﾌｫﾙﾀﾞで指定...");
-  count_.rect = Place(p, 128, 44, 33, 17);
-  count_.align = DT_RIGHT;
-  count_.border = true;
-  AddLabel(p, 164, 48, 17, 13, "枚");
+  count_ = MakeLabel(p, 128, 44, 33, 17, "", DT_RIGHT, true);
+  fixedLabels_.push_back(MakeLabel(p, 164, 48, 17, 13, "枚"));
   list_ = Child(L"LISTBOX",
                 WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                 WS_EX_CLIENTEDGE, Place(p, 12, 68, 169, 225), kListId);
-  folderPath_.rect = Place(p, 12, 300, 281, 29);
+  folderPath_ = MakeLabel(p, 12, 300, 281, 29, "");
   folderPath_.wrap = true;
   Title(p, 4, 192, 8, 101, 196, 12, 92, 13, "画像のﾌﾟﾚﾋﾞｭｰ");
-  previewSize_.rect = Place(p, 192, 36, 101, 13);
-  previewSize_.align = DT_CENTER;
-  previewSize_.text = L"9999 * 9999";
+  previewSize_ = MakeLabel(p, 192, 36, 101, 13, "9999 * 9999", DT_CENTER);
   Title(p, 7, 192, 164, 101, 196, 168, 93, 13, "画像の種類");
   static const char* const kKinds[] = {"*.bmp", "*.gif", "*.jpg", "*.wmf"};
   for (size_t i = 0; i < 4; ++i) {
     const int top = 192 + 20 * static_cast<int>(i);
     kindMarks_[i].rect = Place(p, 208, top, 12, 12);
-    kindCaptions_[i].rect = Place(p, 224, top, 40, 13);
-    kindCaptions_[i].text = Widen(kKinds[i]);
+    kindCaptions_[i] = MakeLabel(p, 224, top, 40, 13, kKinds[i]);
   }
   PushButton(p, 1, 196, 272, 95, 200, 276, 85, "ｸﾘｱ");
 }
 
 void CorvaneP::BuildMotionPage() {
-  const Origin p = kMotionPanel;
+  const Box& p = kMotionPanel;
   Title(p, 1, 12, 8, 109, 12, 12, 109, 17, "画像ﾁｪﾝｼﾞ");
   static const char* const kOrders[] = {"ｼｰｹﾝｼｬﾙ", "ﾗﾝﾀﾞﾑ"};
   static const int kOrderWidths[] = {55, 32};
   for (size_t i = 0; i < 2; ++i) {
     const int top = 36 + 20 * static_cast<int>(i);
     orderMarks_[i].rect = Place(p, 24, top, 13, 13);
-    orderCaptions_[i].rect = Place(p, 40, top, kOrderWidths[i], 13);
-    orderCaptions_[i].text = Widen(kOrders[i]);
+    orderCaptions_[i] = MakeLabel(p, 40, top, kOrderWidths[i], 13, kOrders[i]);
   }
   struct Row {
     int plate, top;
@@ -353,7 +348,7 @@ void CorvaneP::BuildMotionPage() {
     const Row& row = kRows[i];
     const BarRange& range = kBarRanges[i];
     Title(p, row.plate, 12, row.top, 109, 12, row.top + 4, 109, 17, row.title);
-    AddLabel(p, 12, row.top + 36, 13, 13, row.low);
+    fixedLabels_.push_back(MakeLabel(p, 12, row.top + 36, 13, 13, row.low));
     bars_[i] = Child(L"SCROLLBAR", WS_TABSTOP | SBS_HORZ, 0, Place(p, 32, row.top + 32, 89, 17),
                      kFirstBarId + static_cast<int>(i));
     SCROLLINFO info{};
@@ -364,23 +359,20 @@ void CorvaneP::BuildMotionPage() {
     info.nPage = 0;
     info.nPos = range.initial;
     SetScrollInfo(bars_[i], SB_CTL, &info, FALSE);
-    AddLabel(p, 124, row.top + 36, 13, 13, row.high, DT_RIGHT);
-    barValues_[i].rect = Place(p, 144, row.top + 32, 29, 17);
-    barValues_[i].align = DT_RIGHT;
-    barValues_[i].border = true;
+    fixedLabels_.push_back(MakeLabel(p, 124, row.top + 36, 13, 13, row.high, DT_RIGHT));
+    barValues_[i] = MakeLabel(p, 144, row.top + 32, 29, 17, "", DT_RIGHT, true);
   }
 }
 
 void CorvaneP::BuildMusicPage() {
-  const Origin p = kMusicPanel;
+  const Box& p = kMusicPanel;
   Title(p, 6, 12, 8, 95, 12, 12, 93, 17, "BGM");
   static const char* const kSources[] = {"無し", "音楽CD", "MP3、MAV"};
   static const int kTops[] = {32, 12, 52};
   static const int kWidths[] = {23, 43, 60};
   for (size_t i = 0; i < 3; ++i) {
     bgmMarks_[i].rect = Place(p, 124, kTops[i], 13, 13);
-    bgmCaptions_[i].rect = Place(p, 140, kTops[i], kWidths[i], 13);
-    bgmCaptions_[i].text = Widen(kSources[i]);
+    bgmCaptions_[i] = MakeLabel(p, 140, kTops[i], kWidths[i], 13, kSources[i]);
   }
   // A combo box's height is that of its list opened; its edit field gets the
   // height of the layout below.
@@ -393,17 +385,16 @@ void CorvaneP::BuildMusicPage() {
     const long field = 20 - (shown.bottom - shown.top - itemHeight);
     if (field > 0) SendMessageW(repeat_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
   }
-  AddLabel(p, 236, 12, 66, 13, "曲目をﾘﾋﾟｰﾄ");
+  fixedLabels_.push_back(MakeLabel(p, 236, 12, 66, 13, "曲目をﾘﾋﾟｰﾄ"));
   PushButton(p, 4, 208, 48, 95, 208, 52, 93, "ﾌｧｲﾙ名");
-  fileName_.rect = Place(p, 208, 76, 301, 25);
+  fileName_ = MakeLabel(p, 208, 76, 301, 25, "");
   fileName_.wrap = true;
 }
 
 void CorvaneP::BuildFrame() {
-  const Origin c = kContent;
-  credit_.rect = Place(c, 332, 286, 217, 15);
-  credit_.text = Widen(kCredit);
-  link_.text = Widen(kHomePage);
+  const Box& c = kContent;
+  credit_ = MakeLabel(c, 332, 286, 217, 15, kCredit);
+  link_ = MakeLabel(c, 332, 304, 10, 15, kHomePage);
   link_.underline = true;
   link_.colour = RGB(0, 0, 255);
   // The link is as wide as its caption.
@@ -415,7 +406,7 @@ void CorvaneP::BuildFrame() {
     SelectObject(dc, previous);
     ReleaseDC(window_, dc);
   }
-  link_.rect = Place(c, 332, 304, width, 15);
+  link_.rect.right = link_.rect.left + width;
   PushButton(c, 2, 332, 328, 95, 332, 332, 93, "設定");
   PushButton(c, 3, 432, 328, 95, 432, 332, 93, "ｷｬﾝｾﾙ");
 }
@@ -455,10 +446,10 @@ void CorvaneP::Build() {
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(skin_.icon));
   }
 
-  content_ = Canvas(kClientWidth - 4, kClientHeight - 4, kPreviewBackground);
-  panels_[1] = Canvas(313 - 4, 341 - 4, kPreviewBackground);
-  panels_[0] = Canvas(197 - 4, 269 - 4, kPreviewBackground);
-  panels_[3] = Canvas(521 - 4, 109 - 4, kPreviewBackground);
+  content_ = Canvas(kContent.width, kContent.height, kPreviewBackground);
+  panels_[1] = Canvas(kPicturePanel.width, kPicturePanel.height, kPreviewBackground);
+  panels_[0] = Canvas(kMotionPanel.width, kMotionPanel.height, kPreviewBackground);
+  panels_[3] = Canvas(kMusicPanel.width, kMusicPanel.height, kPreviewBackground);
   preview_ = Canvas(100, 100, kPreviewBackground);
   loading_ = Canvas(45, 41, RGB(0, 0, 0));
 
@@ -466,27 +457,6 @@ void CorvaneP::Build() {
   BuildMotionPage();
   BuildMusicPage();
   BuildFrame();
-
-  // Every caption is clipped by the box it stands on.
-  const RECT picture = Inner(Place(kContent, 12, 12, 313, 341));
-  const RECT motion = Inner(Place(kContent, 336, 12, 197, 269));
-  const RECT music = Inner(Place(kContent, 12, 364, 521, 109));
-  const RECT content = Inner({0, 0, kClientWidth, kClientHeight});
-  auto containerOf = [&](const RECT& r) {
-    for (const RECT* box : {&picture, &motion, &music}) {
-      if (r.left >= box->left && r.top >= box->top && r.left < box->right && r.top < box->bottom) return *box;
-    }
-    return content;
-  };
-  for (Label* label : {&count_, &folderPath_, &previewSize_, &fileName_, &credit_, &link_}) {
-    label->container = containerOf(label->rect);
-  }
-  for (Label& l : buttonCaptions_) l.container = containerOf(l.rect);
-  for (Label& l : kindCaptions_) l.container = containerOf(l.rect);
-  for (Label& l : orderCaptions_) l.container = containerOf(l.rect);
-  for (Label& l : bgmCaptions_) l.container = containerOf(l.rect);
-  for (Label& l : barValues_) l.container = containerOf(l.rect);
-  for (Label& l : fixedLabels_) l.container = containerOf(l.rect);
 }
 
 // --- load sequence -----------------------------------------------------------
@@ -532,10 +502,11 @@ void CorvaneP::Load() {
     SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(listScrollExtent_), 0);
   });
   Try([&] {  // 4
-    TileBackground(content_, kClientWidth, kClientHeight);
-    TileBackground(panels_[0], 197, 269);
-    TileBackground(panels_[1], 313, 341);
-    TileBackground(panels_[3], 521, 109);
+    // Each box is tiled to its outer size, border included.
+    TileBackground(content_, kContent.width + 4, kContent.height + 4);
+    TileBackground(panels_[0], kMotionPanel.width + 4, kMotionPanel.height + 4);
+    TileBackground(panels_[1], kPicturePanel.width + 4, kPicturePanel.height + 4);
+    TileBackground(panels_[3], kMusicPanel.width + 4, kMusicPanel.height + 4);
   });
   Try([&] {  // 5
     for (size_t i = 1; i <= 8; ++i) plates_[i].picture = &skin_.header;
@@ -648,20 +619,12 @@ void CorvaneP::DrawLabel(HDC dc, const Label& label) {
 
 void CorvaneP::Paint(HDC dc) {
   // The content box and the panels: their sunken border and persistent image.
-  struct Box {
-    RECT outer;
-    const Canvas* image;
-  };
-  const Box boxes[] = {{{0, 0, kClientWidth, kClientHeight}, &content_},
-                       {Place(kContent, 12, 12, 313, 341), &panels_[1]},
-                       {Place(kContent, 336, 12, 197, 269), &panels_[0]},
-                       {Place(kContent, 12, 364, 521, 109), &panels_[3]}};
-  for (const Box& box : boxes) {
-    RECT edge = box.outer;
+  const std::pair<const Box*, const Canvas*> boxes[] = {
+      {&kContent, &content_}, {&kPicturePanel, &panels_[1]}, {&kMotionPanel, &panels_[0]}, {&kMusicPanel, &panels_[3]}};
+  for (const auto& [box, image] : boxes) {
+    RECT edge = box->Outer();
     DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
-    const RECT inner = Inner(box.outer);
-    BitBlt(dc, inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top, box.image->Dc(), 0, 0,
-           SRCCOPY);
+    BitBlt(dc, box->x, box->y, box->width, box->height, image->Dc(), 0, 0, SRCCOPY);
   }
   if (previewShown_) {
     const RECT area = PreviewArea();
