@@ -374,8 +374,8 @@ void CorvaneP::BuildMusicPage() {
     bgmMarks_[i].rect = Place(p, 124, kTops[i], 13, 13);
     bgmCaptions_[i] = MakeLabel(p, 140, kTops[i], kWidths[i], 13, kSources[i]);
   }
-  // A combo box's height is that of its list opened; its edit field gets the
-  // height of the layout below.
+  // A combo box window is as high as it is with its list open; the closed
+  // box gets the layout's 20 pixels through the height of its edit field.
   repeat_ = Child(L"COMBOBOX", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0,
                   Place(p, 188, 8, 41, 20 + 240), kRepeatId);
   RECT shown{};
