@@ -460,6 +460,75 @@ TEST_F(WineDialogTest, PreviewShowsA200By100PictureAs100By50WithItsSize) {
   EXPECT_EQ(WaitForExit(), 0);
 }
 
+TEST_F(WineDialogTest, APictureThatCannotBeLoadedLeavesTheLoadingSurfaceInThePreview) {
+  // A JPEG that is no JPEG, and a bitmap whose header claims 60000 x 60000
+  // pixels (decoding it would ask for about 14 GB).
+  WriteBytes(pictures_ / "broken.jpg", "\xFF\xD8 this is not a picture");
+  std::string huge = "BM";
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) huge += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  for (const uint32_t v : {0u, 0u, 54u, 40u, 60000u, 60000u, 1u | 24u << 16, 0u, 0u, 0u, 0u, 0u, 0u}) put32(v);
+  WriteBytes(pictures_ / "huge.bmp", huge);
+  WriteBytes(SettingsFile(),
+             SettingsText(Choices(" 0", " 5", " 20", " 50", WindowsPath(pictures_), kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point box = PicturePanel(192, 52);
+  for (const int line : {0, 1}) {
+    SCOPED_TRACE(line == 0 ? "broken.jpg" : "huge.bmp");
+    Click(PicturePanel(12 + 30, 68 + 8 + 15 * line));
+    // The empty black loading surface of 45 x 41 is shown as 100 x 91.
+    ASSERT_TRUE(WaitUntil([&] { return Shot().At(box.x + 50, box.y + 45) == 0x000000u; }, 10s));
+    const Image shot = Shot();
+    EXPECT_LT(Red(shot.At(box.x + 50, box.y + 90)), 120);
+    EXPECT_TRUE(IsMarble(shot.At(box.x + 50, box.y + 96)));
+    EXPECT_GT(Ink(shot, PicturePanel(192, 36).x, PicturePanel(192, 36).y, 101, 13), 20);  // "45 * 41"
+  }
+  EXPECT_FALSE(dialog_->WaitForExit(0ms));
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+TEST_F(WineDialogTest, KindTogglesRebuildTheListAndTheCount) {
+  const auto red = std::string("\x00\x00\xFF", 3);
+  std::string bmp = "BM";
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  for (const uint32_t v : {54u + 96u, 0u, 54u, 40u, 8u, 4u, 1u | 24u << 16, 0u, 0u, 0u, 0u, 0u, 0u}) put32(v);
+  for (int i = 0; i < 32; ++i) bmp += red;
+  for (const char* name : {"a.bmp", "b.bmp"}) WriteBytes(pictures_ / name, bmp);
+  WriteBytes(pictures_ / "c.gif", "GIF89a");
+  WriteBytes(pictures_ / "d.jpg", "\xFF\xD8");
+  WriteBytes(SettingsFile(),
+             SettingsText(Choices(" 0", " 5", " 20", " 50", WindowsPath(pictures_), kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point list = PicturePanel(12, 68), count = PicturePanel(128, 44);
+  auto listArea = [&](const Image& shot) { return Area(shot, list.x + 2, list.y + 2, 150, 200); };
+  auto countArea = [&](const Image& shot) { return Area(shot, count.x + 2, count.y + 2, 29, 13); };
+  const Image full = Shot();
+  EXPECT_GT(Ink(full, list.x + 2, list.y + 2, 150, 80), 50);  // four names
+  EXPECT_GT(Ink(full, count.x + 2, count.y + 2, 29, 13), 5);  // "4"
+
+  Click(PicturePanel(208 + 6, 192 + 6));  // bmp off: two names left
+  const Image fewer = Shot();
+  EXPECT_NE(listArea(fewer), listArea(full));
+  EXPECT_NE(countArea(fewer), countArea(full));
+  EXPECT_GT(Ink(fewer, list.x + 2, list.y + 2, 150, 80), 20);
+
+  for (const int kind : {1, 2, 3}) Click(PicturePanel(224 + 8, 192 + 20 * kind + 6));  // the rest off, by caption
+  const Image none = Shot();
+  EXPECT_EQ(Ink(none, list.x + 2, list.y + 2, 150, 200), 0);
+  EXPECT_EQ(Ink(none, count.x + 3, count.y + 3, 27, 11), 0);
+
+  for (const int kind : {0, 1, 2, 3}) Click(PicturePanel(208 + 6, 192 + 20 * kind + 6));
+  const Image again = Shot();
+  EXPECT_EQ(listArea(again), listArea(full));
+  EXPECT_EQ(countArea(again), countArea(full));
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
 TEST_F(WineDialogTest, ClickableControlsShowTheHandAndTheLinkItsOwn) {
   // A sound file as the source, so that the file button is enabled.
   const fs::path song = folder_ / "song.WAV";
