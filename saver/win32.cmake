@@ -18,3 +18,5 @@ pelmora_test(saver_geometry_test
 pelmora_test(saver_session_test
   SOURCES ${dir}/show_session_test.cpp
   LIBS saver_logic toolkit_testing)
+
+pelmora_wine_e2e(saver_wine_e2e_test)

@@ -25,7 +25,7 @@ tests=(
 # The Windows build and its tests: mingw-w64 with the posix thread model,
 # 64-bit Wine. Without their recommendations (Wine's pull in dozens of
 # libraries the tests never load).
-windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
+windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales)
 
 wanted=()
 bare=()
@@ -42,7 +42,14 @@ missing_of() {
 }
 mapfile -t missing < <(missing_of "${wanted[@]}")
 mapfile -t missing_bare < <(missing_of "${bare[@]}")
-if ((${#missing[@]} == 0 && ${#missing_bare[@]} == 0)); then
+# Wine takes the Windows code page from the locale (932 for Japanese), and
+# reads file names and arguments in the locale's own character set: the Wine
+# tests run in ja_JP.UTF-8, which the C library must know.
+need_locale=false
+if ((${#bare[@]} > 0)) && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  need_locale=true
+fi
+if ((${#missing[@]} == 0 && ${#missing_bare[@]} == 0)) && ! $need_locale; then
   exit 0
 fi
 
@@ -58,4 +65,7 @@ fi
 if ((${#missing_bare[@]} > 0)); then
   echo "Installing: ${missing_bare[*]}"
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing_bare[@]}"
+fi
+if $need_locale; then
+  "${sudo[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi

@@ -28,8 +28,11 @@ pelmora_test(preview_test
   LIBS preview)
 
 if(PELMORA_TESTS)
-  # The display settings' monitor picture, for the preview's tests.
+  # The display settings' monitor picture, for the preview's tests, and a
+  # window of any caption, for the single-instance tests.
   add_executable(preview_host ${dir}/testing/preview_host_win32.cpp)
-  set_target_properties(preview_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
-  pelmora_wine_e2e(preview_wine_e2e_test)
+  add_executable(caption_window ${dir}/testing/caption_window_win32.cpp)
+  target_link_options(caption_window PRIVATE -municode)
+  set_target_properties(preview_host caption_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  pelmora_wine_e2e(startup_wine_e2e_test)
 endif()
