@@ -42,10 +42,11 @@ if(PELMORA_TESTS)
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS "unit;wine" TIMEOUT 180)
 endif()
 
-# The environment every Windows test runs in: our prefix, quiet, and none of
-# the browser and .NET installers a fresh prefix would offer.
+# The environment every Windows test runs in: our prefix, quiet, none of the
+# browser and .NET installers a fresh prefix would offer, and a Japanese
+# system's code page (932).
 set(PELMORA_WINE_ENVIRONMENT
-  "WINEPREFIX=${PELMORA_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=")
+  "WINEPREFIX=${PELMORA_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=" "LC_ALL=ja_JP.UTF-8")
 
 # pelmora_test(NAME SOURCES... LIBS ... [LABELS ...]): one Windows test
 # program, run under Wine as one test (starting Wine per test case would cost

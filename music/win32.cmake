@@ -17,3 +17,6 @@ target_link_libraries(music PUBLIC music_mci settings toolkit PRIVATE winmm)
 pelmora_test(music_mci_test
   SOURCES ${dir}/cd_position_test.cpp ${dir}/mci_channel_test.cpp ${dir}/players_test.cpp
   LIBS music_mci)
+pelmora_test(music_windows_test
+  SOURCES ${dir}/multimedia_win32_test.cpp
+  LIBS music)
