@@ -376,6 +376,47 @@ TEST_F(DialogTest, AFileThatCannotBeWrittenIsNamedAndTheDialogStaysOpen) {
   EXPECT_TRUE(fs::is_directory(SettingsFile()));
 }
 
+TEST_F(DialogTest, AReadOnlyFileIsNotReplacedAndTheMessageSaysSo) {
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
+  const std::string original = ReadBytes(SettingsFile());
+  fs::permissions(SettingsFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Open();
+  Click(MotionPanel(32 + 89 - 17 - 3, 112 + 8));  // a change to save
+  Click(Frame(332 + 46, 332 + 8));  // "設定"
+  EXPECT_TRUE(WaitUntil([&] { return OtherViewableWindows(window_) == 1; }, 5s));
+  EXPECT_FALSE(dialog_->WaitForExit(100ms));
+  PressKeys({"Return"});
+  EXPECT_TRUE(WaitUntil([&] { return OtherViewableWindows(window_) == 0; }, 5s));
+  Click(Frame(432 + 46, 332 + 8));  // "ｷｬﾝｾﾙ"
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(ReadBytes(SettingsFile()), original);
+  EXPECT_EQ(fs::status(SettingsFile()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Names an archive from the other platform leaves: Shift_JIS bytes in a folder
+// named so too, kept by the settings file's UTF-8 form as they are.
+TEST_F(DialogTest, AFolderOfShiftJisNamesIsListed) {
+  const fs::path folder = folder_ / "\x8E\xCA\x90\x5E";
+  fs::create_directory(folder);
+  const std::string kana[] = {"\x83\x65", "\x83\x58", "\x83\x67", "\x8E\xCA", "\x90\x5E",
+                              "\x97\xB7", "\x8D\x73", "\x89\xC4", "\xE3\x81", "\x81\x60"};
+  MakePicture("first.jpg", {"-size", "8x8", "xc:blue"}, folder);
+  for (int i = 0; i < 40; ++i) fs::copy_file(folder / "first.jpg", folder / (kana[i % 10] + kana[(i * 7 + 3) % 10] + std::to_string(i) + ".jpg"));
+  fs::remove(folder / "first.jpg");
+  WriteBytes(SettingsFile(), "\xEF\xBB\xBF[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folder.string() + "\r\n");
+  Open();
+  const Point list = PicturePanel(12, 68), count = PicturePanel(128, 44);
+  const Image shot = Shot();
+  EXPECT_GT(Ink(shot, list.x + 2, list.y + 2, 165, 200), 200);  // a list full of names
+  EXPECT_GT(Ink(shot, count.x + 2, count.y + 2, 29, 13), 5);     // "40"
+  shot.SavePpm((folder_ / "shift_jis.ppm").string());
+  Click(Frame(332 + 46, 332 + 8));  // "設定" saves the folder back as it is
+  EXPECT_EQ(WaitForExit(), 0);
+  const std::string saved = ReadBytes(SettingsFile());
+  EXPECT_NE(saved.find("画像のﾌｫﾙﾀﾞ=" + folder.string() + "\r\n"), std::string::npos) << saved;
+}
+
 TEST_F(DialogTest, TheOpenedDialogShowsItsControlsWhereTheLayoutPutsThem) {
   WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
   Open();

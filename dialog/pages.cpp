@@ -7,6 +7,22 @@
 
 namespace dialog {
 
+std::string SaveFailureMessage(const settings::SaveResult& result, const std::string& settingsFile) {
+  const std::string head = "設定を保存できませんでした。";
+  if (result.refusedKey != nullptr) {
+    return head + "「" + result.refusedKey + "」の名前に改行が含まれているため、ファイルに書けません。\n" +
+           "名前を変えたフォルダかファイルを選んでください。";
+  }
+  switch (result.problem) {
+    case settings::WriteProblem::kReadOnly:
+      return head + "次のファイルは読み取り専用です:\n" + settingsFile;
+    case settings::WriteProblem::kNotAFile:
+      return head + "次の名前は通常のファイルではありません:\n" + settingsFile;
+    default:
+      return head + "次のファイルに書き込めません:\n" + settingsFile;
+  }
+}
+
 std::string Decimal(int value) { return std::to_string(value); }
 
 std::string TrackText(int value) { return value == 0 ? std::string() : std::to_string(value); }

@@ -65,6 +65,10 @@ class PageControls {
   virtual void ShowMessage(const std::string& text) = 0;
 };
 
+// The message box text when the "設定" button could not save: why, and the
+// file or the key it concerns.
+std::string SaveFailureMessage(const settings::SaveResult& result, const std::string& settingsFile);
+
 // A number as the controls show it: decimal digits, and the empty text for 0
 // where `emptyForZero` (the repeat box and its entries).
 std::string Decimal(int value);

@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "toolkit/files.h"
 
 namespace music {
 namespace {
-
-constexpr int kSoundChannel = 0;
 
 bool OpenMixer() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -20,6 +24,31 @@ bool OpenMixer() {
 }
 
 }  // namespace
+
+_Mix_Music* OpenMusicFile(const std::string& file, bool wav) {
+  const int fd = toolkit::OpenRegularFile(file);
+  if (fd < 0) return nullptr;
+  FILE* stream = ::fdopen(fd, "rb");
+  if (stream == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  SDL_RWops* source = SDL_RWFromFP(stream, SDL_TRUE);
+  if (source == nullptr) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  // As SDL_mixer's own loader does: the ending names the kind where it can,
+  // since an MP3 without a tag has no first bytes to tell it by.
+  Mix_MusicType type = MUS_NONE;
+  if (wav) {
+    type = MUS_WAV;
+  } else if (file.size() >= 4 && ::strcasecmp(file.c_str() + file.size() - 4, ".mp3") == 0) {
+    type = MUS_MP3;
+  }
+  // Takes the source over, also when it fails.
+  return Mix_LoadMUSType_RW(source, type, SDL_TRUE);
+}
 
 AudioOutput::~AudioOutput() {
   if (!open_) return;
@@ -68,12 +97,12 @@ void AudioOutput::SetPcmSource(PcmSource* source) {
   if (source != nullptr) Mix_HookMusic(&AudioOutput::PullPcm, this);
 }
 
-void AudioOutput::PlayMusic(const void* owner, _Mix_Music* music, double fromSeconds) {
+void AudioOutput::PlayMusic(const void* owner, _Mix_Music* music, double fromSeconds, bool loop) {
   if (!open_ || music == nullptr) return;
   if (pcm_ != nullptr) SetPcmSource(nullptr);
   Mix_HaltMusic();
   musicOwner_ = owner;
-  if (Mix_PlayMusic(music, 0) != 0) {
+  if (Mix_PlayMusic(music, loop ? -1 : 0) != 0) {
     musicOwner_ = nullptr;
     return;
   }
@@ -103,9 +132,10 @@ const char* AudioOutput::MusicMode(const void* owner) const {
 bool AudioOutput::PlaySoundFile(const std::string& file, bool loop) {
   StopSound();
   if (!open_) return false;
-  sound_ = Mix_LoadWAV(file.c_str());
+  sound_ = OpenMusicFile(file, true);
   if (sound_ == nullptr) return false;
-  if (Mix_PlayChannel(kSoundChannel, sound_, loop ? -1 : 0) < 0) {
+  PlayMusic(&sound_, sound_, 0, loop);
+  if (musicOwner_ != &sound_) {
     StopSound();
     return false;
   }
@@ -114,8 +144,8 @@ bool AudioOutput::PlaySoundFile(const std::string& file, bool loop) {
 
 void AudioOutput::StopSound() {
   if (!open_) return;
-  Mix_HaltChannel(kSoundChannel);
-  if (sound_ != nullptr) Mix_FreeChunk(sound_);
+  HaltMusic(&sound_);
+  if (sound_ != nullptr) Mix_FreeMusic(sound_);
   sound_ = nullptr;
 }
 

@@ -16,9 +16,15 @@
 #include <string>
 
 struct _Mix_Music;
-struct Mix_Chunk;
 
 namespace music {
+
+// Opens a sound file for SDL_mixer's music stream, which decodes it as it
+// plays: a file of an hour costs no more memory than one of a second. Only a
+// regular file is opened, and without waiting (see toolkit/files.h). `wav`
+// takes the file as a WAV; otherwise its ending (.mp3) or its first bytes
+// tell the kind. nullptr when it cannot be opened or read.
+_Mix_Music* OpenMusicFile(const std::string& file, bool wav);
 
 inline constexpr int kOutputRate = 44100;
 inline constexpr int kOutputChannels = 2;
@@ -50,13 +56,14 @@ class AudioOutput {
   // The music stream: SDL_mixer mixes one piece of music at a time, or a raw
   // source in its place. The owner is whoever started it last.
   void SetPcmSource(PcmSource* source);
-  void PlayMusic(const void* owner, _Mix_Music* music, double fromSeconds);
+  void PlayMusic(const void* owner, _Mix_Music* music, double fromSeconds, bool loop = false);
   void HaltMusic(const void* owner);
   void PauseMusic(const void* owner, bool pause);
   // "playing", "paused" or "stopped" for the music of `owner`.
   const char* MusicMode(const void* owner) const;
 
-  // The simple sound player: one sound file at a time, in the background.
+  // The simple sound player: one sound file at a time, in the background,
+  // streamed on the music stream.
   bool PlaySoundFile(const std::string& file, bool loop);
   void StopSound();
 
@@ -67,7 +74,7 @@ class AudioOutput {
   bool tried_ = false;
   const void* musicOwner_ = nullptr;
   PcmSource* pcm_ = nullptr;
-  Mix_Chunk* sound_ = nullptr;
+  _Mix_Music* sound_ = nullptr;
 };
 
 }  // namespace music

@@ -7,10 +7,13 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "toolkit/files.h"
 
 namespace music {
 namespace {
+
+constexpr size_t kMaxSheetBytes = 1024 * 1024;
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -55,11 +58,11 @@ std::optional<std::string> CueDataFile(std::string_view cueText, const std::stri
 }
 
 CueImageLink::CueImageLink(const std::string& cuePath) {
-  std::ifstream in(cuePath, std::ios::binary);
-  if (!in) return;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string sheet = text.str();
+  // A sheet is a few lines; a bigger file is no sheet of ours.
+  bool whole = false;
+  const auto read = toolkit::ReadRegularFile(cuePath, kMaxSheetBytes, &whole);
+  if (!read || !whole) return;
+  const std::string& sheet = *read;
   const std::string folder = std::filesystem::path(cuePath).parent_path().string();
   const auto data = CueDataFile(sheet, folder.empty() ? "." : folder);
   struct stat info {};

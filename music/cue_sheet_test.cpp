@@ -1,7 +1,12 @@
 #include "music/cue_sheet.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include "toolkit/testing/bounded.h"
 #include "toolkit/testing/temp_folder.h"
 
 namespace music {
@@ -41,6 +46,21 @@ TEST(CueImageLink, GivesTheSheetTheNameOfItsBinAndCleansUp) {
 
   EXPECT_FALSE(CueImageLink(folder.Write("gone.cue", "FILE \"gone.bin\" BINARY\n")).Valid());
   EXPECT_FALSE(CueImageLink(folder / "no-such.cue").Valid());
+}
+
+// A sheet or a disc image that never answers leaves the CD silent at once.
+TEST(CueImageLink, ASheetOrAnImageThatIsNoFileIsRefusedWithoutWaiting) {
+  toolkit::testing::TempFolder folder;
+  const std::string fifo = folder / "fifo.cue";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((folder / "fifo.bin").c_str(), 0644), 0);
+  const std::string toFifo = folder.Write("sheet.cue", "FILE \"fifo.bin\" BINARY\n");
+  const std::string zero = folder / "zero.cue";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  for (const auto& sheet : {fifo, toFifo, zero}) {
+    EXPECT_TRUE(toolkit::testing::FinishesWithin(std::chrono::seconds(3), [&] { return !CueImageLink(sheet).Valid(); }))
+        << sheet;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "music/mpeg_video_device.h"
 
 #include <SDL_mixer.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cmath>
+
+#include "toolkit/files.h"
 
 namespace music {
 namespace {
@@ -24,9 +25,8 @@ std::optional<long long> Milliseconds(const std::string& text) {
 
 uint32_t MpegVideoDevice::Open(AudioOutput& output, const std::string& file,
                                std::unique_ptr<MciDevice>& device) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return kMciFileNotFound;
-  Mix_Music* music = Mix_LoadMUS(file.c_str());
+  if (!toolkit::RealFileSystem().CanOpenForReading(file)) return kMciFileNotFound;
+  Mix_Music* music = OpenMusicFile(file, false);
   if (music == nullptr) return kMciInvalidFile;
   device.reset(new MpegVideoDevice(output, music));
   return kMciOk;

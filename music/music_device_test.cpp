@@ -3,15 +3,19 @@
 // measured tone by tone.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "music/players.h"
 #include "music/system_multimedia.h"
 #include "music/testing/tone_meter.h"
+#include "toolkit/testing/bounded.h"
 #include "toolkit/testing/temp_folder.h"
 
 namespace music {
@@ -383,6 +387,62 @@ TEST_F(MusicDeviceTest, BrokenSoundFilesPlayNothingAndHurtNothing) {
   mp3.Mp3Start();
   Ticks(1000, 2000, [&] { mp3.Mp3Monitor(); }, [] { return true; });
   mp3.Mp3Close();
+}
+
+long ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// A music file that never ends must not hold the show or eat its memory: a
+// FIFO blocks a plain open, /dev/zero reads for ever, and a WAV of an hour
+// loaded whole costs its whole size.
+TEST_F(MusicDeviceTest, SoundFilesThatNeverEndAreRefusedAndALongWavIsStreamed) {
+  const std::string fifoWav = folder_ / "fifo.wav";
+  const std::string fifoMp3 = folder_ / "fifo.mp3";
+  ASSERT_EQ(::mkfifo(fifoWav.c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(fifoMp3.c_str(), 0644), 0);
+  const std::string zeroWav = folder_ / "zero.wav";
+  const std::string zeroMp3 = folder_ / "zero.mp3";
+  std::filesystem::create_symlink("/dev/zero", zeroWav);
+  std::filesystem::create_symlink("/dev/zero", zeroMp3);
+  for (const auto& file : {fifoWav, zeroWav, fifoMp3, zeroMp3}) {
+    settings_.BgmFile = file;
+    EXPECT_TRUE(toolkit::testing::FinishesWithin(5s, [&] {
+      SystemMultimedia music;
+      MusicPlayers players(settings_, music);
+      if (file.find(".wav") != std::string::npos) {
+        players.WavStart();
+        players.WavStop();
+      } else {
+        players.Mp3Start();
+        players.Mp3Close();
+      }
+      return true;
+    })) << file;
+  }
+
+  // 794 MB of samples after a 44-byte header, in a sparse file.
+  const uint32_t dataBytes = 794u * 1024 * 1024;
+  std::string header = "RIFF....WAVEfmt ";
+  const auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  header.replace(4, 4, le32(dataBytes + 36));
+  header += le32(16) + std::string("\x01\x00\x02\x00", 4) + le32(44100) + le32(44100 * 4) +
+            std::string("\x04\x00\x10\x00", 4) + "data" + le32(dataBytes);
+  const std::string longWav = folder_.Write("long.wav", header);
+  ASSERT_EQ(::truncate(longWav.c_str(), static_cast<off_t>(header.size() + dataBytes)), 0);
+  settings_.BgmFile = longWav;
+  SystemMultimedia music;
+  const long before = ResidentKilobytes();
+  MusicPlayers players(settings_, music);
+  players.WavStart();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_LT(ResidentKilobytes() - before, 100 * 1024);
+  players.WavStop();
 }
 
 TEST_F(MusicDeviceTest, WithoutASoundOutputTheDummyDriverTakesOver) {

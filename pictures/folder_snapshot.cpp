@@ -1,6 +1,7 @@
 #include "pictures/folder_snapshot.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "toolkit/wildcard.h"
@@ -102,10 +103,19 @@ FolderSnapshot::Folder& FolderSnapshot::Read(const std::string& folder) {
   };
   std::vector<std::thread> workers;
   const size_t share = (entries.size() + threads - 1) / threads;
-  for (size_t t = 1; t < threads; ++t) {
-    workers.emplace_back(askRange, std::min(entries.size(), t * share), std::min(entries.size(), (t + 1) * share));
+  // Under a low process limit a thread may not start: the calling thread
+  // then asks for every share that found no thread of its own.
+  size_t started = 1;
+  for (; started < threads; ++started) {
+    try {
+      workers.emplace_back(askRange, std::min(entries.size(), started * share),
+                           std::min(entries.size(), (started + 1) * share));
+    } catch (const std::system_error&) {
+      break;
+    }
   }
   askRange(0, std::min(entries.size(), share));
+  askRange(std::min(entries.size(), started * share), entries.size());
   for (auto& worker : workers) worker.join();
   return snapshot;
 }

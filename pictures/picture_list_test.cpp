@@ -1,9 +1,20 @@
 #include "pictures/picture_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
+#include <algorithm>
+
+#ifndef _WIN32
+#include "toolkit/testing/bounded.h"
+#endif
 #include "toolkit/testing/fakes.h"
 #include "toolkit/testing/temp_folder.h"
+#include "toolkit/utf8.h"
 
 namespace pictures {
 namespace {
@@ -127,6 +138,27 @@ TEST(BuildPictureList, ALargeFolderIsListedWhole) {
   EXPECT_EQ(Entries(list), expected);
 }
 
+#ifndef _WIN32
+// Under a process limit that leaves no room for another thread, the listing
+// asks every attribute itself instead of ending the program.
+TEST(BuildPictureList, ALargeFolderIsListedWholeWhenNoThreadCanStart) {
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0755);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6000; ++i) expected.push_back(folder.Write("p" + std::to_string(i) + ".jpg"));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_TRUE(toolkit::testing::FinishesWithin(std::chrono::seconds(30), [&] {
+    // The limit binds everyone but the superuser, who is made nobody first.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+    const rlimit one{1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0) return false;
+    PictureList list;
+    BuildPictureList(list, folder.Path(), kAllKinds, toolkit::RealFileSystem());
+    return Entries(list) == expected;
+  }));
+}
+#endif
+
 TEST(AddMatchingFiles, StopsAtTheLargestCount) {
   ScriptedFileSystem files;
   auto& entries = files.folders["/many/"];
@@ -150,6 +182,61 @@ TEST(SortPictureList, OrdersByUtf16CodeUnits) {
                                                      "/p/漢", "/p/\U0001F600", "/p/\uFF21", "/p/ｱ"}));
   EXPECT_EQ(list.PictureFiles[0], "slot0");
 }
+
+// Names as an archive made on the other platform leaves them: Shift_JIS
+// bytes, which are not UTF-8. Decoding them must not depend on which text a
+// comparison starts with, or the sort runs off the end of the list.
+std::vector<std::string> ShiftJisNames() {
+  const std::string kana[] = {"\x83\x65", "\x83\x58", "\x83\x67", "\x8E\xCA", "\x90\x5E", "\x97\xB7",
+                              "\x8D\x73", "\x89\xC4", "\xE3\x81", "\x81\x60"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back(kana[i % 10] + kana[(i * 7 + 3) % 10] + (i % 4 == 0 ? "" : kana[(i * 3) % 10]) +
+                    std::to_string(i % 6) + ".jpg");
+  }
+  return names;
+}
+
+TEST(SortPictureList, AnyBytesSortInTheOrderOfTheirCodeUnits) {
+  std::vector<std::string> paths;
+  for (const auto& name : ShiftJisNames()) paths.push_back("/p/\x8E\xCA\x90\x5E/" + name);
+  for (const char* extra : {"/p/\x8E\xCA\x90\x5E/caf\xE9.jpg", "/p/\x8E\xCA\x90\x5E/\xE6\x97\xA5.jpg",
+                            "/p/\x8E\xCA\x90\x5E/\xE6\x97.jpg", "/p/\x8E\xCA\x90\x5E/A.jpg"}) {
+    paths.push_back(extra);
+  }
+  for (const auto& a : paths) {
+    for (const auto& b : paths) {
+      ASSERT_FALSE(Utf16Less(a, b) && Utf16Less(b, a)) << a << " | " << b;
+    }
+  }
+  PictureList list;
+  list.PictureFiles = {"slot0"};
+  list.PictureFiles.insert(list.PictureFiles.end(), paths.begin(), paths.end());
+  list.PictureCount = static_cast<int16_t>(paths.size());
+  SortPictureList(list);
+  std::sort(paths.begin(), paths.end(),
+            [](const std::string& a, const std::string& b) { return toolkit::Utf8ToUtf16(a) < toolkit::Utf8ToUtf16(b); });
+  EXPECT_EQ(Entries(list), paths);
+}
+
+#ifndef _WIN32
+// Linux names are bytes; a Windows name is UTF-16 text and cannot be
+// Shift_JIS bytes.
+TEST(BuildPictureList, AFolderOfShiftJisNamesIsListedWhole) {
+  TempFolder folder;
+  const std::string pictures = folder.MakeFolder("\x8E\xCA\x90\x5E");
+  std::vector<std::string> expected;
+  for (const auto& name : ShiftJisNames()) {
+    if (std::find(expected.begin(), expected.end(), pictures + "/" + name) != expected.end()) continue;
+    expected.push_back(folder.Write("\x8E\xCA\x90\x5E/" + name));
+  }
+  PictureList list;
+  BuildPictureList(list, pictures, kAllKinds, toolkit::RealFileSystem());
+  std::sort(expected.begin(), expected.end(),
+            [](const std::string& a, const std::string& b) { return toolkit::Utf8ToUtf16(a) < toolkit::Utf8ToUtf16(b); });
+  EXPECT_EQ(Entries(list), expected);
+}
+#endif
 
 TEST(PathHelpers, BehaveAsTheListAndDialogExpect) {
   TempFolder folder;

@@ -17,7 +17,7 @@ set_source_files_properties(picture_source_resize.cpp PROPERTIES
   COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
 target_include_directories(saver_pictures PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(saver_pictures
-  PUBLIC Threads::Threads
+  PUBLIC Threads::Threads toolkit
   PRIVATE PkgConfig::SDL2 JPEG::JPEG PkgConfig::WMF)
 
 # Writers of BMP, GIF, JPEG and WMF files: the sample pictures and the test

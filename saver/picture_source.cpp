@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,7 @@
 
 #include "saver/jpeg_decoder.h"
 #include "saver/wmf_decoder.h"
+#include "toolkit/files.h"
 
 namespace saver {
 namespace {
@@ -49,14 +52,19 @@ bool WithinLimits(int64_t width, int64_t height) {
 }
 
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, std::streamoff limit) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return std::nullopt;
-  const std::streamoff size = file.tellg();
-  if (size < 0 || size > kMaxFileBytes) return std::nullopt;
-  const std::streamoff wanted = std::min(size, limit);
-  std::vector<uint8_t> bytes(static_cast<size_t>(wanted));
-  file.seekg(0);
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), wanted)) return std::nullopt;
+  // Opened without waiting and only when it is a regular file: a FIFO or a
+  // device named like a picture never holds the decoder.
+  const int fd = toolkit::OpenRegularFile(path);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  const std::streamoff size = ::fstat(fd, &info) == 0 ? info.st_size : -1;
+  std::vector<uint8_t> bytes(size < 0 || size > kMaxFileBytes ? 0 : static_cast<size_t>(std::min(size, limit)));
+  size_t done = 0;
+  for (ssize_t n = 1; n > 0 && done < bytes.size(); done += n > 0 ? static_cast<size_t>(n) : 0) {
+    n = ::read(fd, bytes.data() + done, bytes.size() - done);
+  }
+  ::close(fd);
+  if (size < 0 || size > kMaxFileBytes || done < bytes.size()) return std::nullopt;
   return bytes;
 }
 

@@ -6,13 +6,6 @@
 #include "toolkit/process.h"
 
 namespace saver {
-namespace {
-
-// The platform id of the NT family, whose system owns the screen-saver
-// password (Linux counts as one).
-constexpr uint32_t kNtPlatform = 2;
-
-}  // namespace
 
 std::string UpperEnding(const std::string& text) {
   std::string ending = text.size() > 3 ? text.substr(text.size() - 3) : text;
@@ -124,8 +117,7 @@ void ShowSession::MouseMove() {
 
 bool ShowSession::PasswordAllowsEnd() {
   if (toolkit::SwitchLetter(argumentText_) != "S") return true;
-  const auto platform = services_.system.PlatformId();
-  if (platform && *platform == kNtPlatform) return true;
+  if (toolkit::IsWindowsNT(services_.system)) return true;
   services_.pointer.ShowCursor(true);  // the password dialog needs it
   const auto answer = services_.system.VerifyPassword(services_.saverWindow);
   // Without a password service there is no password to keep the user out.
@@ -159,8 +151,7 @@ void ShowSession::FinishShow() {
   }
   timer1_.Disable();
   if (toolkit::SwitchLetter(argumentText_) == "S") {
-    // Clears the screen-saver-running mark (the flag true, taken inverted).
-    services_.system.SetScreenSaverRunning(0);
+    toolkit::SetSaverRunning(services_.system, true);
     services_.pointer.ShowCursor(true);
   }
   if (services_.freeMirror) services_.freeMirror();

@@ -23,14 +23,17 @@ if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "No X display here: running the show in Xvfb for ${PELMORA_SCREENSHOT_AFTER:-20} s and taking a screenshot."
-display=:$((100 + RANDOM % 800))
-Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a display number no other server uses and tells it
+# through -displayfd once it accepts connections.
+numberfile=$(mktemp)
+Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
+trap 'kill $xvfb 2>/dev/null || true; rm -f "$numberfile"' EXIT
+for _ in $(seq 100); do
+  [[ -s "$numberfile" ]] && break
   sleep 0.1
 done
+display=:$(head -n1 "$numberfile")
 DISPLAY=$display SDL_AUDIODRIVER=dummy build/pelmora &
 show=$!
 sleep "${PELMORA_SCREENSHOT_AFTER:-20}"

@@ -1,7 +1,7 @@
 #include "settings/ini_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <string_view>
 
 #include "toolkit/files.h"
 #include "toolkit/text_encoding.h"
@@ -14,14 +14,25 @@ constexpr char kBom[] = "\xEF\xBB\xBF";
 // read and would only cost memory.
 constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool IsQuote(char c) { return c == '"' || c == '\''; }
 
-std::string Trim(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+std::string_view TrimName(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A value as reading gives it: up to a NUL, without the blanks around it
+// (and a trailing Ctrl-Z), without one pair of matching quotes around it.
+std::string_view ReadValue(std::string_view text) {
+  text = UpToNul(text);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && (IsBlank(text.back()) || text.back() == '\x1A')) text.remove_suffix(1);
+  if (text.size() >= 2 && IsQuote(text.front()) && text.back() == text.front()) text = text.substr(1, text.size() - 2);
+  return text;
 }
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -36,111 +47,216 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The section a line opens, if it is a section line.
-std::optional<std::string> SectionName(const std::string& line) {
-  const std::string trimmed = Trim(line);
-  if (trimmed.size() < 2 || trimmed.front() != '[') return std::nullopt;
-  const auto close = trimmed.find(']');
-  if (close == std::string::npos) return std::nullopt;
-  return Trim(trimmed.substr(1, close - 1));
+enum class LineKind { kSection, kKey, kOther };
+
+struct LineParts {
+  LineKind kind = LineKind::kOther;
+  std::string_view name;
+  std::string_view value;
+};
+
+// Finds what a line is on the file's own bytes. Every byte that gives a line
+// its form (line ends, "=", blanks, quotes, NUL) lies below CP932's trail
+// bytes, so only the "]" that closes a section name must be looked for
+// character by character.
+LineParts SplitLine(std::string_view line, bool cp932) {
+  size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  if (i < line.size() && line[i] == '[') {
+    for (size_t j = i + 1; j < line.size(); ++j) {
+      const auto c = static_cast<unsigned char>(line[j]);
+      if (cp932 && toolkit::IsCp932LeadByte(c) && j + 1 < line.size() &&
+          toolkit::IsCp932TrailByte(static_cast<unsigned char>(line[j + 1]))) {
+        ++j;
+        continue;
+      }
+      if (c == ']') return {LineKind::kSection, TrimName(UpToNul(line.substr(i + 1, j - i - 1))), {}};
+    }
+  }
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return {};
+  return {LineKind::kKey, TrimName(UpToNul(line.substr(0, equals))), ReadValue(line.substr(equals + 1))};
 }
 
-// The key of a "key=value" line, if it is one.
-std::optional<std::string> KeyName(const std::string& line) {
-  const auto equals = line.find('=');
-  if (equals == std::string::npos) return std::nullopt;
-  if (SectionName(line)) return std::nullopt;
-  return Trim(line.substr(0, equals));
+// Lines with every line end (LF, CR LF, CR alone, CR CR LF) made CR LF, the
+// last line given one too.
+std::string WithCrLf(std::string_view lines) {
+  std::string out;
+  out.reserve(lines.size() + static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')) + 2);
+  for (size_t i = 0; i < lines.size();) {
+    const size_t end = std::min(lines.find_first_of("\r\n", i), lines.size());
+    out.append(lines, i, end - i);
+    out += "\r\n";
+    if (end == lines.size()) break;
+    if (lines.compare(end, 3, "\r\r\n") == 0) {
+      i = end + 3;
+    } else if (lines.compare(end, 2, "\r\n") == 0) {
+      i = end + 2;
+    } else {
+      i = end + 1;
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
+void IniDocument::Add(Kind kind, std::string text, std::string name, std::string value) {
+  lines_.push_back({kind, std::move(text), std::move(name), std::move(value)});
+}
+
 IniDocument IniDocument::Parse(const std::string& bytes) {
-  std::string text;
-  if (bytes.compare(0, 3, kBom) == 0) {
-    text = toolkit::SanitizeUtf8(bytes.substr(3));
-  } else {
-    text = toolkit::Cp932ToUtf8(bytes);
-  }
+  std::string_view text = bytes;
+  const bool utf8 = text.substr(0, 3) == kBom;
+  if (utf8) text.remove_prefix(3);
+  // ASCII reads the same in CP932, and in bulk, so it is taken as it is.
+  const auto needsDecoding = [utf8](std::string_view part) {
+    return !utf8 && !std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  const auto decode = [&](std::string_view part) {
+    return needsDecoding(part) ? toolkit::Cp932ToUtf8(std::string(part)) : std::string(part);
+  };
   IniDocument document;
+  // The bytes of the run of other lines in progress, line ends included; it
+  // is kept as one text, each line ending in CR LF, when the run ends.
+  size_t runStart = std::string_view::npos;
+  size_t runEnd = 0;
+  const auto endRun = [&] {
+    if (runStart == std::string_view::npos) return;
+    std::string_view run = text.substr(runStart, runEnd - runStart);
+    std::string decoded;
+    if (needsDecoding(run)) run = decoded = toolkit::Cp932ToUtf8(std::string(run));
+    document.Add(Kind::kOther, WithCrLf(run), "", "");
+    runStart = std::string_view::npos;
+  };
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    // A NUL ends what the other platform's reader sees of a line.
-    if (const auto nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
-    document.lines_.push_back(std::move(line));
-    start = end + 1;
+    size_t end = text.find_first_of("\r\n", start);
+    size_t next = 0;
+    if (end == std::string_view::npos) {
+      end = next = text.size();
+    } else if (text[end] == '\n') {
+      next = end + 1;
+    } else if (text.compare(end, 2, "\r\n") == 0) {
+      next = end + 2;
+    } else if (text.compare(end, 3, "\r\r\n") == 0) {
+      next = end + 3;
+    } else {
+      next = end + 1;  // a CR alone
+    }
+    const std::string_view line = text.substr(start, end - start);
+    const LineParts parts = SplitLine(line, !utf8);
+    if (parts.kind == LineKind::kOther) {
+      if (runStart == std::string_view::npos) runStart = start;
+      runEnd = next;
+    } else {
+      endRun();
+      document.Add(parts.kind == LineKind::kSection ? Kind::kSection : Kind::kKey, decode(line), decode(parts.name),
+                   decode(parts.value));
+    }
+    start = next;
   }
+  endRun();
   return document;
 }
 
 IniDocument IniDocument::Load(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::string bytes;
-  char buffer[65536];
-  while (bytes.size() < kMaxFileBytes && file.read(buffer, sizeof buffer).gcount() > 0) {
-    bytes.append(buffer, static_cast<size_t>(file.gcount()));
-  }
-  if (bytes.size() > kMaxFileBytes) bytes.resize(kMaxFileBytes);
-  return Parse(bytes);
+  const auto bytes = toolkit::ReadRegularFile(path, kMaxFileBytes);
+  if (!bytes) return {};
+  return Parse(*bytes);
 }
 
 std::optional<std::string> IniDocument::Get(const std::string& section, const std::string& key) const {
   bool inSection = false;
   bool seenSection = false;
   for (const auto& line : lines_) {
-    if (const auto name = SectionName(line)) {
+    if (line.kind == Kind::kSection) {
       // Only the first section of that name counts.
       if (inSection) return std::nullopt;
-      inSection = !seenSection && SameName(*name, section);
+      inSection = !seenSection && SameName(line.name, section);
       seenSection = seenSection || inSection;
       continue;
     }
-    if (!inSection) continue;
-    const auto name = KeyName(line);
-    if (name && SameName(*name, key)) return Trim(line.substr(line.find('=') + 1));
+    if (inSection && line.kind == Kind::kKey && SameName(line.name, key)) return line.value;
   }
   return std::nullopt;
 }
 
 void IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
-  const std::string newLine = key + "=" + value;
   bool inSection = false;
-  std::optional<size_t> sectionEnd;  // where a new key of the section goes
+  // Where a new key of the section goes: before `insertAt`, or inside that
+  // run of other lines at `splitAt`, after its last line that is not blank.
+  std::optional<size_t> insertAt;
+  size_t splitAt = std::string::npos;
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (const auto name = SectionName(lines_[i])) {
+    Line& line = lines_[i];
+    if (line.kind == Kind::kSection) {
       if (inSection) break;
-      inSection = !sectionEnd && SameName(*name, section);
-      if (inSection) sectionEnd = i + 1;
+      inSection = !insertAt && SameName(line.name, section);
+      if (inSection) insertAt = i + 1;
       continue;
     }
     if (!inSection) continue;
-    const auto name = KeyName(lines_[i]);
-    if (name && SameName(*name, key)) {
-      lines_[i] = lines_[i].substr(0, lines_[i].find('=') + 1) + value;
-      return;
+    if (line.kind == Kind::kKey) {
+      if (SameName(line.name, key)) {
+        line.text = line.text.substr(0, line.text.find('=') + 1) + value;
+        line.value = ReadValue(value);
+        return;
+      }
+      insertAt = i + 1;
+      splitAt = std::string::npos;
+      continue;
     }
-    if (!Trim(lines_[i]).empty()) sectionEnd = i + 1;
+    const size_t lastText = line.text.find_last_not_of(" \t\v\f\r\n");
+    if (lastText == std::string::npos) continue;
+    const size_t lineEnd = line.text.find("\r\n", lastText) + 2;
+    insertAt = lineEnd == line.text.size() ? i + 1 : i;
+    splitAt = lineEnd == line.text.size() ? std::string::npos : lineEnd;
   }
-  if (sectionEnd) {
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*sectionEnd), newLine);
+  Line newLine{Kind::kKey, key + "=" + value, key, std::string(ReadValue(value))};
+  if (!insertAt) {
+    lines_.push_back({Kind::kSection, "[" + section + "]", section, ""});
+    lines_.push_back(std::move(newLine));
     return;
   }
-  lines_.push_back("[" + section + "]");
-  lines_.push_back(newLine);
+  auto at = lines_.begin() + static_cast<std::ptrdiff_t>(*insertAt);
+  if (splitAt != std::string::npos) {
+    Line rest{Kind::kOther, at->text.substr(splitAt), "", ""};
+    at->text.resize(splitAt);
+    at = lines_.insert(at + 1, std::move(rest));
+  }
+  lines_.insert(at, std::move(newLine));
 }
 
 std::string IniDocument::Serialize() const {
   std::string text;
-  for (const auto& line : lines_) text += line + "\r\n";
+  for (const auto& line : lines_) {
+    text += line.text;
+    if (line.kind != Kind::kOther) text += "\r\n";
+  }
   if (const auto cp932 = toolkit::Utf8ToCp932(text)) return *cp932;
   return kBom + text;
 }
 
-bool IniDocument::Save(const std::string& path) const { return toolkit::ReplaceFileContents(path, Serialize()); }
+WriteProblem IniDocument::Save(const std::string& path) const {
+  switch (toolkit::ReplaceFileContents(path, Serialize())) {
+    case toolkit::Replaced::kDone:
+      return WriteProblem::kNone;
+    case toolkit::Replaced::kReadOnly:
+      return WriteProblem::kReadOnly;
+    case toolkit::Replaced::kNotAFile:
+      return WriteProblem::kNotAFile;
+    case toolkit::Replaced::kCannotWrite:
+      break;
+  }
+  return WriteProblem::kCannotWrite;
+}
+
+std::string StoredText(const std::string& text) {
+  if (text.empty()) return text;
+  const bool changesOnReading = IsBlank(text.front()) || IsQuote(text.front()) || IsBlank(text.back()) ||
+                                text.back() == '\x1A' || IsQuote(text.back());
+  return changesOnReading ? "\"" + text + "\"" : text;
+}
 
 }  // namespace settings

@@ -2,9 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <filesystem>
 
 #include "settings/settings.h"
+#ifndef _WIN32
+#include "toolkit/testing/bounded.h"
+#endif
 #include "toolkit/testing/temp_folder.h"
+#include "toolkit/text_encoding.h"
 
 namespace settings {
 namespace {
@@ -75,6 +86,141 @@ TEST(IniValues, SavingKeepsThePermissionsOfTheFileItReplaces) {
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(ReadFile(file), "[Section]\r\na=b\r\n");
+}
+#endif
+
+}  // namespace
+}  // namespace settings
+
+namespace settings {
+namespace {
+
+using toolkit::testing::ReadFile;
+using toolkit::testing::TempFolder;
+
+// What the other platform's profile reader reads from files written by hand.
+TEST(IniReading, ReadsValuesAsTheProfileReaderOfTheOtherPlatformDoes) {
+  struct Case {
+    const char* why;
+    std::string line;
+    std::optional<std::string> value;
+  } const cases[] = {
+      {"double quotes", "k=\"/home/me/写真\"", "/home/me/写真"},
+      {"single quotes", "k='7'", "7"},
+      {"empty quotes", "k=\"\"", ""},
+      {"blanks inside quotes stay", "k= \"  x  \" ", "  x  "},
+      {"quotes that do not match stay", "k=\"x'", "\"x'"},
+      {"one quote alone stays", "k=\"", "\""},
+      {"only the outer pair goes", "k=\"\"x\"\"", "\"x\""},
+      {"tab, vertical tab, form feed", "k=\t\v\fx\f\v\t", "x"},
+      {"a trailing Ctrl-Z", "k= x \x1A", "x"},
+      {"an ideographic space stays", "k=\u3000x\u3000", "\u3000x\u3000"},
+      {"a NUL ends the value", std::string("k= ab\0cd", 8), "ab"},
+      {"a NUL ends the name only", std::string("k\0junk=v", 8), "v"},
+  };
+  for (const auto& c : cases) {
+    const auto document = IniDocument::Parse(*toolkit::Utf8ToCp932("[Section]\r\n" + c.line + "\r\n"));
+    EXPECT_EQ(document.Get("Section", "k"), c.value) << c.why;
+  }
+}
+
+TEST(IniReading, TheFirstOfADuplicateKeyWinsAndOnlyAsciiLettersFoldTheirCase) {
+  const auto document = IniDocument::Parse(*toolkit::Utf8ToCp932("[Section]\r\nK=1\r\nk=2\r\nＡ=3\r\n"));
+  EXPECT_EQ(document.Get("Section", "k"), "1");
+  EXPECT_EQ(document.Get("Section", "Ａ"), "3");
+  EXPECT_EQ(document.Get("Section", "ａ"), std::nullopt);  // full-width letters keep their case
+}
+
+TEST(IniReading, EveryLineEndTheProfileReaderKnowsEndsALine) {
+  for (const std::string end : {"\r\n", "\n", "\r", "\r\r\n"}) {
+    const auto document = IniDocument::Parse("[Section]" + end + "a= 1" + end + "b=2" + end + "[Next]" + end + "c=3");
+    EXPECT_EQ(document.Get("Section", "a"), "1");
+    EXPECT_EQ(document.Get("Section", "b"), "2");
+    EXPECT_EQ(document.Get("Section", "c"), std::nullopt);
+    EXPECT_EQ(document.Get("Next", "c"), "3");
+  }
+}
+
+TEST(IniReading, ACp932TrailByteNeverSplitsACharacter) {
+  // "ソ" is 0x83 0x5C and "ー" 0x81 0x5B; 0x85 0x5D is a pair CP932 leaves
+  // unassigned. None of them is a backslash or a bracket.
+  const auto document = IniDocument::Parse("[\x83\x5C\x85\x5D]\r\nk=\x81\x5B]\r\n[\x83\x5C\x81\x5B]\r\nk=2\r\n");
+  EXPECT_EQ(document.Get("ソ\uFFFD", "k"), "ー]");
+  EXPECT_EQ(document.Get("ソー", "k"), "2");
+}
+
+TEST(IniWriting, EveryTextWithoutALineBreakReadsBackAsItIs) {
+  const std::string texts[] = {" photos ", "\"quoted\"", "'", "x\x1A", "\tfolder", "caf\xE9", "旅行〜夏", "a=b",
+                               "\"", "", "ends with '"};
+  for (const auto& text : texts) {
+    IniDocument document;
+    document.Set("Section", "k", StoredText(text));
+    EXPECT_EQ(IniDocument::Parse(document.Serialize()).Get("Section", "k"), text) << text;
+  }
+  EXPECT_EQ(StoredText("/plain path"), "/plain path");
+  EXPECT_EQ(StoredText(" x"), "\" x\"");
+}
+
+TEST(IniWriting, ACarriageReturnOnlyFileIsRewrittenLineByLine) {
+  auto document = IniDocument::Parse("; mine\r[Section]\rA= 1\rB= 2\r");
+  document.Set("Section", "A", " 5");
+  document.Set("Section", "C", " 3");
+  EXPECT_EQ(document.Serialize(), "; mine\r\n[Section]\r\nA= 5\r\nB= 2\r\nC= 3\r\n");
+}
+
+TEST(IniWriting, AFileOfMillionsOfEmptyLinesKeepsThemAndTakesANewKey) {
+  const std::string blank(2'000'000, '\n');
+  auto document = IniDocument::Parse("[Section]\nA=1\n" + blank + "; end\n\n");
+  document.Set("Section", "B", "2");
+  const std::string text = document.Serialize();
+  EXPECT_EQ(text.size(), std::string("[Section]\r\nA=1\r\n").size() + 2 * blank.size() + 14);
+  EXPECT_EQ(text.substr(text.size() - 14), "; end\r\nB=2\r\n\r\n");
+}
+
+// Links, FIFOs and never-answering files are POSIX kinds of files; the
+// Windows build's counterparts are tested in toolkit/files_win32_test.cpp.
+#ifndef _WIN32
+TEST(IniSaving, ALinkedFileIsReplacedWhereItLiesAndTheLinkStays) {
+  TempFolder folder;
+  const std::string dotfiles = folder.MakeFolder("dotfiles");
+  const std::string target = folder.Write("dotfiles/Pelmora.ini", "[Section]\r\na=old\r\n");
+  const std::string link = folder / "Pelmora.ini";
+  std::filesystem::create_symlink("dotfiles/Pelmora.ini", link);
+  ASSERT_TRUE(WriteIniValue("Section", "a", "new", link));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(target), "[Section]\r\na=new\r\n");
+  // No temporary file is left beside the link or the target.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dotfiles)) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+#endif
+
+TEST(IniSaving, AReadOnlyFileOrOneThatIsNoFileIsLeftAsItIs) {
+  TempFolder folder;
+  const std::string file = folder.Write("Pelmora.ini", "[Section]\r\na=old\r\n");
+  folder.MakeReadOnly("Pelmora.ini");
+  IniDocument document;
+  document.Set("Section", "a", "new");
+  EXPECT_EQ(document.Save(file), WriteProblem::kReadOnly);
+  EXPECT_EQ(ReadFile(file), "[Section]\r\na=old\r\n");
+
+#ifndef _WIN32
+  const std::string fifo = folder / "fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(document.Save(fifo), WriteProblem::kNotAFile);
+#endif
+  EXPECT_EQ(document.Save(folder.Path()), WriteProblem::kNotAFile);
+  EXPECT_EQ(document.Save(folder / "missing/Pelmora.ini"), WriteProblem::kCannotWrite);
+}
+
+#ifndef _WIN32
+TEST(IniLoading, AFileThatNeverAnswersReadsAsNoFile) {
+  TempFolder folder;
+  const std::string fifo = folder / "Pelmora.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_TRUE(toolkit::testing::FinishesWithin(std::chrono::seconds(3),
+                                               [&] { return ReadIniValue("Section", "a", fifo).empty(); }));
 }
 #endif
 

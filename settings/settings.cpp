@@ -5,37 +5,46 @@
 namespace settings {
 namespace {
 
-// Every numeric key, in the order it is read, with its default for an empty
-// value and its rounding. The folder and file keys follow their own rules.
-struct NumberKey {
-  const char* key;
-  int16_t Settings::*field;
-  int16_t fallback;
-  Rounding rounding;
-};
-
-constexpr NumberKey kLeadingNumbers[] = {
-    {"画像ﾁｪﾝｼﾞ", &Settings::ChangeMode, 0, Rounding::kDown},
-    {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", &Settings::SlideSpeed, 5, Rounding::kNearest},
-    {"波のｻｲｽﾞ", &Settings::WaveSize, 20, Rounding::kNearest},
-    {"波のｽﾋﾟｰﾄﾞ", &Settings::WaveSpeed, 50, Rounding::kNearest},
-};
-constexpr char kKindKey[] = "画像種類_";
-constexpr char kFolderKey[] = "画像のﾌｫﾙﾀﾞ";
-constexpr char kBgmKindKey[] = "BGM区分";
-constexpr char kBgmRepeatKey[] = "BGMﾘﾋﾟｰﾄ";
-constexpr char kBgmFileKey[] = "BGMﾌｧｲﾙ";
-
-std::string KindKey(int index) { return kKindKey + std::to_string(index); }
-
 // Empty gives the fallback; a value that does not convert leaves the field.
-void ReadNumberInto(const IniDocument& file, const char* key, int16_t& field, int16_t fallback, Rounding rounding) {
-  const std::string text = file.Get(kSection, key).value_or("");
+void ReadNumberInto(const IniDocument& file, const SettingKey& key, Settings& settings) {
+  const std::string text = file.Get(kSection, key.key).value_or("");
+  int16_t& field = key.number(settings);
   if (text.empty()) {
-    field = fallback;
-  } else if (const auto number = ReadNumber(text, rounding)) {
+    field = key.fallback;
+  } else if (const auto number =
+                 ReadNumber(text, key.kind == KeyKind::kNumberNearest ? Rounding::kNearest : Rounding::kDown)) {
     field = *number;
   }
+}
+
+// The stored form of one key's value, taking it from where saving takes it.
+std::string ValueToSave(const SettingKey& key, Settings& settings, const DialogControls& controls) {
+  switch (key.source) {
+    case SaveSource::kSlideSpeedBar:
+      return WriteNumber(controls.SlideSpeedValue());
+    case SaveSource::kWaveSizeBar:
+      return WriteNumber(controls.WaveSizeValue());
+    case SaveSource::kWaveSpeedBar:
+      return WriteNumber(controls.WaveSpeedValue());
+    case SaveSource::kFolderPathCaption:
+      settings.*key.text = controls.FolderPathCaption();
+      break;
+    case SaveSource::kRepeatText: {
+      // A number out of range keeps the old value; anything else that is not
+      // a number (the empty text included) means no repeat.
+      const std::string repeat = controls.RepeatText();
+      if (const auto number = ReadNumber(repeat, Rounding::kNearest)) {
+        key.number(settings) = *number;
+      } else if (!IsNumber(repeat)) {
+        key.number(settings) = 0;
+      }
+      break;
+    }
+    case SaveSource::kRecord:
+      break;
+  }
+  if (key.kind == KeyKind::kText) return StoredText(settings.*key.text);
+  return WriteNumber(key.number(settings));
 }
 
 }  // namespace
@@ -53,22 +62,22 @@ bool WriteIniValue(const std::string& section, const std::string& key, const std
                    const std::string& file) {
   IniDocument document = IniDocument::Load(file);
   document.Set(section, key, value);
-  return document.Save(file);
+  return document.Save(file) == WriteProblem::kNone;
 }
 
 void LoadSettings(Settings& settings, pictures::PictureList& pictures, const std::string& file,
                   toolkit::FileSystem& files) {
   // One read of the file serves every key.
   const IniDocument document = IniDocument::Load(file);
-  for (const auto& key : kLeadingNumbers) {
-    ReadNumberInto(document, key.key, settings.*key.field, key.fallback, key.rounding);
-  }
-  for (int index = 0; index < 4; ++index) {
-    ReadNumberInto(document, KindKey(index).c_str(), settings.KindOn[index], 1, Rounding::kDown);
+  for (const auto& key : kSettingKeys) {
+    if (key.kind == KeyKind::kText) {
+      settings.*key.text = document.Get(kSection, key.key).value_or("");
+    } else {
+      ReadNumberInto(document, key, settings);
+    }
   }
 
   pictures.PictureCount = 0;
-  settings.PictureFolder = document.Get(kSection, kFolderKey).value_or("");
   if (!settings.PictureFolder.empty()) {
     if (pictures::FolderExists(settings.PictureFolder, files)) {
       pictures::BuildPictureList(pictures, settings.PictureFolder, settings.KindOn, files);
@@ -77,37 +86,20 @@ void LoadSettings(Settings& settings, pictures::PictureList& pictures, const std
     }
   }
 
-  ReadNumberInto(document, kBgmKindKey, settings.BgmKind, 0, Rounding::kDown);
-  ReadNumberInto(document, kBgmRepeatKey, settings.BgmRepeat, 0, Rounding::kDown);
-
-  settings.BgmFile = document.Get(kSection, kBgmFileKey).value_or("");
   if (!settings.BgmFile.empty() && !pictures::FileReadable(settings.BgmFile, files)) settings.BgmFile.clear();
   if (settings.BgmFile.empty() && settings.BgmKind == 2) settings.BgmKind = 0;
 }
 
-bool SaveSettings(Settings& settings, const DialogControls& controls, const std::string& file) {
+SaveResult SaveSettings(Settings& settings, const DialogControls& controls, const std::string& file) {
   IniDocument document = IniDocument::Load(file);
-  document.Set(kSection, kLeadingNumbers[0].key, WriteNumber(settings.ChangeMode));
-  document.Set(kSection, kLeadingNumbers[1].key, WriteNumber(controls.SlideSpeedValue()));
-  document.Set(kSection, kLeadingNumbers[2].key, WriteNumber(controls.WaveSizeValue()));
-  document.Set(kSection, kLeadingNumbers[3].key, WriteNumber(controls.WaveSpeedValue()));
-  settings.PictureFolder = controls.FolderPathCaption();
-  document.Set(kSection, kFolderKey, settings.PictureFolder);
-  for (int index = 0; index < 4; ++index) {
-    document.Set(kSection, KindKey(index), WriteNumber(settings.KindOn[index]));
+  for (const auto& key : kSettingKeys) {
+    const std::string value = ValueToSave(key, settings, controls);
+    // Nothing is written when one text cannot be: the file keeps all of its
+    // old contents.
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return {WriteProblem::kNone, key.key};
+    document.Set(kSection, key.key, value);
   }
-  document.Set(kSection, kBgmKindKey, WriteNumber(settings.BgmKind));
-  // A number out of range keeps the old value; anything else that is not a
-  // number (the empty text included) means no repeat.
-  const std::string repeat = controls.RepeatText();
-  if (const auto number = ReadNumber(repeat, Rounding::kNearest)) {
-    settings.BgmRepeat = *number;
-  } else if (!IsNumber(repeat)) {
-    settings.BgmRepeat = 0;
-  }
-  document.Set(kSection, kBgmRepeatKey, WriteNumber(settings.BgmRepeat));
-  document.Set(kSection, kBgmFileKey, settings.BgmFile);
-  return document.Save(file);
+  return {document.Save(file), nullptr};
 }
 
 }  // namespace settings

@@ -1,7 +1,8 @@
 // The user's settings and the settings file that keeps them between runs.
 //
-// One table (kKeys in settings.cpp) names every key with its default and how
-// its value is read; loading, saving and their tests walk it.
+// One table (kSettingKeys) names every key with its default, how its value is
+// read and written and where saving takes it from; loading, saving and their
+// tests walk it.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "pictures/picture_list.h"
+#include "settings/ini_file.h"
 #include "toolkit/files.h"
 
 namespace settings {
@@ -31,6 +33,61 @@ struct Settings {
 };
 
 enum class Rounding { kDown, kNearest };
+
+// How a key's value is read and written.
+enum class KeyKind {
+  kNumberDown,     // a number rounded down
+  kNumberNearest,  // a number to nearest, halves to even
+  kText,           // a text taken as it is
+};
+
+// Where SaveSettings takes a key's value from.
+enum class SaveSource {
+  kRecord,             // the field itself
+  kSlideSpeedBar,      // the dialog's scroll bars; the record keeps its own
+  kWaveSizeBar,
+  kWaveSpeedBar,
+  kFolderPathCaption,  // the folder label, copied into the record first
+  kRepeatText,         // the repeat box, read into the record first
+};
+
+struct SettingKey {
+  const char* key;
+  KeyKind kind;
+  int16_t fallback;   // a number's value when the key is missing or empty
+  bool leadingBlank;  // numbers are stored with a blank before a value that is not negative
+  int16_t& (*number)(Settings&);  // the field of a number
+  std::string Settings::*text;    // the field of a text
+  SaveSource source;
+};
+
+// Every key, in the order a fresh file lists them. Loading reads each into its
+// field and then tests the folder (with the kinds known) and the music file
+// (with the music kind known).
+inline constexpr SettingKey kSettingKeys[] = {
+    {"画像ﾁｪﾝｼﾞ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.ChangeMode; }, nullptr,
+     SaveSource::kRecord},
+    {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", KeyKind::kNumberNearest, 5, true, [](Settings& s) -> int16_t& { return s.SlideSpeed; }, nullptr,
+     SaveSource::kSlideSpeedBar},
+    {"波のｻｲｽﾞ", KeyKind::kNumberNearest, 20, true, [](Settings& s) -> int16_t& { return s.WaveSize; }, nullptr,
+     SaveSource::kWaveSizeBar},
+    {"波のｽﾋﾟｰﾄﾞ", KeyKind::kNumberNearest, 50, true, [](Settings& s) -> int16_t& { return s.WaveSpeed; }, nullptr,
+     SaveSource::kWaveSpeedBar},
+    {"画像のﾌｫﾙﾀﾞ", KeyKind::kText, 0, false, nullptr, &Settings::PictureFolder, SaveSource::kFolderPathCaption},
+    {"画像種類_0", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[0]; }, nullptr,
+     SaveSource::kRecord},
+    {"画像種類_1", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[1]; }, nullptr,
+     SaveSource::kRecord},
+    {"画像種類_2", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[2]; }, nullptr,
+     SaveSource::kRecord},
+    {"画像種類_3", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[3]; }, nullptr,
+     SaveSource::kRecord},
+    {"BGM区分", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.BgmKind; }, nullptr,
+     SaveSource::kRecord},
+    {"BGMﾘﾋﾟｰﾄ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.BgmRepeat; }, nullptr,
+     SaveSource::kRepeatText},
+    {"BGMﾌｧｲﾙ", KeyKind::kText, 0, false, nullptr, &Settings::BgmFile, SaveSource::kRecord},
+};
 
 // A number in the usual decimal notation (optional sign, digits, optional
 // fraction, blanks around it), rounded down or to nearest with halves to even;
@@ -69,9 +126,20 @@ class DialogControls {
   virtual std::string RepeatText() const = 0;
 };
 
+struct SaveResult {
+  // kNone when saved. kCannotWrite, kReadOnly, kNotAFile: the file could not
+  // or may not be replaced.
+  WriteProblem problem = WriteProblem::kNone;
+  // Set instead when a text holds a line break (or a NUL), which would split
+  // its line in the file and turn the rest into keys of its own: the key of
+  // that text.
+  const char* refusedKey = nullptr;
+  explicit operator bool() const { return problem == WriteProblem::kNone && refusedKey == nullptr; }
+};
+
 // Writes all twelve keys from the record and the dialog's controls in one
-// atomic replacement of the file. False (and the file as it was) when it
-// cannot be written.
-bool SaveSettings(Settings& settings, const DialogControls& controls, const std::string& file);
+// atomic replacement of the file. When anything fails, the file stays as it
+// was.
+SaveResult SaveSettings(Settings& settings, const DialogControls& controls, const std::string& file);
 
 }  // namespace settings

@@ -1,6 +1,9 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/text_encoding.h"
@@ -91,6 +94,16 @@ TEST_F(SettingsFileTest, AFolderThatCannotBeListedIsDropped) {
 
 TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSoundFiles) {
   const std::string song = folder_.Write("song.mp3");
+#ifdef _WIN32
+  // Windows' devices go by names of their own.
+  const std::string fifo = "NUL";
+  const std::string zero = "CON";
+#else
+  const std::string fifo = folder_ / "fifo.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string zero = folder_ / "zero.wav";
+  std::filesystem::create_symlink("/dev/zero", zero);
+#endif
   struct Case {
     const char* kind;
     std::string file;
@@ -102,6 +115,8 @@ TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSou
       {"2", folder_ / "missing.mp3", 0, ""},
       {"1", folder_ / "missing.mp3", 1, ""},
       {"2", folder_.Path(), 0, ""},  // a folder is no music file
+      {"2", fifo, 0, ""},            // nor a FIFO, which never ends
+      {"2", zero, 0, ""},            // nor a device
   };
   for (const auto& c : cases) {
     WriteFile(std::string("[Section]\r\nBGM区分=") + c.kind + "\r\nBGMﾌｧｲﾙ=" + c.file + "\r\n");
@@ -218,6 +233,137 @@ TEST_F(SettingsFileTest, AFailedSaveIsReportedAndTheOldFileStays) {
   Controls controls;
   EXPECT_FALSE(SaveSettings(s, controls, folder_ / "missing-folder/Pelmora.ini"));
   EXPECT_EQ(ReadIniValue(kSection, "BGM区分", file_), "1");
+}
+
+TEST_F(SettingsFileTest, FolderNamesSurviveASaveAndAReloadByteForByte) {
+  // A wave dash CP932 would turn into a full-width tilde, Latin-1 bytes that
+  // are no UTF-8, blanks, quotes; the music file's name ends with a blank.
+#ifdef _WIN32
+  // Windows names are UTF-16 text (never bytes that are not UTF-8), hold no
+  // quotes and lose a trailing blank.
+  const char* const names[] = {"旅行〜夏", " with blanks", "ｶﾀｶﾅ 写真"};
+  const std::string songName = "/song.mp3";
+#else
+  const char* const names[] = {"旅行〜夏", "caf\xE9", " with blanks", "\"quoted\"", "\x8E\xCA\x90\x5E"};
+  const std::string songName = "/song.mp3 ";
+#endif
+  for (const std::string name : names) {
+    const std::string folder = folder_.MakeFolder(name);
+    folder_.Write(name + "/a.jpg");
+    const std::string song = folder_.Write(name + songName);
+    Settings s;
+    s.KindOn = {1, 1, 1, 1};
+    s.BgmKind = 2;
+    s.BgmFile = song;
+    Controls controls;
+    controls.folder = folder;
+    ASSERT_TRUE(SaveSettings(s, controls, file_)) << name;
+    const Settings loaded = Load();
+    EXPECT_EQ(loaded.PictureFolder, folder) << name;
+    EXPECT_EQ(loaded.BgmFile, song) << name;
+    EXPECT_EQ(pictures_.PictureCount, 1) << name;
+    std::filesystem::remove(file_);
+  }
+}
+
+TEST_F(SettingsFileTest, ALineBreakInANameIsRefusedAndTheFileKeepsItsContents) {
+  WriteFile("[Section]\r\n画像種類_2= 1\r\n");
+  const std::string before = ReadFile(file_);
+  for (const std::string folder : {"/tmp/x\n画像種類_2= 0", "/tmp/x\r画像種類_2= 0"}) {
+    Settings s;
+    Controls controls;
+    controls.folder = folder;
+    const SaveResult result = SaveSettings(s, controls, file_);
+    EXPECT_FALSE(result);
+    EXPECT_STREQ(result.refusedKey, "画像のﾌｫﾙﾀﾞ");
+    EXPECT_EQ(ReadFile(file_), before);
+  }
+  Settings s;
+  s.BgmFile = "/music/a\nb.mp3";
+  Controls controls;
+  EXPECT_STREQ(SaveSettings(s, controls, file_).refusedKey, "BGMﾌｧｲﾙ");
+  EXPECT_EQ(ReadFile(file_), before);
+}
+
+TEST_F(SettingsFileTest, ValuesWrittenByHandAreReadAsTheUserMeantThem) {
+  const std::string pictures = folder_.MakeFolder("写真");
+  folder_.Write("写真/a.jpg");
+  for (const std::string end : {"\r\n", "\r\r\n", "\r", "\n"}) {
+    WriteFile("[Section]" + end + "画像のﾌｫﾙﾀﾞ=\"" + pictures + "\"" + end + "ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ=\"7\"" + end +
+              "波のｻｲｽﾞ=''" + end + "波のｽﾋﾟｰﾄﾞ=\t70\x1A" + end);
+    const Settings s = Load();
+    EXPECT_EQ(s.PictureFolder, pictures);
+    EXPECT_EQ(pictures_.PictureCount, 1);
+    EXPECT_EQ(s.SlideSpeed, 7);
+    EXPECT_EQ(s.WaveSize, 20);  // empty quotes: an empty value, the default
+    EXPECT_EQ(s.WaveSpeed, 70);
+  }
+}
+
+TEST_F(SettingsFileTest, SavingOverACarriageReturnFileRewritesItsKeysInPlace) {
+  folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932("[Section]\rｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 3\rExtra=keep\r"));
+  Settings s;
+  Controls controls;
+  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  const std::string text = toolkit::Cp932ToUtf8(ReadFile(file_));
+  EXPECT_EQ(text.rfind("[Section]\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 7\r\nExtra=keep\r\n画像ﾁｪﾝｼﾞ= 0\r\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("\r[", 0), std::string::npos);
+}
+
+#ifndef _WIN32
+// Links are a POSIX matter; a read-only file on Windows is tested in
+// toolkit/files_win32_test.cpp.
+TEST_F(SettingsFileTest, SavingThroughALinkWritesItsTargetAndAReadOnlyFileIsNotWritten) {
+  const std::string target = folder_.Write("dotfiles/Pelmora.ini", "[Section]\r\n");
+  std::filesystem::create_symlink(target, file_);
+  Settings s;
+  Controls controls;
+  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  EXPECT_TRUE(std::filesystem::is_symlink(file_));
+  EXPECT_EQ(ReadIniValue(kSection, "画像のﾌｫﾙﾀﾞ", target), "/photos");
+
+  ::chmod(target.c_str(), 0444);
+  const std::string before = ReadFile(target);
+  controls.folder = "/elsewhere";
+  const SaveResult result = SaveSettings(s, controls, file_);
+  EXPECT_EQ(result.problem, WriteProblem::kReadOnly);
+  EXPECT_EQ(ReadFile(target), before);
+}
+#endif
+
+// Saving and loading walk one table: a key written from one field is read
+// back into that same field, whatever the table's order.
+TEST_F(SettingsFileTest, EveryKeyOfTheTableIsWrittenFromAndReadIntoItsOwnField) {
+  const std::string song = folder_.Write("song.mp3");
+  Settings s;
+  int16_t next = 2;
+  for (const auto& key : kSettingKeys) {
+    if (key.kind != KeyKind::kText) key.number(s) = next++;
+  }
+  s.BgmFile = song;
+  Controls controls;
+  controls.folder = folder_.Path();
+  controls.slide = s.SlideSpeed;
+  controls.size = s.WaveSize;
+  controls.speed = s.WaveSpeed;
+  controls.repeat = std::to_string(s.BgmRepeat);
+  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  for (const auto& key : kSettingKeys) {
+    const std::string stored = ReadIniValue(kSection, key.key, file_);
+    if (key.kind == KeyKind::kText) {
+      EXPECT_EQ(stored, s.*key.text) << key.key;
+    } else {
+      EXPECT_EQ(stored, std::to_string(key.number(s))) << key.key;
+    }
+  }
+  Settings loaded = Load();
+  for (const auto& key : kSettingKeys) {
+    if (key.kind == KeyKind::kText) {
+      EXPECT_EQ(loaded.*key.text, s.*key.text) << key.key;
+    } else {
+      EXPECT_EQ(key.number(loaded), key.number(s)) << key.key;
+    }
+  }
 }
 
 }  // namespace

@@ -31,8 +31,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
   CommandLine result;
   result.argumentText = toolkit::ArgumentText(arguments);
   // XScreenSaver's settings preview passes both --root and --window-id: the
-  // named window wins, wherever it stands.
+  // named window wins, wherever it stands, and $XSCREENSAVER_WINDOW is read
+  // only when no window is named.
   bool windowNamed = false;
+  bool root = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--help") {
@@ -41,14 +43,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
       result.version = true;
     } else if (argument == "--root" || argument == "-root") {
       result.hostMode = true;
-      if (xscreensaverWindow && !windowNamed) {
-        const auto id = StrictWindowId(*xscreensaverWindow);
-        if (!id) {
-          result.error = "XSCREENSAVER_WINDOW does not name a window: " + *xscreensaverWindow;
-        } else {
-          result.hostWindow = *id;
-        }
-      }
+      root = true;
     } else if (argument == "--window-id" || argument == "-window-id" || argument.rfind("--window-id=", 0) == 0) {
       result.hostMode = true;
       std::string value;
@@ -66,6 +61,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
       }
     }
   }
+  if (root && !windowNamed && xscreensaverWindow) {
+    if (const auto id = StrictWindowId(*xscreensaverWindow)) {
+      result.hostWindow = *id;
+    } else {
+      result.error = "XSCREENSAVER_WINDOW does not name a window: " + *xscreensaverWindow;
+    }
+  }
   return result;
 }
 
@@ -74,7 +76,8 @@ unsigned long ReadWindowHandle(const std::string& windowArgument) {
   while (i < windowArgument.size() && (windowArgument[i] == ' ' || windowArgument[i] == '\t')) ++i;
   const bool hex = i + 2 < windowArgument.size() && windowArgument[i] == '0' &&
                    (windowArgument[i + 1] == 'x' || windowArgument[i + 1] == 'X');
-  uint64_t value = 0;
+  // Taken to 32 bits: the digits beyond them wrap away.
+  uint32_t value = 0;
   const int base = hex ? 16 : 10;
   if (hex) i += 2;
   for (; i < windowArgument.size(); ++i) {
@@ -84,9 +87,7 @@ unsigned long ReadWindowHandle(const std::string& windowArgument) {
     if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
     if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
     if (digit < 0) break;
-    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-    // A number that cannot be a 32-bit window id names no window.
-    if (value > UINT32_MAX) return 0;
+    value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
   }
   return static_cast<unsigned long>(value);
 }

@@ -31,7 +31,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
 
 // The window argument read leniently: leading blanks skipped, the longest
 // decimal number at the start (or a 0x hexadecimal one) taken, 0 when there is
-// none; wrapped to 32 bits as a window id. 
+// none; taken to its low 32 bits, the size of a window id.
 unsigned long ReadWindowHandle(const std::string& windowArgument);
 
 }  // namespace startup

@@ -13,6 +13,8 @@ TEST(ReadWindowHandle, ReadsLenientlyAndAcceptsHexadecimal) {
       {"1234", 1234},       {"  1234", 1234},     {"1234abc", 1234}, {"abc", 0},
       {"", 0},              {"0x2a00007", 0x2a00007}, {"0X1F", 0x1F}, {"0x", 0},
       {"4294967295", 4294967295UL}, {"4294967296", 0}, {"-5", 0},
+      // Wider than 32 bits: taken to the low 32.
+      {"4294967297", 1}, {"18446744073709551617", 1}, {"0x1000000002a", 0x2a},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadWindowHandle(c.text), c.handle) << '"' << c.text << '"';
 }
@@ -39,6 +41,14 @@ TEST(ParseCommandLine, JoinsTheArgumentsAndRecognisesTheLinuxForms) {
   EXPECT_TRUE(ParseCommandLine({"--window-id"}, std::nullopt).error.has_value());
   EXPECT_TRUE(ParseCommandLine({"--window-id", "12x"}, std::nullopt).error.has_value());
   EXPECT_TRUE(ParseCommandLine({"--root"}, std::string("nonsense")).error.has_value());
+  // A named window makes a malformed $XSCREENSAVER_WINDOW irrelevant, wherever
+  // --root stands.
+  for (const std::vector<std::string>& both : {std::vector<std::string>{"--root", "--window-id", "0x77"},
+                                               {"--window-id", "0x77", "--root"}}) {
+    const auto parsed = ParseCommandLine(both, std::string("nonsense"));
+    EXPECT_FALSE(parsed.error.has_value()) << both[0];
+    EXPECT_EQ(parsed.hostWindow, 0x77UL) << both[0];
+  }
 }
 
 }  // namespace

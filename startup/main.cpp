@@ -13,6 +13,7 @@
 #include "startup/preview.h"
 #include "startup/settings_location.h"
 #include "toolkit/process.h"
+#include "toolkit/window_finder.h"
 
 namespace {
 
@@ -44,10 +45,22 @@ class RealModeWindows final : public startup::ModeWindows {
   int RunPreview(const std::string& windowArgument) override { return startup::RunPreview(windowArgument); }
 
   int RunSettingsDialog(startup::ProgramState& state) override {
+    startup::MakeSettingsFolder(settingsFile_);
     return dialog::ShowSettingsDialog(state.Settings, state.Pictures, settingsFile_, files_);
   }
 
   int RunShow(startup::ProgramState& state, const std::string& argumentText, unsigned long hostWindow) override {
+    // Without an X server the window system would fall back to drawing off
+    // screen, and a show nobody sees would run with nothing to end it.
+    if (toolkit::X11RootWindow() == 0) {
+      const char* display = std::getenv("DISPLAY");
+      if (display == nullptr || *display == '\0') {
+        std::fputs("pelmora: the show needs an X display, and DISPLAY is not set\n", stderr);
+      } else {
+        std::fprintf(stderr, "pelmora: the show needs an X display, and none answers at DISPLAY=%s\n", display);
+      }
+      return 1;
+    }
     auto music = music::CreateShowMusic(state.Settings);
     saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, hostWindow};

@@ -35,17 +35,6 @@ void PrepareShowOrder(ProgramState& state, toolkit::Random& random) {
 
 }  // namespace
 
-bool IsWindowsNT(toolkit::SystemServices& system) {
-  const auto platformId = system.PlatformId();
-  return platformId && *platformId == 2;
-}
-
-void SetSaverRunning(toolkit::SystemServices& system, bool flag) {
-  // The flag is taken inverted: false sets the mark (all bits), true clears it.
-  const int32_t value = flag ? -1 : 0;
-  system.SetScreenSaverRunning(~value);
-}
-
 MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows& windows, ProgramState& state) {
   if (platform.windows.CaptionExists(kSaverCaption) || platform.windows.CaptionExists(kDialogCaption)) {
     return {Outcome::kAlreadyRunning, 0};

@@ -62,9 +62,8 @@ struct MainResult {
 
 MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows& windows, ProgramState& state);
 
-// The NT-family test and the running mark.
-bool IsWindowsNT(toolkit::SystemServices& system);
-// The flag is taken inverted: false sets the mark, true clears it.
-void SetSaverRunning(toolkit::SystemServices& system, bool flag);
+// The NT-family test and the running mark, shared with the show.
+using toolkit::IsWindowsNT;
+using toolkit::SetSaverRunning;
 
 }  // namespace startup

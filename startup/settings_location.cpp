@@ -25,12 +25,13 @@ std::string SettingsFile() {
     configHome = std::string(home) + "/.config";
   }
   const bool writable = ::access(folder.c_str(), W_OK) == 0;
-  const std::string file = SettingsFileFor(folder, writable, configHome);
-  if (!writable && !configHome.empty()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(configHome + "/pelmora", ignored);
-  }
-  return file;
+  return SettingsFileFor(folder, writable, configHome);
+}
+
+void MakeSettingsFolder(const std::string& settingsFile) {
+  const auto folder = std::filesystem::path(settingsFile).parent_path();
+  std::error_code ignored;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
 }
 
 }  // namespace startup

@@ -13,8 +13,12 @@ namespace startup {
 std::string SettingsFileFor(const std::string& programFolder, bool programFolderWritable,
                             const std::string& configHome);
 
-// The settings file of this process, creating the configuration folder when
-// it is the one chosen.
+// The settings file of this process. Only reading it needs no folder, so
+// nothing is created here (the preview reads no settings at all).
 std::string SettingsFile();
+
+// Creates the folder of the settings file when it is missing, before the
+// settings dialog may save there.
+void MakeSettingsFolder(const std::string& settingsFile);
 
 }  // namespace startup

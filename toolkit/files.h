@@ -1,5 +1,6 @@
 // The file services the picture list and the settings store rely on: a folder
-// listing by wildcard pattern with attribute values, and a readability test.
+// listing by wildcard pattern with attribute values, a readability test, and
+// the one way every file the program reads is opened.
 //
 // Attribute values follow the bits the show's scans compare against, mapped
 // from POSIX file types and permissions (see files_posix.cpp).
@@ -44,15 +45,36 @@ class FileSystem {
   // read. May be called from several threads at once.
   virtual std::optional<int> AttributesOf(const std::string& path) = 0;
 
-  // True when the file can be opened for reading (a folder cannot).
+  // True when the file is a regular file that can be opened for reading (a
+  // folder, a FIFO or a device is not).
   virtual bool CanOpenForReading(const std::string& path) = 0;
 };
 
-// Replaces the file at `path` with `bytes` in one step: written beside it and
-// flushed to the disk first, so a crash leaves either the old file or the new
-// one, never a part; a replaced file keeps its permissions. False when it
-// could not be written (the old file is then as it was).
-bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+// Opens `path` for reading only when it is a regular file, without waiting:
+// a FIFO with no writer, a device or a socket would otherwise hold the open or
+// the reads for ever. Returns a descriptor (close-on-exec, reads blocking as
+// usual, which for a regular file they never do for long) or -1.
+int OpenRegularFile(const std::string& path);
+
+// The first `limit` bytes of a regular file (all of it when it is smaller),
+// opened as OpenRegularFile does; nullopt when it cannot be read. `whole`, when
+// given, tells whether the file held nothing beyond what was read.
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole = nullptr);
+
+// How replacing a file went.
+enum class Replaced {
+  kDone,
+  kCannotWrite,  // no such folder, no room, no permission
+  kReadOnly,     // the user made the file read-only: it is not replaced
+  kNotAFile,     // the name is taken by a folder, a FIFO, a device
+};
+
+// Replaces the file that `path` finally names (links are followed and stay
+// as they are) with `bytes` in one step: written beside it and flushed to the
+// disk first, so a crash leaves either the old file or the new one, never a
+// part. The new file keeps the permissions of the one it replaces. When it
+// fails, the old file is as it was and nothing is left beside it.
+Replaced ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 // The real file system of this machine.
 FileSystem& RealFileSystem();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "toolkit/files.h"
 #include "toolkit/testing/temp_folder.h"
@@ -72,6 +74,34 @@ TEST(FileSystem, OnlyFilesCanBeOpenedForReading) {
   EXPECT_TRUE(RealFileSystem().CanOpenForReading(folder / "song.mp3"));
   EXPECT_FALSE(RealFileSystem().CanOpenForReading(folder / "missing.mp3"));
   EXPECT_FALSE(RealFileSystem().CanOpenForReading(folder.Path()));
+}
+
+// A file that never answers must not hold the program: a FIFO nobody writes
+// blocks a plain open() for ever, a device reads for ever.
+TEST(RegularFiles, OnlyRegularFilesAreOpenedAndReadsAreBounded) {
+  TempFolder folder;
+  const std::string fifo = folder / "Pelmora.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string link = folder / "zero.wav";
+  std::filesystem::create_symlink("/dev/zero", link);
+  const std::string file = folder.Write("song.wav", "0123456789");
+  const std::string toFile = folder / "link.wav";
+  std::filesystem::create_symlink(file, toFile);
+
+  for (const auto& path : {fifo, link, folder.Path(), folder / "missing"}) {
+    EXPECT_EQ(OpenRegularFile(path), -1) << path;
+    EXPECT_EQ(ReadRegularFile(path, 100), std::nullopt) << path;
+    EXPECT_FALSE(RealFileSystem().CanOpenForReading(path)) << path;
+  }
+
+  bool whole = false;
+  EXPECT_EQ(ReadRegularFile(toFile, 100, &whole), "0123456789");
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(ReadRegularFile(file, 4, &whole), "0123");
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(ReadRegularFile(file, 10, &whole), "0123456789");
+  EXPECT_TRUE(whole);
+  EXPECT_TRUE(RealFileSystem().CanOpenForReading(toFile));
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 // short names (so "*.jpg" there finds "photo.jpeg" too).
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <cwchar>
 #include <string>
@@ -19,6 +22,21 @@ namespace toolkit {
 namespace {
 
 std::wstring LongPath(const std::string& utf8) { return Widen(utf8); }
+
+// A file, opened for reading only when it is one on a disk: a named pipe or
+// a device (CON, COM1) would hold the reads for ever.
+HANDLE OpenRegularFileHandle(const std::string& path) {
+  const HANDLE file = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
 
 // Every bit the file system reports counts, so a read-only file that also
 // carries archive is neither; NORMAL (128), which Windows gives a file with
@@ -85,24 +103,62 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   bool CanOpenForReading(const std::string& path) override {
-    const HANDLE file = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = OpenRegularFileHandle(path);
     if (file == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool regular = ::GetFileInformationByHandle(file, &info) != 0 &&
-                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     ::CloseHandle(file);
-    return regular;
+    return true;
   }
 };
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+int OpenRegularFile(const std::string& path) {
+  const HANDLE file = OpenRegularFileHandle(path);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) ::CloseHandle(file);
+  return fd;
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole) {
+  const HANDLE file = OpenRegularFileHandle(path);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes;
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    bytes.reserve(std::min<uint64_t>(limit, static_cast<uint64_t>(size.QuadPart)));
+  }
+  char buffer[65536];
+  bool failed = false;
+  while (bytes.size() < limit) {
+    DWORD n = 0;
+    if (!::ReadFile(file, buffer, static_cast<DWORD>(std::min(sizeof buffer, limit - bytes.size())), &n, nullptr)) {
+      failed = true;
+      break;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, n);
+  }
+  if (whole != nullptr) {
+    char probe = 0;
+    DWORD n = 0;
+    *whole = bytes.size() < limit || (::ReadFile(file, &probe, 1, &n, nullptr) && n == 0);
+  }
+  ::CloseHandle(file);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) {
   const std::wstring target = LongPath(path);
+  const DWORD existing = ::GetFileAttributesW(target.c_str());
+  const bool exists = existing != INVALID_FILE_ATTRIBUTES;
+  if (exists && (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) return Replaced::kNotAFile;
+  // A file the user made read-only is not replaced.
+  if (exists && (existing & FILE_ATTRIBUTE_READONLY)) return Replaced::kReadOnly;
   const std::wstring temporary = target + L".tmp." + std::to_wstring(::GetCurrentProcessId());
   const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return Replaced::kCannotWrite;
   bool ok = true;
   size_t written = 0;
   while (ok && written < bytes.size()) {
@@ -113,16 +169,14 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   }
   ok = ::FlushFileBuffers(file) != 0 && ok;
   ok = ::CloseHandle(file) != 0 && ok;
-  // The new file keeps the attributes of the one it replaces; a read-only
-  // one is replaced all the same (as a rename does on Linux) and stays
-  // read-only.
-  const DWORD existing = ::GetFileAttributesW(target.c_str());
-  const bool keep = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  if (ok && keep && (existing & FILE_ATTRIBUTE_READONLY)) ::SetFileAttributesW(target.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
   ok = ok && ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (keep) ::SetFileAttributesW(target.c_str(), existing);
-  if (!ok) ::DeleteFileW(temporary.c_str());
-  return ok;
+  if (!ok) {
+    ::DeleteFileW(temporary.c_str());
+    return Replaced::kCannotWrite;
+  }
+  // The new file keeps the attributes of the one it replaces (hidden, say).
+  if (exists) ::SetFileAttributesW(target.c_str(), existing);
+  return Replaced::kDone;
 }
 
 FileSystem& RealFileSystem() {

@@ -2,6 +2,7 @@
 // the Linux build's, on POSIX kinds of files): the attribute bits as Windows
 // keeps them, the listing's own wildcard, and the replacement of a file.
 #include <windows.h>
+#include <io.h>
 
 #include <gtest/gtest.h>
 
@@ -96,26 +97,48 @@ TEST(WindowsFileSystem, OnlyFilesCanBeOpenedForReading) {
   EXPECT_FALSE(RealFileSystem().CanOpenForReading(folder.Path()));
 }
 
-TEST(WindowsFileSystem, AReplacedFileKeepsItsAttributesEvenReadOnly) {
+TEST(WindowsFileSystem, AReplacedFileKeepsItsAttributesAndAReadOnlyOneIsNotReplaced) {
   TempFolder folder;
   const std::string file = folder.Write("Pelmora.ini", "old");
-  SetAttributes(file, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-  ASSERT_TRUE(ReplaceFileContents(file, "new"));
+  SetAttributes(file, FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_EQ(ReplaceFileContents(file, "new"), Replaced::kDone);
   EXPECT_EQ(testing::ReadFile(file), "new");
-  EXPECT_EQ(RealFileSystem().AttributesOf(file), kReadOnly | kHidden | ForcedBits(folder));
+  EXPECT_EQ(RealFileSystem().AttributesOf(file), kHidden | ForcedBits(folder));
+
+  SetAttributes(file, FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(ReplaceFileContents(file, "newer"), Replaced::kReadOnly);
+  EXPECT_EQ(testing::ReadFile(file), "new");
+  SetAttributes(file, FILE_ATTRIBUTE_NORMAL);
 
   const std::string fresh = folder / "設定.ini";
-  ASSERT_TRUE(ReplaceFileContents(fresh, "first"));
+  ASSERT_EQ(ReplaceFileContents(fresh, "first"), Replaced::kDone);
   EXPECT_EQ(testing::ReadFile(fresh), "first");
   // Nothing is left beside them.
   EXPECT_EQ(ListAll(folder / "*.tmp.*", kHidden | kSystem), std::vector<std::string>{});
 }
 
+TEST(WindowsFileSystem, OnlyRegularFilesAreReadAndAsFarAsTheLimit) {
+  TempFolder folder;
+  const std::string file = folder.Write("曲.cue", "0123456789");
+  bool whole = false;
+  EXPECT_EQ(ReadRegularFile(file, 4, &whole), std::optional<std::string>("0123"));
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(ReadRegularFile(file, 10, &whole), std::optional<std::string>("0123456789"));
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(ReadRegularFile(folder.Path(), 10), std::nullopt);
+  EXPECT_EQ(ReadRegularFile("CON", 10), std::nullopt);
+  EXPECT_EQ(ReadRegularFile(folder / "missing", 10), std::nullopt);
+  const int fd = OpenRegularFile(file);
+  ASSERT_GE(fd, 0);
+  ::_close(fd);
+  EXPECT_EQ(OpenRegularFile("NUL"), -1);
+}
+
 TEST(WindowsFileSystem, AFailedReplacementLeavesNothingBehind) {
   TempFolder folder;
-  EXPECT_FALSE(ReplaceFileContents(folder / "no/such/folder/Pelmora.ini", "x"));
+  EXPECT_EQ(ReplaceFileContents(folder / "no/such/folder/Pelmora.ini", "x"), Replaced::kCannotWrite);
   folder.MakeFolder("taken.ini");
-  EXPECT_FALSE(ReplaceFileContents(folder / "taken.ini", "x"));
+  EXPECT_EQ(ReplaceFileContents(folder / "taken.ini", "x"), Replaced::kNotAFile);
   EXPECT_EQ(RealFileSystem().AttributesOf(folder / "taken.ini"), kFolder);
   EXPECT_EQ(ListAll(folder / "*.tmp.*", kHidden | kSystem), std::vector<std::string>{});
 }

@@ -29,6 +29,23 @@ class SystemServices {
 
 SystemServices& LinuxSystemServices();
 
+// The platform id of the NT family, whose system owns the screen-saver
+// password (Linux counts as one).
+inline constexpr uint32_t kNtPlatform = 2;
+
+// True on the NT family; a version that cannot be read is not.
+inline bool IsWindowsNT(SystemServices& system) {
+  const auto platformId = system.PlatformId();
+  return platformId && *platformId == kNtPlatform;
+}
+
+// The screen-saver-running mark, its flag taken inverted: false sets the mark
+// (all bits), true clears it.
+inline void SetSaverRunning(SystemServices& system, bool flag) {
+  const int32_t value = flag ? -1 : 0;
+  system.SetScreenSaverRunning(~value);
+}
+
 // The mouse pointer's display count: shown while the count is 0 or more,
 // hidden below, as each ShowCursor(true) raises it and ShowCursor(false)
 // lowers it by one. The count may change before any window exists.

@@ -18,8 +18,30 @@ TEST(TextEncoding, TextCp932CannotHoldIsRefusedNotMangled) {
   EXPECT_EQ(Utf8ToCp932("\xFF broken"), std::nullopt);
 }
 
-TEST(TextEncoding, UndecodableBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(Cp932ToUtf8("a\x81"), "a\xEF\xBF\xBD");
+TEST(TextEncoding, CharactersCp932HoldsOnlyOneWayAreRefusedSoTheyCannotComeBackChanged) {
+  // 〜 and ～ share 0x8160, which reads back as ～; so do ¢ and ￠, ¥ and ￥...
+  for (const char* text : {"旅行〜夏", "¢", "£", "¬", "¥", "—", "‖", "‾", "−"}) {
+    EXPECT_EQ(Utf8ToCp932(text), std::nullopt) << text;
+  }
+  // The forms CP932 reads back as themselves stay CP932.
+  EXPECT_EQ(Utf8ToCp932("旅行～夏"), std::optional<std::string>("\x97\xB7\x8D\x73\x81\x60\x89\xC4"));
+}
+
+TEST(TextEncoding, BytesCp932CannotDecodeAreKeptAsTheyAre) {
+  struct Case {
+    std::string cp932;
+    std::string text;
+  } const cases[] = {
+      {"a\x81", "a\x81"},                      // a lead byte at the end
+      {"caf\xE9\r\n", "caf\xE9\r\n"},          // Latin-1 bytes: 0xE9 is a lead byte without its trail
+      {"\x85\x5D]", "\xEF\xBF\xBD]"},          // an unassigned pair: its trail "]" must not stand alone
+      {"\x85\x80", "\x85\x80"},                // one whose bytes cannot be misread is kept
+      {"\x80\xA0\xFD\x94\x67", "\x80\xA0\xFD波"},  // single bytes CP932 leaves unassigned
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp932ToUtf8(c.cp932), c.text);
+}
+
+TEST(TextEncoding, UndecodableBytesBecomeReplacementCharactersForDisplay) {
   EXPECT_EQ(SanitizeUtf8("ok\xC3"), "ok\xEF\xBF\xBD");
   EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a lone surrogate
   EXPECT_EQ(SanitizeUtf8("日本"), "日本");

@@ -7,10 +7,11 @@
 
 namespace toolkit {
 
-// UTF-16 of UTF-8 text; invalid sequences become U+FFFD.
+// UTF-16 of UTF-8 text, as toolkit/utf8.h reads it: a byte of a broken
+// sequence becomes a lone surrogate and comes back as itself.
 std::wstring Widen(const std::string& utf8);
 
-// UTF-8 of UTF-16 text; an unpaired surrogate becomes U+FFFD.
+// UTF-8 of UTF-16 text, the inverse of Widen.
 std::string Narrow(const std::wstring& utf16);
 std::string Narrow(const wchar_t* utf16, size_t length);
 

@@ -4,26 +4,21 @@
 
 #include <climits>
 
+#include "toolkit/utf8.h"
+
 namespace toolkit {
 
+// The program's one reading of UTF-8: a byte of a broken sequence travels as
+// a lone surrogate, which Windows keeps in a file name like any other code
+// unit, so such a name comes back as the same bytes.
 std::wstring Widen(const std::string& utf8) {
-  if (utf8.empty() || utf8.size() > INT_MAX) return {};
-  const int size = static_cast<int>(utf8.size());
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-  return wide;
+  const std::u16string units = Utf8ToUtf16(utf8);
+  return std::wstring(units.begin(), units.end());
 }
 
 std::string Narrow(const wchar_t* utf16, size_t length) {
-  if (length == 0 || length > INT_MAX) return {};
-  const int size = static_cast<int>(length);
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, utf16, size, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return {};
-  std::string narrow(static_cast<size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, utf16, size, narrow.data(), bytes, nullptr, nullptr);
-  return narrow;
+  if (utf16 == nullptr || length == 0) return {};
+  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(utf16), length));
 }
 
 std::string Narrow(const std::wstring& utf16) { return Narrow(utf16.data(), utf16.size()); }
@@ -31,6 +26,7 @@ std::string Narrow(const std::wstring& utf16) { return Narrow(utf16.data(), utf1
 bool ToAnsi(const std::string& utf8, std::string& ansi) {
   ansi.clear();
   if (utf8.empty()) return true;
+  if (!IsWellFormedUtf8(utf8)) return false;
   const std::wstring wide = Widen(utf8);
   if (wide.empty() || wide.size() > INT_MAX) return false;
   const int size = static_cast<int>(wide.size());

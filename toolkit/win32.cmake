@@ -9,6 +9,7 @@ add_library(toolkit STATIC
   ${dir}/system_services_win32.cpp
   ${dir}/text_encoding_utf8.cpp
   ${dir}/text_encoding_win32.cpp
+  ${dir}/utf8.cpp
   ${dir}/wide_text_win32.cpp
   ${dir}/wildcard.cpp
   ${dir}/window_finder_win32.cpp)
@@ -23,6 +24,6 @@ if(PELMORA_TESTS)
   add_library(toolkit_testing STATIC ${dir}/testing/fakes.cpp)
   target_link_libraries(toolkit_testing PUBLIC toolkit)
   pelmora_test(toolkit_test
-    SOURCES ${dir}/process_test.cpp ${dir}/text_encoding_test.cpp ${dir}/random_test.cpp ${dir}/files_win32_test.cpp
+    SOURCES ${dir}/process_test.cpp ${dir}/text_encoding_test.cpp ${dir}/random_test.cpp ${dir}/utf8_test.cpp ${dir}/files_win32_test.cpp
     LIBS toolkit toolkit_testing)
 endif()

@@ -1,0 +1,124 @@
+// The whole program against what a user's files and machine can hand it: a
+// copy of the binary with a settings file beside it, each run bounded.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "saver/picture_source_testing.h"
+#include "toolkit/testing/temp_folder.h"
+#include "toolkit/testing/x_session.h"
+#include "toolkit/text_encoding.h"
+
+namespace startup {
+namespace {
+
+using namespace std::chrono_literals;
+using toolkit::testing::ChildProcess;
+using toolkit::testing::ReadFile;
+using toolkit::testing::TempFolder;
+
+constexpr char kUnset[] = "\x7f<unset>";
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() {
+    std::filesystem::copy_file(PELMORA_BINARY, program_);
+    std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
+  }
+
+  // Runs the program to its end, at most `timeout`; its exit status, or -1
+  // when it had to be killed. What it wrote to standard error goes to
+  // `errors`.
+  int Run(std::vector<std::string> arguments, std::map<std::string, std::string> environment,
+          std::chrono::milliseconds timeout = 5s, std::string* errors = nullptr) {
+    const std::string errorFile = folder_ / "errors.txt";
+    std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" 2>\"$PELMORA_TEST_ERRORS\"", program_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    environment["PELMORA_TEST_ERRORS"] = errorFile;
+    environment.emplace("SDL_AUDIODRIVER", "dummy");
+    ChildProcess child(argv, environment, folder_.Path());
+    const bool ended = child.WaitForExit(timeout);
+    if (errors != nullptr) *errors = ReadFile(errorFile);
+    return ended ? child.ExitStatus() : -1;
+  }
+
+  void WriteSettings(const std::string& utf8) { folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932(utf8)); }
+
+  TempFolder folder_;
+  const std::string program_ = folder_ / "pelmora";
+};
+
+TEST_F(ProgramTest, WithoutAnXServerTheShowEndsAtOnceAndSaysWhy) {
+  for (const char* display : {kUnset, "", ":59997"}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/s"}, std::vector<std::string>{}}) {
+      std::string errors;
+      EXPECT_EQ(Run(arguments, {{"DISPLAY", display}}, 5s, &errors), 1) << "DISPLAY=" << display;
+      EXPECT_NE(errors.find("X display"), std::string::npos) << errors;
+    }
+  }
+}
+
+// A settings file that is a FIFO blocked every mode in its open().
+TEST_F(ProgramTest, ASettingsFileThatNeverAnswersHoldsNoMode) {
+  ASSERT_EQ(::mkfifo((folder_ / "Pelmora.ini").c_str(), 0644), 0);
+  EXPECT_EQ(Run({"/x"}, {{"DISPLAY", kUnset}}), 0);
+  EXPECT_EQ(Run({"/s"}, {{"DISPLAY", kUnset}}), 1);
+  EXPECT_NE(Run({"/c"}, {{"DISPLAY", kUnset}}), -1);
+}
+
+// Names as an archive made on the other platform leaves them after unpacking:
+// Shift_JIS bytes, no UTF-8. Sorting them ran off the end of the list.
+TEST_F(ProgramTest, AFolderOfShiftJisNamesLoadsAndShows) {
+  const std::string pictures = folder_.MakeFolder("\x8E\xCA\x90\x5E");
+  const std::string kana[] = {"\x83\x65", "\x83\x58", "\x83\x67", "\x8E\xCA", "\x90\x5E",
+                              "\x97\xB7", "\x8D\x73", "\x89\xC4", "\xE3\x81", "\x81\x60"};
+  const auto jpeg = saver::testing::EncodeJpeg(saver::testing::SolidPixels(64, 48, 0xE03020));
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(saver::testing::WriteBytes(pictures + "/" + kana[i % 10] + kana[(i * 7 + 3) % 10] + std::to_string(i) + ".jpg", jpeg));
+  }
+  // The file is UTF-8 with its mark, which carries the folder's bytes as they are.
+  folder_.Write("Pelmora.ini", "\xEF\xBB\xBF[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n");
+  EXPECT_EQ(Run({"/x"}, {{"DISPLAY", kUnset}}), 0);
+
+  toolkit::testing::XvfbServer server(320, 240);
+  ChildProcess show({program_}, {{"DISPLAY", server.Display()}, {"SDL_AUDIODRIVER", "dummy"}}, folder_.Path());
+  ASSERT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmora_Main"); }, 10s));
+  // A picture glides into view: some pixel turns the picture's red.
+  EXPECT_TRUE(toolkit::testing::WaitUntil(
+      [] {
+        const auto screen = toolkit::testing::CaptureScreen();
+        return std::any_of(screen.pixels.begin(), screen.pixels.end(),
+                           [](uint32_t p) { return saver::testing::ColourDistance(p, 0xE03020) < 40; });
+      },
+      15s));
+  EXPECT_FALSE(show.Exited());
+}
+
+// The preview reads no settings, so it makes no settings folder either.
+TEST_F(ProgramTest, ThePreviewCreatesNoSettingsFolder) {
+  // A program folder that is not ours to write sends the settings to the
+  // configuration folder. The superuser may write anywhere, so the program
+  // runs as nobody there.
+  const std::string home = folder_.MakeFolder("home");
+  ::chmod(folder_.Path().c_str(), 0555);
+  std::vector<std::string> asUser;
+  if (::geteuid() == 0) {
+    ::chmod(folder_.Path().c_str(), 0755);
+    ::chmod(program_.c_str(), 0755);
+    ::chown(home.c_str(), 65534, 65534);
+    asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  std::vector<std::string> argv = asUser;
+  argv.insert(argv.end(), {program_, "/p", "0"});
+  ChildProcess preview(argv, {{"DISPLAY", kUnset}, {"HOME", home}, {"XDG_CONFIG_HOME", kUnset}});
+  EXPECT_TRUE(preview.WaitForExit(5s));
+  ::chmod(folder_.Path().c_str(), 0755);
+  EXPECT_FALSE(std::filesystem::exists(home + "/.config/pelmora"));
+  EXPECT_FALSE(std::filesystem::exists(home + "/.config"));
+}
+
+}  // namespace
+}  // namespace startup
