@@ -915,11 +915,13 @@ void CorvaneP::ShowMessage(const std::string& text) {
 
 void CorvaneP::Unload(bool save) {
   if (closing_) return;
-  if (save && !settings::SaveSettings(settings_, *this, settingsFile_)) {
-    // Nothing was written: say so, and stay open so the user can cancel or
-    // try again after freeing the file.
-    ShowMessage("設定を保存できませんでした。次のファイルに書き込めません:\n" + settingsFile_);
-    return;
+  if (save) {
+    if (const auto saved = settings::SaveSettings(settings_, *this, settingsFile_); !saved) {
+      // Nothing was written: say why, and stay open so the user can cancel or
+      // try again after freeing the file.
+      ShowMessage(SaveFailureMessage(saved, settingsFile_));
+      return;
+    }
   }
   closing_ = true;
   picturePage_.StopWalk();
