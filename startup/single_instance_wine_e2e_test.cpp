@@ -72,3 +72,19 @@ TEST(SingleInstanceWineTest, ARunningShowRefusesASecondShowAndTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Wine is of the NT family, where the system owns the screen-saver password.
+TEST(PasswordWineTest, OnTheNtFamilyThePasswordChangeShowsNothingAndEnds) {
+  WineSession wine(640, 480);
+  WindowsProgramFolder folder;
+  auto change = wine.Start(folder.Program(), {"/a", "1234"});
+  ASSERT_TRUE(change->WaitForExit(20s));
+  EXPECT_EQ(change->ExitStatus(), 0);
+  for (const std::string caption : {"Pelmora_Main", "Pelmoraの設定", "Preview Window"}) {
+    EXPECT_FALSE(CaptionShown(caption)) << caption;
+  }
+}
+
+}  // namespace
