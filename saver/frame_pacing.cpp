@@ -4,7 +4,7 @@
 
 namespace saver {
 
-FramePacer::FramePacer(Duration minimumInterval) : minimumInterval_(minimumInterval) {}
+FramePacer::FramePacer(Duration interval) : interval_(interval) {}
 
 FramePacer::Duration FramePacer::WithoutVsync() {
   return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / kStepsPerSecond));
@@ -17,7 +17,18 @@ FramePacer::Duration FramePacer::WithVsync(int refreshRate) {
 
 void FramePacer::Start(Duration now) {
   previous_ = now;
+  nextFrame_ = now + interval_;
   started_ = true;
+}
+
+void FramePacer::BeginFrame(Duration now) {
+  if (!started_) {
+    Start(now);
+    return;
+  }
+  // Late by less than a beat: the next frame keeps to the beat and comes a
+  // little sooner. Later than that, the beat starts again from here.
+  nextFrame_ = now - nextFrame_ < interval_ ? nextFrame_ + interval_ : now + interval_;
 }
 
 double FramePacer::StepsSince(Duration now) {
@@ -35,8 +46,7 @@ double FramePacer::StepsSince(Duration now) {
 
 FramePacer::Duration FramePacer::WaitBeforeNextFrame(Duration now) const {
   if (!started_) return Duration{0};
-  const Duration due = previous_ + minimumInterval_;
-  return std::max(Duration{0}, due - now);
+  return std::max(Duration{0}, nextFrame_ - now);
 }
 
 }  // namespace saver

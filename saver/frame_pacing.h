@@ -2,9 +2,13 @@
 // wave phase) is a step per frame of a 60 Hz display, so a picture glides at
 // the same speed of wall time on any machine and any refresh rate: each frame
 // advances the show by the number of 60 Hz frames that really passed since the
-// previous one, a fraction when the display is faster than 60 Hz. Where the
-// display has no vsync to hold the loop back, the pacer also says how long to
-// wait so that the loop draws no more than 60 frames a second.
+// previous one, a fraction when the display is faster than 60 Hz.
+//
+// Frames start on a steady beat, counted from start to start: a frame that
+// took 10 ms of a 16.7 ms beat waits the remaining 6.7 ms, one that took
+// longer (or a present that blocked until the display's refresh) waits not at
+// all, and a frame more than a whole beat late starts the beat afresh rather
+// than rushing to catch up.
 #pragma once
 
 #include <chrono>
@@ -20,25 +24,28 @@ class FramePacer {
   // ahead: it resumes where it stood.
   static constexpr double kMaxStepsPerFrame = 30.0;
 
-  // `minimumInterval` is the shortest time between two frames the loop should
-  // draw: 1/60 s without vsync, a little less than the refresh period with it.
-  explicit FramePacer(Duration minimumInterval = WithoutVsync());
+  // `interval` is the beat: 1/60 s where nothing else holds the loop back, a
+  // little less than the refresh period where presenting waits for it.
+  explicit FramePacer(Duration interval = WithoutVsync());
 
   static Duration WithoutVsync();
   // A little under the refresh period, so that waiting never makes a frame
   // miss the display's own beat.
   static Duration WithVsync(int refreshRate);
 
-  // Starts counting at `now`, as the first frame is drawn.
+  // The first frame begins at `now`.
   void Start(Duration now);
+  // A further frame begins at `now`: the beat moves on by one interval.
+  void BeginFrame(Duration now);
   // The number of 60 Hz steps that passed since the previous call (or Start).
   double StepsSince(Duration now);
   // How long to wait, from `now`, before the next frame is due.
   Duration WaitBeforeNextFrame(Duration now) const;
 
  private:
-  Duration minimumInterval_;
+  Duration interval_;
   Duration previous_{0};
+  Duration nextFrame_{0};
   bool started_ = false;
 };
 

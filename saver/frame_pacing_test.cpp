@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <vector>
+
 #include "saver/geometry.h"
 
 namespace saver {
@@ -74,6 +78,51 @@ TEST(FramePacing, WithoutVsyncTheLoopWaitsForTheNextSixtieth) {
   EXPECT_GT(wait, 0.5 / 144);
   EXPECT_LT(wait, 1.0 / 144);
   EXPECT_EQ(FramePacer::WithVsync(0), FramePacer::WithVsync(60));
+}
+
+// The show's loop on a fake clock: frame f takes draw(f) seconds to draw
+// and present; with a blocking present, presenting also waits for the next
+// refresh of a 60 Hz display. Then the loop sleeps as the pacer says.
+// Returns the times at which the frames started.
+std::vector<double> FrameStarts(int frames, const std::function<double(int)>& draw, bool blockingPresent = false) {
+  double now = 5.0;  // the fake clock, in seconds
+  FramePacer pacer;
+  std::vector<double> starts;
+  for (int f = 0; f < frames; ++f) {
+    if (f == 0) {
+      pacer.Start(Seconds(now));
+    } else {
+      pacer.BeginFrame(Seconds(now));
+    }
+    starts.push_back(now);
+    now += draw(f);
+    if (blockingPresent) now = std::ceil(now * 60.0 - 1e-9) / 60.0;
+    now += std::chrono::duration<double>(pacer.WaitBeforeNextFrame(Seconds(now))).count();
+  }
+  return starts;
+}
+
+TEST(FramePacing, FramesStartOnASteadyBeatFromStartToStart) {
+  // A fast frame of 10 ms waits the other 6.7 ms of its sixtieth, no more.
+  const auto fast = FrameStarts(30, [](int) { return 0.010; });
+  for (size_t f = 1; f < fast.size(); ++f) EXPECT_NEAR(fast[f] - fast[f - 1], 1.0 / 60, 1e-6) << f;
+
+  // A present that blocks until the display's refresh waits no more after it.
+  const auto blocking = FrameStarts(30, [](int) { return 0.004; }, true);
+  for (size_t f = 2; f < blocking.size(); ++f) EXPECT_NEAR(blocking[f] - blocking[f - 1], 1.0 / 60, 1e-6) << f;
+}
+
+TEST(FramePacing, ASlowFrameIsFollowedAtOnceAndTheBeatHolds) {
+  // Frame 5 takes 25 ms: frame 6 starts as it ends, frame 7 back on the beat.
+  const auto starts = FrameStarts(12, [](int f) { return f == 5 ? 0.025 : 0.005; });
+  EXPECT_NEAR(starts[6] - starts[5], 0.025, 1e-6);
+  for (size_t f = 7; f < starts.size(); ++f) EXPECT_NEAR(starts[f] - starts[0], f / 60.0, 1e-6) << f;
+
+  // A frame more than a beat late starts the beat afresh: no burst of
+  // frames to catch up.
+  const auto stalled = FrameStarts(12, [](int f) { return f == 5 ? 0.100 : 0.005; });
+  EXPECT_NEAR(stalled[6] - stalled[5], 0.100, 1e-6);
+  for (size_t f = 7; f < stalled.size(); ++f) EXPECT_NEAR(stalled[f] - stalled[f - 1], 1.0 / 60, 1e-6) << f;
 }
 
 }  // namespace

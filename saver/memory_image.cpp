@@ -1,42 +1,33 @@
 #include "saver/memory_image.h"
 
-#include <cstring>
 #include <utility>
-#include <vector>
 
 namespace saver {
 namespace {
-
-SDL_Texture* MakeTexture(SDL_Renderer* renderer, int width, int height, const uint8_t* rgba) {
-  if (renderer == nullptr || width <= 0 || height <= 0) return nullptr;
-  SDL_Texture* texture =
-      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
-  if (texture == nullptr) return nullptr;
-  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-  if (SDL_UpdateTexture(texture, nullptr, rgba, width * 4) != 0) {
-    SDL_DestroyTexture(texture);
-    return nullptr;
-  }
-  return texture;
-}
 
 bool WellFormed(const Pixels& picture) {
   return picture.width > 0 && picture.height > 0 &&
          picture.rgba.size() >= static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;
 }
 
+// The picture box behind a picture is black: a transparent pixel shows it.
+uint32_t OnBlack(const uint8_t* rgba) {
+  const uint32_t alpha = rgba[3];
+  if (alpha == 255) return uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
+  const auto scaled = [alpha](uint8_t channel) { return (uint32_t(channel) * alpha + 127) / 255; };
+  return scaled(rgba[0]) << 16 | scaled(rgba[1]) << 8 | scaled(rgba[2]);
+}
+
 }  // namespace
 
 MemoryImage::MemoryImage(MemoryImage&& other) noexcept
-    : texture_(std::exchange(other.texture_, nullptr)),
+    : pixels_(std::exchange(other.pixels_, {})),
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)) {}
 
 MemoryImage& MemoryImage::operator=(MemoryImage&& other) noexcept {
   if (this != &other) {
-    Free();
-    texture_ = std::exchange(other.texture_, nullptr);
+    pixels_ = std::exchange(other.pixels_, {});
     width_ = std::exchange(other.width_, 0);
     height_ = std::exchange(other.height_, 0);
   }
@@ -44,32 +35,25 @@ MemoryImage& MemoryImage::operator=(MemoryImage&& other) noexcept {
 }
 
 void MemoryImage::Free() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  texture_ = nullptr;
+  // Given back to the system, not kept for the next picture.
+  std::vector<uint32_t>().swap(pixels_);
   width_ = 0;
   height_ = 0;
 }
 
-MemoryImage MakeMirrorImage(SDL_Renderer* renderer, const Pixels& picture) {
+MemoryImage MakeMirrorImage(const Pixels& picture) {
   MemoryImage image;
   if (!WellFormed(picture)) return image;
-  const size_t rowBytes = static_cast<size_t>(picture.width) * 4;
-  std::vector<uint8_t> flipped(rowBytes * static_cast<size_t>(picture.height));
+  const size_t width = static_cast<size_t>(picture.width);
+  image.pixels_.resize(width * static_cast<size_t>(picture.height));
   for (int row = 0; row < picture.height; ++row) {
-    std::memcpy(flipped.data() + rowBytes * static_cast<size_t>(row),
-                picture.rgba.data() + rowBytes * static_cast<size_t>(picture.height - 1 - row), rowBytes);
+    const uint8_t* from = picture.rgba.data() + width * 4 * static_cast<size_t>(picture.height - 1 - row);
+    uint32_t* to = image.pixels_.data() + width * static_cast<size_t>(row);
+    for (size_t x = 0; x < width; ++x) to[x] = OnBlack(from + 4 * x);
   }
-  image.texture_ = MakeTexture(renderer, picture.width, picture.height, flipped.data());
-  if (image.texture_ != nullptr) {
-    image.width_ = picture.width;
-    image.height_ = picture.height;
-  }
+  image.width_ = picture.width;
+  image.height_ = picture.height;
   return image;
-}
-
-UniqueTexture MakePictureTexture(SDL_Renderer* renderer, const Pixels& picture) {
-  if (!WellFormed(picture)) return nullptr;
-  return UniqueTexture(MakeTexture(renderer, picture.width, picture.height, picture.rgba.data()));
 }
 
 }  // namespace saver

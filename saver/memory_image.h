@@ -1,12 +1,13 @@
-// The mirror surface: the upside-down copy of the picture on screen, as a
-// texture of the show's renderer, from which every frame copies single rows.
-// One owner holds it; it is released when the next picture loads and when the
-// show ends, and releasing it again does nothing.
+// The mirror surface: the upside-down copy of the picture on screen, in the
+// pixel format of the show's frames (0x00RRGGBB), from which every frame
+// copies single rows. One owner holds it; it is released when the next
+// picture loads and when the show ends, and releasing it again does nothing.
+//
+// Plain memory and standard C++ only: every platform's show draws from it.
 #pragma once
 
-#include <SDL.h>
-
-#include <memory>
+#include <cstdint>
+#include <vector>
 
 #include "saver/picture_source.h"
 
@@ -15,7 +16,6 @@ namespace saver {
 class MemoryImage {
  public:
   MemoryImage() = default;
-  ~MemoryImage() { Free(); }
   MemoryImage(MemoryImage&& other) noexcept;
   MemoryImage& operator=(MemoryImage&& other) noexcept;
   MemoryImage(const MemoryImage&) = delete;
@@ -24,33 +24,24 @@ class MemoryImage {
   // Releases the surface and empties the record.
   void Free();
 
-  SDL_Texture* Texture() const { return texture_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  bool Usable() const { return texture_ != nullptr; }
+  bool Usable() const { return width_ > 0 && height_ > 0; }
+  // Row y of the copy, 0 <= y < Height(): row 0 is the picture's bottom row.
+  const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
 
  private:
-  friend MemoryImage MakeMirrorImage(SDL_Renderer* renderer, const Pixels& picture);
-  SDL_Texture* texture_ = nullptr;
+  friend MemoryImage MakeMirrorImage(const Pixels& picture);
+  std::vector<uint32_t> pixels_;
   int width_ = 0;
   int height_ = 0;
 };
 
 // The picture turned upside down (its top row becomes the bottom row; left
-// and right stay), with linear filtering for sub-pixel placing. An empty
-// record when the texture cannot be made.
-MemoryImage MakeMirrorImage(SDL_Renderer* renderer, const Pixels& picture);
+// and right stay), on black where the picture is transparent. An empty
+// record when the picture has no pixels or its buffer is short.
+MemoryImage MakeMirrorImage(const Pixels& picture);
 
 inline void FreeMemoryImage(MemoryImage& image) { image.Free(); }
-
-struct TextureDeleter {
-  void operator()(SDL_Texture* texture) const {
-    if (texture != nullptr) SDL_DestroyTexture(texture);
-  }
-};
-using UniqueTexture = std::unique_ptr<SDL_Texture, TextureDeleter>;
-
-// The picture as it stands, with linear filtering; null when it cannot be made.
-UniqueTexture MakePictureTexture(SDL_Renderer* renderer, const Pixels& picture);
 
 }  // namespace saver

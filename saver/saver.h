@@ -35,6 +35,10 @@ struct ShowContext {
   // The X window to draw into (a screen-saver host's window); 0 for a
   // full-screen window of our own.
   unsigned long hostWindow = 0;
+  // The process ends as soon as the show returns: the windows are left for
+  // the system to take down with it (which it does at once), and the caller
+  // must end the process without further ado.
+  bool processEndsWithShow = false;
   // Told about every frame drawn, when set (the benchmark's probe).
   std::function<void(const FrameReport&)> frameObserver = nullptr;
 };

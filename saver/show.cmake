@@ -1,17 +1,25 @@
-# The show: its pure geometry (also used by the preview picture generator), the
-# life of a show without a window (pacing, music, input, ending), and the
-# saver window on SDL2.
+# The show: its pure geometry (also used by the preview picture generator),
+# the frames drawn on the processor, the life of a show without a window
+# (pacing, music, input, ending), and the saver window on SDL2 and X11.
 add_library(saver_geometry STATIC geometry.cpp)
 target_include_directories(saver_geometry PUBLIC ${PROJECT_SOURCE_DIR})
+
+# Standard C++ only: every platform's saver window presents these frames.
+add_library(saver_frame STATIC frame_composer.cpp memory_image.cpp)
+target_include_directories(saver_frame PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(saver_frame PUBLIC saver_geometry)
+# The inner loop of every frame.
+set_source_files_properties(frame_composer.cpp PROPERTIES
+  COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
 
 add_library(saver_logic STATIC frame_pacing.cpp show_session.cpp)
 target_include_directories(saver_logic PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(saver_logic PUBLIC saver_geometry settings music toolkit)
 
-add_library(saver STATIC show_window.cpp show_pointer.cpp memory_image.cpp x11_host.cpp)
+add_library(saver STATIC show_window.cpp show_pointer.cpp x11_host.cpp)
 target_include_directories(saver PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(saver
-  PUBLIC saver_logic saver_pictures settings pictures music toolkit PkgConfig::SDL2
+  PUBLIC saver_logic saver_frame saver_pictures settings pictures music toolkit PkgConfig::SDL2
   PRIVATE X11::X11 X11::Xinerama)
 
 pelmora_test(saver_geometry_test
@@ -20,9 +28,9 @@ pelmora_test(saver_geometry_test
 pelmora_test(saver_session_test
   SOURCES show_session_test.cpp
   LIBS saver_logic toolkit_testing)
-pelmora_test(saver_memory_image_test
-  SOURCES memory_image_test.cpp
-  LIBS saver saver_test_pictures)
+pelmora_test(saver_frame_test
+  SOURCES memory_image_test.cpp frame_composer_test.cpp
+  LIBS saver_frame saver_test_pictures)
 pelmora_test(saver_show_e2e_test
   SOURCES show_e2e_test.cpp
   LIBS saver_test_pictures settings toolkit_testing X11::X11 X11::Xfixes

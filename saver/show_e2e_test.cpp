@@ -574,6 +574,46 @@ TEST_F(ShowTest, PointerIsHiddenOnlyWhileAScreenSaverShowRuns) {
   }
 }
 
+// 1024 rows is no multiple of 3: the picture is 682.67 rows high and its top
+// lies a twelfth of a row above the screen's.
+class SxgaShowTest : public ShowTest {
+ protected:
+  SxgaShowTest() : ShowTest({}, 1280, 1024) {}
+};
+
+TEST_F(SxgaShowTest, OnePixelStripesStayPureRowsOnAScreenNotAMultipleOfThreeHigh) {
+  folder_.WriteSettings(10, 20, 100);
+  // Already at the shown height, so the decoder leaves the rows alone.
+  constexpr uint32_t kRed = 0xFF0000;
+  constexpr uint32_t kBlue = 0x0000FF;
+  ASSERT_TRUE(testing::WriteBmp(folder_.Pictures() + "/stripes.bmp", testing::StripedPixels(300, 683, {kRed, kBlue}, 1)));
+  auto show = Start({"/s"});
+  WaitForPicture();
+  std::this_thread::sleep_for(1500ms);
+  const Image shot = toolkit::testing::CaptureScreen();
+  Save(shot, "show_stripes_1280x1024.ppm");
+  int pictureRows = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    bool red = false;
+    bool blue = false;
+    for (int x = 0; x < shot.width; ++x) {
+      const uint32_t p = shot.At(x, y);
+      // Blended with black along x at the ends, never with the stripe above or below.
+      red = red || toolkit::testing::Red(p) > 0;
+      blue = blue || toolkit::testing::Blue(p) > 0;
+    }
+    EXPECT_FALSE(red && blue) << "screen row " << y << " mixes two stripes";
+    if (y < 683 && (red || blue)) {
+      ++pictureRows;
+      EXPECT_EQ(red, y % 2 == 0) << "picture row " << y;
+    }
+  }
+  EXPECT_GT(pictureRows, 600) << "the picture was not on the screen";
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
 class TwoMonitorShowTest : public ShowTest {
  protected:
   TwoMonitorShowTest() : ShowTest({"+xinerama", "-screen", "1", "800x600x24"}) {}

@@ -6,23 +6,32 @@
 // draws inside the host's window instead, follows its size, leaves the pointer
 // and input to the host and ends on SIGTERM or when the host window goes.
 //
-// Each frame clears to black, draws the picture at its sub-pixel place and
-// then every mirror line as a one-pixel-high copy of one row of the
-// upside-down texture; linear filtering makes half-pixel steps glide. The
-// geometry comes from saver/geometry.h, the pace from saver/frame_pacing.h,
-// and everything input and music do from saver/show_session.h.
+// SDL gives the windows and the input; the frames are drawn on the processor
+// (saver/frame_composer.h) into the window's own pixel buffer and only what
+// changed goes to the screen (toolkit/frame_presenter.h): no GPU context.
+// The geometry comes from saver/geometry.h, the pace from
+// saver/frame_pacing.h, and everything input and music do from
+// saver/show_session.h.
+//
+// Start: the windows are mapped at once, black (the server paints them), and
+// the first picture is decoded on the prefetcher's thread meanwhile. End:
+// once the show has ended and its music stopped, a program that ends with the
+// show leaves its windows to the system, which takes them down with the
+// process; SDL's own teardown would wait for a window manager.
 #include <SDL.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pictures/show_order.h"
+#include "saver/frame_composer.h"
 #include "saver/frame_pacing.h"
 #include "saver/geometry.h"
 #include "saver/memory_image.h"
@@ -31,17 +40,18 @@
 #include "saver/show_pointer.h"
 #include "saver/show_session.h"
 #include "saver/x11_host.h"
+#include "toolkit/frame_presenter.h"
 
 namespace saver {
 namespace {
 
 constexpr char kSaverCaption[] = "Pelmora_Main";
 // How long the loop may sleep while nothing moves: SIGTERM must end the
-// show within 100 ms.
-constexpr int64_t kIdleWaitMs = 40;
-// Made for OpenGL from the start, so that creating the renderer does not
-// replace the window.
-constexpr Uint32 kWindowFlags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_OPENGL;
+// show within 20 ms.
+constexpr int64_t kIdleWaitMs = 20;
+// The longest a frame waits for the screen to take the one before.
+constexpr std::chrono::milliseconds kPresentLimit{100};
+constexpr Uint32 kWindowFlags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
 
 volatile std::sig_atomic_t terminateRequested = 0;
 void OnTerminate(int) { terminateRequested = 1; }
@@ -55,6 +65,37 @@ int64_t NowMs() {
 FramePacer::Duration Now() {
   return std::chrono::duration_cast<FramePacer::Duration>(Clock::now().time_since_epoch());
 }
+
+// Sleeps, but a signal (SIGTERM) cuts the sleep short.
+void SleepFor(FramePacer::Duration wait) {
+  if (wait.count() <= 0) return;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  const timespec time{static_cast<time_t>(seconds.count()), static_cast<long>((wait - seconds).count())};
+  nanosleep(&time, nullptr);
+}
+
+// An environment variable set for a while, then as it was.
+class EnvironmentFor {
+ public:
+  EnvironmentFor(const char* name, const char* value, bool onlyWhereUnset = false) : name_(name) {
+    const char* before = std::getenv(name);
+    if (before != nullptr) before_ = before;
+    if (before == nullptr || !onlyWhereUnset) setenv(name, value, 1);
+  }
+  ~EnvironmentFor() {
+    if (before_) {
+      setenv(name_, before_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvironmentFor(const EnvironmentFor&) = delete;
+  EnvironmentFor& operator=(const EnvironmentFor&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
 
 // The key codes of the window system the show's rules are written in: only
 // the arrow keys are told apart, every other key is simply "a key".
@@ -71,7 +112,6 @@ int KeyCodeOf(SDL_Keycode key) {
 
 struct Screen {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
 };
 
 class SaverWindow {
@@ -92,20 +132,15 @@ class SaverWindow {
       Close();
       return hosted_ ? 0 : 1;
     }
-    session_.StartMusic(NowMs());
-    context_.random.SeedFromClock();
-    const auto direction = static_cast<int>(2.0 * context_.random.Next()) == 0 ? SlideDirection::kRightwards
-                                                                               : SlideDirection::kLeftwards;
-    int width = 0;
-    int height = 0;
-    SDL_GetRendererOutputSize(show_.renderer, &width, &height);
-    state_ = StartShow(width, height, motion_, direction);
+    // Mapped at once: the server paints them black.
     for (Screen& screen : screens_) {
-      DrawBlack(screen);
       SDL_ShowWindow(screen.window);
       if (!hosted_) SDL_RaiseWindow(screen.window);
     }
     if (hosted_) LeaveInputToHost(show_.window);
+    // Without a pixel buffer the show stays black, and input still ends it.
+    StartPresenting(show_.window);
+    session_.StartMusic(NowMs());
     RunAnimation();
     Close();
     return 0;
@@ -127,10 +162,29 @@ class SaverWindow {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    {
+      // SDL's start prepares text input, which the show never reads (a key
+      // only ever ends it or steps the CD): in the user's locale it parses
+      // the locale's whole compose table, and without a session bus it
+      // launches one for an input method. In the C locale, with no bus to
+      // launch, it is up in half the time.
+      const EnvironmentFor locale("LC_ALL", "C");
+      const EnvironmentFor bus("DBUS_SESSION_BUS_ADDRESS", "disabled:", true);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    }
     SurviveXErrors();
     return hosted_ ? OpenInHost() : OpenOnEveryMonitor();
+  }
+
+  // The show's size is known: the direction is drawn and the first picture
+  // is asked for, to be decoded while the windows are made and mapped.
+  void BeginShow(int width, int height) {
+    context_.random.SeedFromClock();
+    const auto direction = static_cast<int>(2.0 * context_.random.Next()) == 0 ? SlideDirection::kRightwards
+                                                                               : SlideDirection::kLeftwards;
+    state_ = StartShow(width, height, motion_, direction);
+    const std::string first = PathAt(1);
+    if (!first.empty()) prefetcher_.Request(first, TargetHeight(state_.screenHeightPx));
   }
 
   // The monitors SDL knows, or where it knows one only, those Xinerama
@@ -159,18 +213,21 @@ class SaverWindow {
   }
 
   bool OpenOnEveryMonitor() {
-    ShowSdlPointer().Attach();
     bool fromSdl = true;
     const std::vector<SDL_Rect> monitors = Monitors(&fromSdl);
+    BeginShow(monitors.front().w, monitors.front().h);
+    const bool managed = WindowManagerRunning();
     for (size_t i = 0; i < monitors.size(); ++i) {
       const SDL_Rect& bounds = monitors[i];
       // A monitor showing part of the primary's picture (a clone) needs no
       // window of its own: it would hide the show.
       if (i > 0 && Inside(bounds, monitors.front())) continue;
       // Full screen where SDL knows the monitor, so that a window manager
-      // puts nothing above it; a plain window sized to it elsewhere.
+      // puts nothing above it; a plain window sized to it elsewhere, and
+      // where no window manager runs: SDL would wait a tenth of a second to
+      // see one let the window go full screen.
       const Uint32 flags = kWindowFlags | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN |
-                           (fromSdl ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                           (fromSdl && managed ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       // The show on the primary monitor; the others stay black while it runs.
       Screen screen;
       screen.window = SDL_CreateWindow(i == 0 ? kSaverCaption : "", bounds.x, bounds.y, bounds.w, bounds.h, flags);
@@ -178,15 +235,13 @@ class SaverWindow {
         if (i == 0) return false;
         continue;
       }
-      screen.renderer = CreateRenderer(screen.window, i == 0);
-      if (screen.renderer == nullptr) {
-        SDL_DestroyWindow(screen.window);
-        if (i == 0) return false;
-        continue;
-      }
+      PaintBlackBehind(screen.window);
       screens_.push_back(screen);
     }
     show_ = screens_.front();
+    // Hidden on the windows before they are mapped: SDL hides it on the
+    // windows it has.
+    ShowSdlPointer().Attach();
     return true;
   }
 
@@ -194,6 +249,7 @@ class SaverWindow {
     host_.emplace(context_.hostWindow);
     if (!host_->Valid()) return false;
     const WindowSize size = host_->Size();
+    BeginShow(size.width, size.height);
     Screen screen;
     if (host_->IsRoot()) {
       // The root cannot take a child of ours without it becoming a window of
@@ -204,14 +260,10 @@ class SaverWindow {
       // would make the second refuse to run beside the first.
       screen.window = SDL_CreateWindow("", 0, 0, std::max(1, size.width), std::max(1, size.height),
                                        kWindowFlags | SDL_WINDOW_HIDDEN);
+      if (screen.window != nullptr) PaintBlackBehind(screen.window);
     }
     if (screen.window == nullptr) return false;
-    screen.renderer = CreateRenderer(screen.window, true);
-    // Moved into the host only once the renderer is made: making it may
-    // replace the window's X window with one of another visual.
-    if (screen.renderer == nullptr ||
-        (!host_->IsRoot() && !EmbedInHost(screen.window, context_.hostWindow))) {
-      if (screen.renderer != nullptr) SDL_DestroyRenderer(screen.renderer);
+    if (!host_->IsRoot() && !EmbedInHost(screen.window, context_.hostWindow)) {
       SDL_DestroyWindow(screen.window);
       return false;
     }
@@ -220,35 +272,30 @@ class SaverWindow {
     return true;
   }
 
-  SDL_Renderer* CreateRenderer(SDL_Window* window, bool forShow) {
-    const Uint32 flags = SDL_RENDERER_ACCELERATED | (forShow ? SDL_RENDERER_PRESENTVSYNC : 0);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer != nullptr && forShow) {
-      SDL_RendererInfo info{};
-      SDL_GetRendererInfo(renderer, &info);
-      SDL_DisplayMode mode{};
-      const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
-      const int refresh = SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-      pacer_ = FramePacer((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 ? FramePacer::WithVsync(refresh)
-                                                                         : FramePacer::WithoutVsync());
-    }
-    return renderer;
+  // The show's frames go into this window's pixel buffer.
+  void StartPresenting(SDL_Window* window) {
+    presenter_ = toolkit::CreateX11FramePresenter(XWindowOf(window));
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (presenter_ && !presenter_->Resize(std::max(1, width), std::max(1, height))) presenter_.reset();
+    composer_.Invalidate();
   }
 
   void Close() {
-    picture_.reset();
     mirror_.Free();
-    if (host_ && host_->Destroyed()) {
-      // Our window went with the host's. Taking it down through SDL would
-      // wait forever for the window system to confirm it is hidden; the
-      // process ends right after, and its windows go with it.
+    // The process ends right after: the system takes the windows down with
+    // it, at once. SDL would first wait to hear that each one is hidden.
+    // Our window went with a destroyed host's, too: SDL would wait forever.
+    const bool leaveWindows = context_.processEndsWithShow || (host_ && host_->Destroyed());
+    if (leaveWindows) {
+      presenter_.release();  // its connection goes with the process
       screens_.clear();
       show_ = Screen{};
       return;
     }
+    presenter_.reset();
     for (Screen& screen : screens_) {
-      if (screen.renderer != nullptr) SDL_DestroyRenderer(screen.renderer);
       // The root and the host belong to others; a window made from the root
       // is only forgotten by SDL, never destroyed.
       if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
@@ -259,17 +306,10 @@ class SaverWindow {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  void DrawBlack(const Screen& screen) {
-    SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(screen.renderer);
-    SDL_RenderPresent(screen.renderer);
-  }
-
   // The picture that follows in the show order; an unreadable one is
   // skipped. False when no picture of a whole pass could be loaded.
   bool LoadNextPicture() {
     FreeMemoryImage(mirror_);
-    picture_.reset();
     const int count = context_.pictures.PictureCount;
     if (count <= 0 || context_.showOrder.size() <= static_cast<size_t>(count)) return false;
     for (int attempt = 0; attempt < count; ++attempt) {
@@ -303,24 +343,27 @@ class SaverWindow {
 
   bool ShowPicture(const std::string&, const std::optional<ScaledPicture>& picture) {
     if (!picture) return false;
-    picture_ = MakePictureTexture(show_.renderer, picture->pixels);
-    mirror_ = MakeMirrorImage(show_.renderer, picture->pixels);
-    if (!picture_ || !mirror_.Usable()) {
-      picture_.reset();
-      mirror_.Free();
-      return false;
-    }
+    mirror_ = MakeMirrorImage(picture->pixels);
+    if (!mirror_.Usable()) return false;
     PlaceNewPicture(state_, picture->shownWidth, picture->shownHeight);
     return true;
   }
 
-  // The host window changed size: the show starts the picture on screen
-  // afresh at the new size.
+  // The window changed size: the show starts the picture on screen afresh
+  // at the new size.
   void Resize(int width, int height) {
+    if (!presenter_) return;
+    presenter_->WaitUntilShown(kPresentLimit);
+    if (!presenter_->Resize(width, height)) {
+      // No buffer for the new size: nothing more can be drawn.
+      animating_ = false;
+      FreeMemoryImage(mirror_);
+      return;
+    }
+    composer_.Invalidate();
     state_ = StartShow(width, height, motion_, state_.direction);
     if (currentPath_.empty()) return;
     FreeMemoryImage(mirror_);
-    picture_.reset();
     animating_ = ShowPicture(currentPath_, prefetcher_.Take(currentPath_, TargetHeight(state_.screenHeightPx))) ||
                  LoadNextPicture();
     blackShown_ = false;
@@ -328,27 +371,12 @@ class SaverWindow {
   }
 
   void DrawFrame() {
-    SDL_Renderer* renderer = show_.renderer;
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    if (picture_ && mirror_.Usable()) {
-      const SDL_FRect box{state_.left, state_.top, state_.width, state_.height};
-      SDL_RenderCopyF(renderer, picture_.get(), nullptr, &box);
-      MirrorLinesInto(lines_, state_.left, state_.top, state_.height, mirror_.Height(), state_.mirrorSlant,
-                      state_.phase, motion_.waveSize);
-      const float width = static_cast<float>(mirror_.Width());
-      for (const MirrorLine& line : lines_) {
-        const SDL_Rect row{0, line.sourceRow, mirror_.Width(), 1};
-        const SDL_FRect place{line.x, line.y, width, 1.0f};
-        // A row that cannot be drawn stops the animation; input still ends
-        // the show.
-        if (SDL_RenderCopyF(renderer, mirror_.Texture(), &row, &place) != 0) {
-          animating_ = false;
-          break;
-        }
-      }
-    }
-    SDL_RenderPresent(renderer);
+    if (!presenter_) return;
+    // The buffer is the screen's until it has taken the last frame.
+    if (!presenter_->WaitUntilShown(kPresentLimit) && terminateRequested != 0) return;
+    const auto& changed = composer_.Compose(presenter_->Frame(), state_, mirror_.Usable() ? &mirror_ : nullptr,
+                                            motion_.waveSize);
+    presenter_->Present(changed);
   }
 
   // One pass over the window system's events, the due timer ticks, the
@@ -373,19 +401,18 @@ class SaverWindow {
         session_.Terminate();
         break;
       case SDL_WINDOWEVENT:
+        if (event.window.windowID != SDL_GetWindowID(show_.window)) break;
+        // The other monitors' windows are black by themselves.
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-          if (event.window.windowID == SDL_GetWindowID(show_.window)) blackShown_ = false;
-          for (const Screen& screen : screens_) {
-            if (SDL_GetWindowID(screen.window) == event.window.windowID && screen.window != show_.window) {
-              DrawBlack(screen);
-            }
-          }
-        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
-                   event.window.windowID == SDL_GetWindowID(show_.window)) {
+          composer_.Invalidate();
+          blackShown_ = false;
+        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           int width = 0;
           int height = 0;
-          SDL_GetRendererOutputSize(show_.renderer, &width, &height);
-          if (width != state_.screenWidthPx || height != state_.screenHeightPx) Resize(width, height);
+          SDL_GetWindowSize(show_.window, &width, &height);
+          if (width > 0 && height > 0 && (width != state_.screenWidthPx || height != state_.screenHeightPx)) {
+            Resize(width, height);
+          }
         }
         break;
       default:
@@ -409,29 +436,27 @@ class SaverWindow {
     }
   }
 
+  // Each frame, start to start on the pacer's beat: move the show by the
+  // time that passed, load the next picture when this one has gone, draw,
+  // hand the events their turn, and sleep until the next beat.
   void RunAnimation() {
     showIndex_ = 0;
-    animating_ = LoadNextPicture();
+    animating_ = presenter_ != nullptr && LoadNextPicture();
     pacer_.Start(Now());
     frameBegan_ = Now();
+    // The first frame after a start shows the picture where it was placed.
+    bool justStarted = true;
     while (!session_.StopRequested()) {
       if (animating_) {
+        if (!justStarted) BeginFrame();
+        justStarted = false;
+        if (!animating_) continue;
         DrawFrame();
         Yield();
         if (session_.StopRequested()) break;
-        const auto now = Now();
-        const double steps = pacer_.StepsSince(now);
-        // The interval that just ended held the previous frame's picture
-        // change, if any: that is the frame a change could make late.
-        if (context_.frameObserver) {
-          context_.frameObserver(
-              FrameReport{std::chrono::duration<double>(now - frameBegan_).count(), changedLastFrame_});
-        }
-        frameBegan_ = now;
-        changedLastFrame_ = StepFrame(state_, motion_, steps);
-        if (changedLastFrame_) animating_ = LoadNextPicture();
-        const auto wait = pacer_.WaitBeforeNextFrame(Now());
-        if (wait.count() > 0) std::this_thread::sleep_for(wait);
+        SleepFor(pacer_.WaitBeforeNextFrame(Now()));
+        // A SIGTERM that cut the sleep short is not kept waiting for a frame.
+        if (terminateRequested != 0) session_.Terminate();
       } else {
         // Nothing to show: black, asleep until an event or a timer is due.
         if (!blackShown_) {
@@ -444,8 +469,23 @@ class SaverWindow {
           Handle(event);
         }
         Yield();
+        justStarted = true;
       }
     }
+  }
+
+  void BeginFrame() {
+    const auto now = Now();
+    pacer_.BeginFrame(now);
+    const double steps = pacer_.StepsSince(now);
+    // The interval that just ended held the previous frame's picture
+    // change, if any: that is the frame a change could make late.
+    if (context_.frameObserver) {
+      context_.frameObserver(FrameReport{std::chrono::duration<double>(now - frameBegan_).count(), changedLastFrame_});
+    }
+    frameBegan_ = now;
+    changedLastFrame_ = StepFrame(state_, motion_, steps);
+    if (changedLastFrame_) animating_ = LoadNextPicture();
   }
 
   ShowContext& context_;
@@ -455,12 +495,12 @@ class SaverWindow {
   std::optional<HostWindowWatch> host_;
   std::vector<Screen> screens_;
   Screen show_;
+  std::unique_ptr<toolkit::FramePresenter> presenter_;
+  FrameComposer composer_;
   FramePacer pacer_;
   ShowState state_;
   PicturePrefetcher prefetcher_;
-  UniqueTexture picture_;
   MemoryImage mirror_;
-  std::vector<MirrorLine> lines_;
   std::string currentPath_;
   std::optional<PointerPosition> pointerAt_;
   FramePacer::Duration frameBegan_{0};

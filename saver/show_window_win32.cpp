@@ -5,7 +5,16 @@
 // one over every other monitor (EnumDisplayMonitors). Input, the music's
 // timers and the ending are ShowSession's rules, fed from the window's
 // messages; the geometry and the pace are the same as on Linux.
+//
+// Each frame is composed on the processor by the same composer as on Linux
+// (saver/frame_composer.h) into a DIB section, and only the rectangles that
+// changed go to the window (toolkit's GDI presenter: BitBlt). Frames start
+// on the pacer's beat: where the desktop composes the screen, presenting
+// waits for the composition (DwmFlush) and the beat is a little under the
+// refresh period; elsewhere a waitable timer holds the loop to 60 frames a
+// second. While it waits, the loop still takes the window's messages.
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,10 +24,14 @@
 #include <vector>
 
 #include "pictures/show_order.h"
+#include "saver/frame_composer.h"
 #include "saver/frame_pacing.h"
 #include "saver/geometry.h"
+#include "saver/memory_image.h"
+#include "saver/picture_source.h"
 #include "saver/saver.h"
 #include "saver/show_session.h"
+#include "toolkit/gdi_frame_presenter_win32.h"
 #include "toolkit/windows_services.h"
 
 namespace saver {
@@ -29,6 +42,8 @@ constexpr wchar_t kBlackClass[] = L"Pelmora_Black";
 constexpr wchar_t kSaverCaption[] = L"Pelmora_Main";
 // How long the loop may sleep while nothing moves.
 constexpr DWORD kIdleWaitMs = 40;
+// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION (Windows 10 1803 and later).
+constexpr DWORD kHighResolutionTimer = 0x2;
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,7 +100,7 @@ class SaverWindow {
     }
     session_.emplace(context_.argumentText, context_.settings,
                      SessionServices{context_.music, context_.system, context_.pointer,
-                                     [] { return CursorPosition(); }, [] {},
+                                     [] { return CursorPosition(); }, [this] { FreeMemoryImage(mirror_); },
                                      reinterpret_cast<uintptr_t>(show_)});
     session_->StartMusic(NowMs());
     context_.random.SeedFromClock();
@@ -94,6 +109,9 @@ class SaverWindow {
     RECT client{};
     ::GetClientRect(show_, &client);
     state_ = StartShow(client.right, client.bottom, motion_, direction);
+    presenter_ = toolkit::CreateGdiFramePresenter(show_);
+    if (presenter_ && !presenter_->Resize(std::max(1L, client.right), std::max(1L, client.bottom))) presenter_.reset();
+    pacer_ = FramePacer(toolkit::DesktopCompositionOn() ? FramePacer::WithVsync(RefreshRate()) : FramePacer::WithoutVsync());
     for (HWND window : blacks_) ::ShowWindow(window, SW_SHOWNOACTIVATE);
     ::ShowWindow(show_, SW_SHOW);
     ::SetForegroundWindow(show_);
@@ -104,6 +122,13 @@ class SaverWindow {
   }
 
  private:
+  static int RefreshRate() {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (!::EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) || mode.dmDisplayFrequency <= 1) return 60;
+    return static_cast<int>(mode.dmDisplayFrequency);
+  }
+
   static std::optional<PointerPosition> CursorPosition() {
     POINT point{};
     if (!::GetCursorPos(&point)) return std::nullopt;
@@ -151,6 +176,14 @@ class SaverWindow {
   }
 
   void Close() {
+    presenter_.reset();
+    mirror_.Free();
+    if (timer_ != nullptr) {
+      ::CloseHandle(timer_);
+      timer_ = nullptr;
+    }
+    if (coarseClock_) ::timeEndPeriod(1);
+    coarseClock_ = false;
     for (HWND window : blacks_) ::DestroyWindow(window);
     blacks_.clear();
     if (show_ != nullptr) {
@@ -176,8 +209,8 @@ class SaverWindow {
         PAINTSTRUCT paint;
         ::BeginPaint(window, &paint);
         ::EndPaint(window, &paint);
-        // The next frame draws the whole window again.
-        wholeFrame_ = true;
+        // The window lost what it showed: the next frame draws all of it.
+        composer_.Invalidate();
         if (!animating_) DrawFrame();
         return 0;
       }
@@ -220,16 +253,78 @@ class SaverWindow {
 
   // The picture that follows in the show order; an unreadable one is
   // skipped. False when no picture of a whole pass could be loaded.
-  bool LoadNextPicture() { return false; }
+  bool LoadNextPicture() {
+    FreeMemoryImage(mirror_);
+    const int count = context_.pictures.PictureCount;
+    if (count <= 0 || context_.showOrder.size() <= static_cast<size_t>(count)) return false;
+    for (int attempt = 0; attempt < count; ++attempt) {
+      ++showIndex_;
+      const std::string path = PathAt(showIndex_);
+      // A pass used up: the next one gets an order of its own.
+      if (showIndex_ >= count) {
+        pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, static_cast<int16_t>(count),
+                                context_.random);
+        showIndex_ = 0;
+      }
+      if (path.empty()) continue;
+      const auto picture = prefetcher_.Take(path, TargetHeight(state_.screenHeightPx));
+      if (!picture) continue;
+      mirror_ = MakeMirrorImage(picture->pixels);
+      if (!mirror_.Usable()) continue;
+      PlaceNewPicture(state_, picture->shownWidth, picture->shownHeight);
+      const std::string next = PathAt(showIndex_ + 1);
+      if (!next.empty()) prefetcher_.Request(next, TargetHeight(state_.screenHeightPx));
+      return true;
+    }
+    return false;
+  }
+
+  std::string PathAt(int index) const {
+    if (index < 1 || static_cast<size_t>(index) >= context_.showOrder.size()) return "";
+    const int entry = context_.showOrder[static_cast<size_t>(index)];
+    if (entry < 1 || entry > context_.pictures.PictureCount ||
+        static_cast<size_t>(entry) >= context_.pictures.PictureFiles.size()) {
+      return "";
+    }
+    return context_.pictures.PictureFiles[static_cast<size_t>(entry)];
+  }
 
   void DrawFrame() {
-    HDC dc = ::GetDC(show_);
-    if (dc == nullptr) return;
-    RECT client{};
-    ::GetClientRect(show_, &client);
-    ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-    ::ReleaseDC(show_, dc);
-    wholeFrame_ = false;
+    if (!presenter_) return;
+    presenter_->WaitUntilShown(std::chrono::milliseconds(100));
+    const auto& changed =
+        composer_.Compose(presenter_->Frame(), state_, mirror_.Usable() ? &mirror_ : nullptr, motion_.waveSize);
+    // A frame that cannot be shown stops the animation; input still ends
+    // the show.
+    if (!presenter_->Present(changed)) animating_ = false;
+  }
+
+  // Waits `duration`, taking the window's messages meanwhile, on a waitable
+  // timer: Sleep's granularity (15.6 ms unless the clock is raised) would
+  // make a 60 Hz beat stumble.
+  void SleepFor(FramePacer::Duration duration) {
+    if (duration.count() <= 0) return;
+    if (timer_ == nullptr) {
+      timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+      if (timer_ == nullptr) {
+        // An older system: a plain timer, with the system clock raised to
+        // 1 ms for the show's life.
+        timer_ = ::CreateWaitableTimerW(nullptr, TRUE, nullptr);
+        coarseClock_ = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+      }
+      if (timer_ == nullptr) {
+        std::this_thread::sleep_for(duration);
+        return;
+      }
+    }
+    LARGE_INTEGER due{};
+    due.QuadPart = -std::max<int64_t>(1, duration.count() / 100);  // relative, in 100 ns
+    if (!::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) return;
+    while (!session_->StopRequested()) {
+      const DWORD woke = ::MsgWaitForMultipleObjects(1, &timer_, FALSE, 1000, QS_ALLINPUT);
+      if (woke != WAIT_OBJECT_0 + 1) break;  // the timer (or a stuck one's bound)
+      PumpMessages();
+    }
   }
 
   // One pass over the window system's messages and the due timer ticks.
@@ -246,20 +341,26 @@ class SaverWindow {
     session_->RunTimers(NowMs());
   }
 
+  // Each frame, start to start on the pacer's beat: move the show by the
+  // time that passed, load the next picture when this one has gone, draw,
+  // hand the messages their turn, and wait for the next beat.
   void RunAnimation() {
     showIndex_ = 0;
-    animating_ = LoadNextPicture();
+    animating_ = presenter_ != nullptr && LoadNextPicture();
     pacer_.Start(Now());
+    frameBegan_ = Now();
+    // The first frame after a start shows the picture where it was placed.
+    bool justStarted = true;
     bool blackShown = false;
     while (!session_->StopRequested()) {
       if (animating_) {
+        if (!justStarted) BeginFrame();
+        justStarted = false;
+        if (!animating_) continue;
         DrawFrame();
         PumpMessages();
         if (session_->StopRequested()) break;
-        const double steps = pacer_.StepsSince(Now());
-        if (StepFrame(state_, motion_, steps)) animating_ = LoadNextPicture();
-        const auto wait = pacer_.WaitBeforeNextFrame(Now());
-        if (wait.count() > 0) std::this_thread::sleep_for(wait);
+        SleepFor(pacer_.WaitBeforeNextFrame(Now()));
       } else {
         // Nothing to show: black, asleep until a message or a timer is due.
         if (!blackShown) {
@@ -270,8 +371,23 @@ class SaverWindow {
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE,
                                     static_cast<DWORD>(std::clamp<int64_t>(untilTimer, 1, kIdleWaitMs)), QS_ALLINPUT);
         PumpMessages();
+        justStarted = true;
       }
     }
+  }
+
+  void BeginFrame() {
+    const auto now = Now();
+    pacer_.BeginFrame(now);
+    const double steps = pacer_.StepsSince(now);
+    // The interval that just ended held the previous frame's picture
+    // change, if any: that is the frame a change could make late.
+    if (context_.frameObserver) {
+      context_.frameObserver(FrameReport{std::chrono::duration<double>(now - frameBegan_).count(), changedLastFrame_});
+    }
+    frameBegan_ = now;
+    changedLastFrame_ = StepFrame(state_, motion_, steps);
+    if (changedLastFrame_) animating_ = LoadNextPicture();
   }
 
   ShowContext& context_;
@@ -279,11 +395,18 @@ class SaverWindow {
   std::optional<ShowSession> session_;
   HWND show_ = nullptr;
   std::vector<HWND> blacks_;
+  std::unique_ptr<toolkit::FramePresenter> presenter_;
+  FrameComposer composer_;
   FramePacer pacer_;
   ShowState state_;
+  PicturePrefetcher prefetcher_;
+  MemoryImage mirror_;
+  HANDLE timer_ = nullptr;
+  bool coarseClock_ = false;
+  FramePacer::Duration frameBegan_{0};
+  bool changedLastFrame_ = false;
   int showIndex_ = 0;
   bool animating_ = false;
-  bool wholeFrame_ = true;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "saver/x11_host.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
 
@@ -68,6 +69,39 @@ std::optional<WindowSize> HostWindowWatch::TakeResize() {
   return resized;
 }
 
+namespace {
+
+// The window named by `property` (a WINDOW) on `window`; 0 when there is none.
+Window WindowProperty(Display* display, Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  Window named = 0;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr) {
+    if (type == XA_WINDOW && format == 32 && count == 1) named = *reinterpret_cast<Window*>(data);
+    XFree(data);
+  }
+  return named;
+}
+
+}  // namespace
+
+bool WindowManagerRunning() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  // The check window names itself too, so that a stale property left by a
+  // window manager that has gone does not count.
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const Window named = WindowProperty(display, DefaultRootWindow(display), check);
+  const bool running = named != 0 && WindowProperty(display, named, check) == named;
+  XCloseDisplay(display);
+  return running;
+}
+
 std::vector<SDL_Rect> XineramaMonitors() {
   std::vector<SDL_Rect> monitors;
   Display* display = XOpenDisplay(nullptr);
@@ -92,6 +126,21 @@ bool EmbedInHost(SDL_Window* window, unsigned long host) {
   XReparentWindow(display, xwindow, host, 0, 0);
   XSync(display, False);
   return true;
+}
+
+unsigned long XWindowOf(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  return X11Handles(window, &display, &xwindow) ? xwindow : 0;
+}
+
+void PaintBlackBehind(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!X11Handles(window, &display, &xwindow)) return;
+  XSetWindowBackground(display, xwindow, BlackPixel(display, DefaultScreen(display)));
+  // Made, and known to the server, before another connection looks at it.
+  XSync(display, False);
 }
 
 void LeaveInputToHost(SDL_Window* window) {

@@ -49,12 +49,23 @@ class HostWindowWatch {
   std::optional<WindowSize> resized_;
 };
 
+// Whether a window manager runs on the display (it names its window on the
+// root, as window managers of today do).
+bool WindowManagerRunning();
+
 // The monitors Xinerama reports, the primary first; empty without it.
 std::vector<SDL_Rect> XineramaMonitors();
 
 // Puts the SDL window's X window inside `host` at its top-left corner (it
 // becomes a child window there, managed by no window manager).
 bool EmbedInHost(SDL_Window* window, unsigned long host);
+
+// The X window behind an SDL window; 0 when it is not an X11 window.
+unsigned long XWindowOf(SDL_Window* window);
+
+// The server itself paints the window black wherever it shows and nothing
+// has been drawn yet: mapped, it is black at once, before the first frame.
+void PaintBlackBehind(SDL_Window* window);
 
 // The host owns input: the window reports only what drawing needs (its size
 // and exposure), so clicks and keys reach the host as if we were not there.

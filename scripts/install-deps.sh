@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pelmora needs to build, run and test.
-#   scripts/install-deps.sh          everything (build, run, tests, benchmarks)
+#   scripts/install-deps.sh          building, running and the tests
 #   scripts/install-deps.sh --run    only what building and running need
+#   scripts/install-deps.sh --bench  building, running and the benchmarks
 #   scripts/install-deps.sh --windows only the cross compiler and Wine
-#                                    (also part of "everything")
+#                                    (also part of the first form)
 set -euo pipefail
 
 # libgtk2.0-0: FLTK 1.3 shows the desktop's file choosers through GTK 2 only.
@@ -27,12 +28,18 @@ tests=(
 # libraries the tests never load).
 windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales)
 
-wanted=()
+# xscreensaver-gl: glslideshow, which the show's benchmark runs beside it.
+bench=(
+  libbenchmark-dev libxdamage-dev xscreensaver-gl
+)
+
+wanted=("${build_and_run[@]}")
 bare=()
 case "${1:-}" in
-  --run) wanted=("${build_and_run[@]}") ;;
-  --windows) bare=("${windows[@]}") ;;
-  *) wanted=("${build_and_run[@]}" "${tests[@]}"); bare=("${windows[@]}") ;;
+  --run) ;;
+  --bench) wanted+=("${bench[@]}") ;;
+  --windows) wanted=(); bare=("${windows[@]}") ;;
+  *) wanted+=("${tests[@]}"); bare=("${windows[@]}") ;;
 esac
 
 missing_of() {

@@ -64,7 +64,14 @@ class RealModeWindows final : public startup::ModeWindows {
     auto music = music::CreateShowMusic(state.Settings);
     saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, hostWindow};
-    return saver::RunShow(context);
+    context.processEndsWithShow = true;
+    const int status = saver::RunShow(context);
+    // The show has stopped its music; the sound output closes and writes
+    // out what it holds. Then the process ends at once: its windows go with
+    // it, without waiting on the X server.
+    music.reset();
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
 
  private:

@@ -20,6 +20,11 @@ add_library(toolkit_wic STATIC ${dir}/wic_decoder_win32.cpp)
 target_include_directories(toolkit_wic PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(toolkit_wic PUBLIC ole32 windowscodecs)
 
+# The show's frames on GDI.
+add_library(toolkit_gdi STATIC ${dir}/gdi_frame_presenter_win32.cpp)
+target_include_directories(toolkit_gdi PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(toolkit_gdi PUBLIC gdi32 user32)
+
 if(PELMORA_TESTS)
   add_library(toolkit_testing STATIC ${dir}/testing/fakes.cpp)
   target_link_libraries(toolkit_testing PUBLIC toolkit)

@@ -71,7 +71,9 @@ XvfbServer::XvfbServer(int width, int height, std::vector<std::string> extraArgu
   for (int attempt = 0; attempt < 20; ++attempt) {
     const int number = 200 + static_cast<int>(random() % 30000);
     if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) continue;
-    const std::string display = ":" + std::to_string(number);
+    // Appended rather than ":" + ...: GCC 12 at -O3 warns wrongly about the latter.
+    std::string display = ":";
+    display += std::to_string(number);
     // -noreset: a server that resets when its last client leaves refuses
     // connections for a moment, as after the probe below.
     std::vector<std::string> argv{"Xvfb", display, "-noreset", "-nolisten", "tcp", "-screen", "0",

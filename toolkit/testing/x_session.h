@@ -26,6 +26,7 @@ class XvfbServer {
 
   const std::string& Display() const { return display_; }
   bool Running() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
