@@ -32,7 +32,7 @@ pelmora_test(saver_frame_test
   SOURCES memory_image_test.cpp frame_composer_test.cpp
   LIBS saver_frame saver_test_pictures)
 pelmora_test(saver_show_e2e_test
-  SOURCES show_e2e_test.cpp
+  SOURCES show_e2e_test.cpp testing/show_screen.cpp
   LIBS saver_test_pictures settings toolkit_testing X11::X11 X11::Xfixes
   LABELS e2e)
 if(TARGET saver_show_e2e_test)

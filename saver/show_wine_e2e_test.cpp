@@ -2,12 +2,16 @@
 // its own: what ends it and what does not, and the screen it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "saver/picture_source_testing.h"
+#include "saver/testing/show_screen.h"
 #include "settings/settings.h"
 #include "toolkit/testing/wine_session.h"
 
@@ -16,6 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using toolkit::testing::CaptionShown;
+using toolkit::testing::CaptureScreen;
+using toolkit::testing::Image;
 using toolkit::testing::WaitUntil;
 using toolkit::testing::WindowsProgramFolder;
 using toolkit::testing::WineSession;
@@ -28,6 +34,8 @@ int Xdotool(const std::vector<std::string>& arguments) {
 
 class ShowWineTest : public ::testing::Test {
  protected:
+  explicit ShowWineTest(int width = 640, int height = 480) : wine_(width, height) {}
+
   // Settings for a quick, checkable show of the BMP pictures in the picture
   // folder, in order.
   void WriteSettings(int slideSpeed = 10, int waveSize = 0, int waveSpeed = 0) const {
@@ -48,6 +56,27 @@ class ShowWineTest : public ::testing::Test {
     }
   }
 
+  void AddStripedPicture(const std::string& name) const {
+    ASSERT_TRUE(testing::WriteBmp(folder_.Pictures() + "/" + name,
+                                  testing::StripedPixels(kPictureWidth, kPictureHeight, kBands, kBandRows)));
+  }
+
+  // Waits until the screen shows something lit.
+  static Image WaitForPicture() {
+    Image shot;
+    WaitUntil(
+        [&] {
+          shot = CaptureScreen();
+          return std::any_of(shot.pixels.begin(), shot.pixels.end(), Lit);
+        },
+        20s);
+    return shot;
+  }
+
+  static void Save(const Image& shot, const std::string& name) {
+    if (const char* folder = std::getenv("PELMORA_SCREENSHOTS")) shot.SavePpm(std::string(folder) + "/" + name);
+  }
+
   std::unique_ptr<toolkit::testing::ChildProcess> Start(const std::vector<std::string>& arguments) {
     auto show = wine_.Start(folder_.Program(), arguments);
     EXPECT_TRUE(WaitUntil([] { return CaptionShown("Pelmora_Main"); }, 20s)) << "the saver window did not appear";
@@ -56,9 +85,64 @@ class ShowWineTest : public ::testing::Test {
     return show;
   }
 
-  WineSession wine_{640, 480};
+  WineSession wine_;
   WindowsProgramFolder folder_;
 };
+
+// A small screen, so that the picture reaches the middle within seconds.
+class SmallScreenShowWineTest : public ShowWineTest {
+ protected:
+  SmallScreenShowWineTest() : ShowWineTest(320, 240) {}
+};
+
+// The same checks of the screen as the Linux build's show passes.
+TEST_F(SmallScreenShowWineTest, PictureGlidesAboveItsUpsideDownHalfHeightMirror) {
+  WriteSettings(10, 0, 0);
+  AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture();
+  // Look twice: the geometry must hold wherever the picture stands.
+  std::this_thread::sleep_for(1800ms);
+  const Image first = CaptureScreen();
+  Save(first, "wine_show_first.ppm");
+  const MirrorCheck atFirst = CheckPictureAndMirror(first, 320, 240);
+  std::this_thread::sleep_for(500ms);
+  const Image second = CaptureScreen();
+  Save(second, "wine_show_second.ppm");
+  const MirrorCheck atSecond = CheckPictureAndMirror(second, 320, 240);
+  EXPECT_GT(atFirst.lines + atSecond.lines, 40) << "too few mirror lines on the screen to judge";
+  // Without a wave the mirror only leans.
+  EXPECT_LE(atFirst.maxResidual, 2.0);
+  EXPECT_LE(atSecond.maxResidual, 2.0);
+  // And it moves: about 60 pixels a second at the fastest glide.
+  const auto a = LitRun(first, 80);
+  const auto b = LitRun(second, 80);
+  ASSERT_TRUE(a && b);
+  const int moved = std::abs((b->first + b->second) - (a->first + a->second)) / 2;
+  EXPECT_GT(moved, 12);
+  EXPECT_LT(moved, 80);
+
+  EXPECT_EQ(Xdotool({"key", "space"}), 0);
+  ASSERT_TRUE(show->WaitForExit(10s)) << "a key did not end the show";
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(SmallScreenShowWineTest, RippleBendsTheMirrorLinesButNotThePicture) {
+  WriteSettings(10, 50, 400);
+  AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture();
+  std::this_thread::sleep_for(2000ms);
+  const Image shot = CaptureScreen();
+  Save(shot, "wine_show_ripple.ppm");
+  const MirrorCheck check = CheckPictureAndMirror(shot, 320, 240);
+  EXPECT_GT(check.lines, 20);
+  EXPECT_GT(check.maxResidual, 4.0) << "no ripple in the mirror";
+  EXPECT_LT(check.maxResidual, 27.0) << "more ripple than the wave size allows";
+  EXPECT_EQ(Xdotool({"click", "1"}), 0);
+  ASSERT_TRUE(show->WaitForExit(10s)) << "a click did not end the show";
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
 
 TEST_F(ShowWineTest, AKeyEnds) {
   WriteSettings();
