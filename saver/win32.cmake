@@ -33,3 +33,9 @@ pelmora_test(saver_session_test
   LIBS saver_logic toolkit_testing)
 
 pelmora_wine_e2e(saver_wine_e2e_test)
+
+# How the show's frames should reach the screen (bench/gdi_present_bench_win32.cpp).
+if(PELMORA_BENCH)
+  add_executable(gdi_present_bench ${PROJECT_SOURCE_DIR}/bench/gdi_present_bench_win32.cpp)
+  target_link_libraries(gdi_present_bench PRIVATE saver toolkit_gdi)
+endif()
