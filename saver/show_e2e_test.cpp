@@ -444,19 +444,6 @@ TEST_F(ShowTest, RootModeDrawsInTheHostsWindowOrOnTheRoot) {
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 
-// Whether the pointer shows where it stands: the cursor image the server
-// draws there has any pixel that is not transparent.
-bool PointerVisible() {
-  Display* display = XOpenDisplay(nullptr);
-  bool visible = false;
-  if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
-    for (int i = 0; i < image->width * image->height && !visible; ++i) visible = (image->pixels[i] >> 24) != 0;
-    XFree(image);
-  }
-  XCloseDisplay(display);
-  return visible;
-}
-
 TEST_F(ShowTest, PointerIsHiddenOnlyWhileAScreenSaverShowRuns) {
   folder_.WriteSettings();
   folder_.AddStripedPicture("stripes.bmp");

@@ -144,6 +144,9 @@ class SaverWindow {
     show.hbrBackground = nullptr;  // every pixel is drawn by the frame
     show.lpszClassName = kShowClass;
     show.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    // The arrow: whether it shows at all is the display count's matter
+    // (hidden for a screen-saver show, ShowCursor in Main).
+    show.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
     WNDCLASSEXW black = show;
     black.lpfnWndProc = BlackProc;
     black.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
@@ -236,11 +239,6 @@ class SaverWindow {
         // window by a key of its own; the show's rules decide.
         if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_CLOSE) return 0;
         break;
-      case WM_SETCURSOR:
-        // No pointer shape over the show; the display count (ShowCursor)
-        // decides whether the pointer shows at all.
-        ::SetCursor(nullptr);
-        return TRUE;
       case WM_CLOSE:
         // The system wants the window gone (log-off, shutdown).
         if (session_) session_->Terminate();

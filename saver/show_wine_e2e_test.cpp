@@ -89,6 +89,21 @@ class ShowWineTest : public ::testing::Test {
   WindowsProgramFolder folder_;
 };
 
+TEST_F(ShowWineTest, PointerIsHiddenOnlyWhileAScreenSaverShowRuns) {
+  WriteSettings();
+  AddStripedPicture("stripes.bmp");
+  const std::pair<std::vector<std::string>, bool> cases[] = {{{"/s"}, false}, {{}, true}};
+  for (const auto& [arguments, visible] : cases) {
+    Xdotool({"mousemove", "300", "200"});
+    ASSERT_TRUE(PointerVisible()) << "no pointer to begin with";
+    auto show = Start(arguments);
+    EXPECT_EQ(PointerVisible(), visible) << (arguments.empty() ? "no command line" : arguments[0]);
+    Xdotool({"key", "space"});
+    ASSERT_TRUE(show->WaitForExit(10s));
+    EXPECT_TRUE(WaitUntil(PointerVisible, 5s)) << "the pointer is not back after the show";
+  }
+}
+
 // A small screen, so that the picture reaches the middle within seconds.
 class SmallScreenShowWineTest : public ShowWineTest {
  protected:

@@ -7,6 +7,10 @@
 
 #include "saver/picture_source_testing.h"
 
+// Last: its macros (None, Bool) would clash with the test framework.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
 namespace saver {
 
 using toolkit::testing::Image;
@@ -95,6 +99,18 @@ MirrorCheck CheckPictureAndMirror(const Image& shot, int screenWidth, int screen
     ++result.lines;
   }
   return result;
+}
+
+bool PointerVisible() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  bool visible = false;
+  if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+    for (int i = 0; i < image->width * image->height && !visible; ++i) visible = (image->pixels[i] >> 24) != 0;
+    XFree(image);
+  }
+  XCloseDisplay(display);
+  return visible;
 }
 
 }  // namespace saver

@@ -42,4 +42,8 @@ struct MirrorCheck {
 // width x height against the geometry (failures are the test's).
 MirrorCheck CheckPictureAndMirror(const toolkit::testing::Image& shot, int screenWidth, int screenHeight);
 
+// Whether the pointer shows where it stands on $DISPLAY: the cursor image
+// the server draws there has any pixel that is not transparent.
+bool PointerVisible();
+
 }  // namespace saver
