@@ -1,7 +1,7 @@
 # The sample pictures the show runs on before the user has chosen a folder:
 # drawn at build time by a generator of our own into ${PROJECT_BINARY_DIR}/samples.
 add_executable(pelmora_samples samples_generator.cpp)
-target_link_libraries(pelmora_samples PRIVATE saver_test_pictures)
+target_link_libraries(pelmora_samples PRIVATE imaging_test_pictures)
 
 set(PELMORA_SAMPLES_DIR ${PROJECT_BINARY_DIR}/samples CACHE INTERNAL "Folder of the bundled sample pictures")
 set(sample_files)
@@ -17,7 +17,7 @@ add_custom_target(pelmora_sample_pictures ALL DEPENDS ${sample_files})
 # Every sample decodes, at its own proportions, to a real picture.
 pelmora_test(samples_test
   SOURCES samples_generator_test.cpp
-  LIBS saver_pictures saver_test_pictures)
+  LIBS imaging imaging_test_pictures)
 if(TARGET samples_test)
   target_compile_definitions(samples_test PRIVATE PELMORA_SAMPLES_DIR="${PELMORA_SAMPLES_DIR}")
   add_dependencies(samples_test pelmora_sample_pictures)

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 
 namespace {
 
-using saver::Pixels;
-using saver::testing::WmfDrawing;
+using imaging::Pixels;
+using imaging::testing::WmfDrawing;
 
 struct Colour {
   float r, g, b;
@@ -450,7 +450,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   const auto at = [&](const char* name) { return (folder / name).string(); };
-  using namespace saver::testing;
+  using namespace imaging::testing;
   bool ok = true;
   ok &= WriteJpeg(at("lake_sunset.jpg"), LakeSunset(), {.quality = 90});
   ok &= WriteJpeg(at("dahlia.jpg"), Dahlia(), {.quality = 90});

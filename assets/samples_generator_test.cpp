@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
-#include "saver/picture_source.h"
-#include "saver/picture_source_testing.h"
+#include "imaging/picture.h"
+#include "imaging/testing/picture_writers.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(SamplePictures, EachDecodesAtItsProportionsAndIsDrawn) {
       {"harbour.wmf", 16, 9},        {"blossom.wmf", 1, 1},
   };
   for (const Sample& sample : samples) {
-    const auto picture = saver::LoadScaledPicture(std::string(PELMORA_SAMPLES_DIR) + "/" + sample.name, 180);
+    const auto picture = imaging::LoadScaledPicture(std::string(PELMORA_SAMPLES_DIR) + "/" + sample.name, 180);
     ASSERT_TRUE(picture) << sample.name;
     EXPECT_NEAR(picture->shownWidth, 180 * sample.width / sample.height, 0.01) << sample.name;
     std::set<uint32_t> colours;
@@ -31,7 +31,7 @@ TEST(SamplePictures, EachDecodesAtItsProportionsAndIsDrawn) {
     std::map<uint32_t, size_t> counts;
     for (int y = 0; y < picture->pixels.height; ++y)
       for (int x = 0; x < picture->pixels.width; ++x) {
-        const uint32_t colour = saver::testing::ColourAt(picture->pixels, x, y) & 0xF0F0F0;
+        const uint32_t colour = imaging::testing::ColourAt(picture->pixels, x, y) & 0xF0F0F0;
         mostCommon = std::max(mostCommon, ++counts[colour]);
         colours.insert(colour);
       }

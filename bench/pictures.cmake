@@ -2,4 +2,4 @@
 # whole, or at the reduced size libjpeg-turbo can decode directly.
 find_package(benchmark REQUIRED)
 add_executable(pictures_bench ${CMAKE_CURRENT_LIST_DIR}/pictures_bench.cpp)
-target_link_libraries(pictures_bench PRIVATE saver_pictures saver_test_pictures benchmark::benchmark)
+target_link_libraries(pictures_bench PRIVATE imaging imaging_test_pictures benchmark::benchmark)

@@ -14,9 +14,9 @@
 #include <map>
 #include <string>
 
-#include "saver/jpeg_decoder.h"
-#include "saver/picture_source.h"
-#include "saver/picture_source_testing.h"
+#include "imaging/jpeg_decoder.h"
+#include "imaging/picture.h"
+#include "imaging/testing/picture_writers.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr double kTargetHeight = 720;  // two thirds of 1080
 // Detail at every scale, like a photo, so the entropy decoder has real work.
 const std::vector<uint8_t>& PhotoJpeg() {
   static const std::vector<uint8_t> jpeg = [] {
-    saver::Pixels pixels{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4)};
+    imaging::Pixels pixels{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4)};
     uint32_t noise = 12345;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
@@ -39,7 +39,7 @@ const std::vector<uint8_t>& PhotoJpeg() {
         p[2] = uint8_t(std::clamp(90 - wave * 40 + grain, 0.0, 255.0));
         p[3] = 255;
       }
-    return saver::testing::EncodeJpeg(pixels, {.quality = 90});
+    return imaging::testing::EncodeJpeg(pixels, {.quality = 90});
   }();
   return jpeg;
 }
@@ -47,12 +47,12 @@ const std::vector<uint8_t>& PhotoJpeg() {
 void DecodeAndShrink(benchmark::State& state, int denominator) {
   const auto& jpeg = PhotoJpeg();
   for (auto _ : state) {
-    auto decoded = saver::DecodeJpeg(jpeg.data(), jpeg.size(), denominator);
+    auto decoded = imaging::DecodeJpeg(jpeg.data(), jpeg.size(), denominator);
     if (!decoded) {
       state.SkipWithError("decode failed");
       return;
     }
-    auto shown = saver::ResizePixels(*decoded, 960, int(kTargetHeight));
+    auto shown = imaging::ResizePixels(*decoded, 960, int(kTargetHeight));
     benchmark::DoNotOptimize(shown.rgba.data());
   }
 }
@@ -63,9 +63,9 @@ void QuarterThenShrunk(benchmark::State& state) { DecodeAndShrink(state, 4); }
 // The path the show takes: file to shown pixels, the reduction chosen for it.
 void LoadScaledPictureFromFile(benchmark::State& state) {
   const std::string path = (std::filesystem::temp_directory_path() / "pelmora-bench-photo.jpg").string();
-  saver::testing::WriteBytes(path, PhotoJpeg());
+  imaging::testing::WriteBytes(path, PhotoJpeg());
   for (auto _ : state) {
-    auto picture = saver::LoadScaledPicture(path, kTargetHeight);
+    auto picture = imaging::LoadScaledPicture(path, kTargetHeight);
     benchmark::DoNotOptimize(picture);
   }
   std::filesystem::remove(path);
@@ -75,12 +75,12 @@ void LoadScaledPictureFromFile(benchmark::State& state) {
 // started again): what the crash safety costs per picture.
 void MetafileInChild(benchmark::State& state) {
   const std::string path = (std::filesystem::temp_directory_path() / "pelmora-bench-drawing.wmf").string();
-  saver::testing::WmfDrawing drawing(1600, 900);
+  imaging::testing::WmfDrawing drawing(1600, 900);
   for (int i = 0; i < 200; ++i)
     drawing.Ellipse(i * 8, (i * 37) % 800, i * 8 + 120, (i * 37) % 800 + 90, uint32_t(i * 0x010305));
   drawing.Write(path);
   for (auto _ : state) {
-    auto picture = saver::LoadScaledPicture(path, kTargetHeight);
+    auto picture = imaging::LoadScaledPicture(path, kTargetHeight);
     if (!picture) {
       state.SkipWithError("metafile not decoded");
       break;

@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "music/show_music.h"
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 #include "saver/saver.h"
 #include "settings/settings.h"
 #include "toolkit/random.h"
@@ -305,8 +305,8 @@ void WritePhotos(const std::string& folder) {
         {0x203020, 0x50A050, 0xD0F0A0, 0xF0A0C0}};
     for (int i = 0; i < kPhotos; ++i) {
       const auto pixels =
-          saver::testing::StripedPixels(kPhotoWidth, kPhotoHeight, palettes[static_cast<size_t>(i)], 37);
-      saver::testing::WriteJpeg(folder + "/photo" + std::to_string(i) + ".jpg", pixels, {90, 0, false});
+          imaging::testing::StripedPixels(kPhotoWidth, kPhotoHeight, palettes[static_cast<size_t>(i)], 37);
+      imaging::testing::WriteJpeg(folder + "/photo" + std::to_string(i) + ".jpg", pixels, {90, 0, false});
     }
     _exit(0);
   }

@@ -86,16 +86,20 @@ function(pelmora_wine_e2e name)
     TIMEOUT 300)
 endfunction()
 
-foreach(folder toolkit settings pictures assets music saver)
+foreach(folder toolkit settings pictures assets imaging music saver)
   include(${PROJECT_SOURCE_DIR}/${folder}/win32.cmake)
 endforeach()
 
 # The dialog: its page rules are portable code; its window is native Win32,
 # built by dialog/win32.cmake as the target `dialog` (which also adds the
 # dialog's own tests).
-add_library(dialog_pages STATIC ${PROJECT_SOURCE_DIR}/dialog/pages.cpp ${PROJECT_SOURCE_DIR}/dialog/surface.cpp)
+add_library(dialog_pages STATIC
+  ${PROJECT_SOURCE_DIR}/dialog/pages.cpp
+  ${PROJECT_SOURCE_DIR}/dialog/surface.cpp
+  ${PROJECT_SOURCE_DIR}/dialog/preview_loader.cpp
+  ${PROJECT_SOURCE_DIR}/dialog/text_layout.cpp)
 target_include_directories(dialog_pages PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(dialog_pages PUBLIC settings pictures toolkit)
+target_link_libraries(dialog_pages PUBLIC settings pictures toolkit imaging Threads::Threads)
 include(${PROJECT_SOURCE_DIR}/dialog/win32.cmake OPTIONAL)
 if(NOT TARGET dialog)
   add_library(dialog STATIC ${PROJECT_SOURCE_DIR}/startup/dialog_stub_win32.cpp)

@@ -7,11 +7,8 @@
 // does not stop the others. The pages' rules live in pages.cpp; this file
 // only turns them into FLTK controls and back.
 #include <FL/Fl.H>
-#include <FL/Fl_BMP_Image.H>
 #include <FL/Fl_Double_Window.H>
-#include <FL/Fl_GIF_Image.H>
 #include <FL/Fl_Input_Choice.H>
-#include <FL/Fl_JPEG_Image.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
@@ -20,13 +17,13 @@
 #include <array>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "dialog/dialog.h"
 #include "dialog/pages.h"
 #include "dialog/platform.h"
+#include "dialog/preview_loader.h"
 #include "dialog/skin.h"
 #include "dialog/widgets.h"
 #include "toolkit/random.h"
@@ -47,60 +44,6 @@ void Try(Step step) {
     step();
   } catch (const std::exception&) {
   }
-}
-
-// A picture of a BMP, GIF or JPEG file as a surface; nullopt when it cannot
-// be read. Pictures whose header announces more than a screen-saver preview
-// could ever need are refused before decoding: the decoders would otherwise
-// try to allocate whatever a broken header claims.
-std::optional<Surface> LoadPictureFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string header(64 * 1024, '\0');
-  file.read(header.data(), static_cast<std::streamsize>(header.size()));
-  header.resize(static_cast<size_t>(file.gcount()));
-  const auto announced = AnnouncedPictureSize(header);
-  if (!announced || announced->first <= 0 || announced->second <= 0 || announced->first > 16384 ||
-      announced->second > 16384 || int64_t{announced->first} * announced->second > 50'000'000) {
-    return std::nullopt;
-  }
-  std::unique_ptr<Fl_Image> image;
-  std::unique_ptr<Fl_RGB_Image> converted;
-  if (header.compare(0, 2, "BM") == 0) {
-    image = std::make_unique<Fl_BMP_Image>(path.c_str());
-  } else if (header.compare(0, 4, "GIF8") == 0) {
-    auto gif = std::make_unique<Fl_GIF_Image>(path.c_str());
-    if (gif->w() > 0 && gif->h() > 0) converted = std::make_unique<Fl_RGB_Image>(gif.get(), FL_BLACK);
-    image = std::move(gif);
-  } else {
-    image = std::make_unique<Fl_JPEG_Image>(path.c_str());
-  }
-  const Fl_Image* pixels = converted ? static_cast<Fl_Image*>(converted.get()) : image.get();
-  if (pixels->w() <= 0 || pixels->h() <= 0 || pixels->count() < 1 || pixels->data() == nullptr) return std::nullopt;
-  const int d = pixels->d();
-  if (d < 1 || d > 4) return std::nullopt;
-  const int lineBytes = pixels->ld() != 0 ? pixels->ld() : pixels->w() * d;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels->data()[0]);
-  Surface surface(pixels->w(), pixels->h(), 0);
-  for (int y = 0; y < pixels->h(); ++y) {
-    for (int x = 0; x < pixels->w(); ++x) {
-      const uint8_t* p = bytes + static_cast<size_t>(y) * lineBytes + static_cast<size_t>(x) * d;
-      uint32_t r = p[0], g = p[0], b = p[0];
-      if (d >= 3) {
-        g = p[1];
-        b = p[2];
-      }
-      // Transparent parts stand on the black loading surface.
-      if (d == 2 || d == 4) {
-        const uint32_t a = p[d - 1];
-        r = r * a / 255;
-        g = g * a / 255;
-        b = b * a / 255;
-      }
-      surface.Set(x, y, r << 16 | g << 8 | b);
-    }
-  }
-  return surface;
 }
 
 class CorvaneP final : public PageControls, public settings::DialogControls {
@@ -153,6 +96,8 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   void BrowsePictureFolder();
   void ChooseBgmFile();
   void Preview();
+  void ShowPreview(const PreviewLoader::Outcome& outcome);
+  static void PollPreview(void* self);
   void OpenHomePage();
   void Unload(bool save);
   static void TimerTick(void* self);
@@ -190,7 +135,7 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   Label* folderPath_ = nullptr;                   // Folder_Path
   Label* previewSize_ = nullptr;                  // lbl_PreSize
   PictureBox* preview_ = nullptr;                 // Pic_K
-  Surface loadingSurface_{45, 41, 0x000000};      // Pic_F
+  LoadingSurface loadingSurface_;                 // Pic_F
   WithPointer<Fl_Input_Choice>* repeat_ = nullptr;  // BGM_Repeat
   Label* fileName_ = nullptr;                     // lbl_Fname
   Label* credit_ = nullptr;                       // lbl_fade
@@ -199,6 +144,8 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   int zoomOriginX_ = 0;
   int zoomOriginY_ = 0;
   bool closing_ = false;
+  // Last, so it goes first: its worker is joined before anything else goes.
+  PreviewLoader previewLoader_;
 };
 
 CorvaneP::CorvaneP(settings::Settings& settings, pictures::PictureList& pictures, const std::string& settingsFile,
@@ -211,7 +158,10 @@ CorvaneP::CorvaneP(settings::Settings& settings, pictures::PictureList& pictures
       motionPage_(settings, *this),
       musicPage_(settings, *this) {}
 
-CorvaneP::~CorvaneP() { Fl::remove_timeout(TimerTick, this); }
+CorvaneP::~CorvaneP() {
+  Fl::remove_timeout(TimerTick, this);
+  Fl::remove_timeout(PollPreview, this);
+}
 
 // --- building the controls -------------------------------------------------
 
@@ -477,14 +427,17 @@ void CorvaneP::BrowsePictureFolder() {
 }
 
 void CorvaneP::ChooseBgmFile() {
-  Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
-  chooser.title("ﾌｧｲﾙを開く");
-  chooser.filter(kBgmFilter);
-  std::optional<std::string> chosen;
-  if (chooser.show() == 0 && chooser.filename() != nullptr && *chooser.filename() != '\0') {
-    chosen = chooser.filename();
+  constexpr char kTitle[] = "ﾌｧｲﾙを開く";
+  ChooserResult result = ChooseFileOnDesktop(kTitle, {kBgmFilterName, kBgmFilterPattern});
+  if (!result.shown) {
+    // No desktop chooser: FLTK's own.
+    Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
+    chooser.title(kTitle);
+    chooser.filter(kBgmFilter);
+    if (chooser.show() == 0 && chooser.filename() != nullptr) result.path = chooser.filename();
   }
-  musicPage_.FileChosen(chosen);
+  if (result.path && result.path->empty()) result.path.reset();
+  musicPage_.FileChosen(result.path);
 }
 
 // --- preview -----------------------------------------------------------------
@@ -494,9 +447,26 @@ void CorvaneP::Preview() {
   if (line <= 0 || list_->text(line) == nullptr) return;
   pointer_.SetBusy(true);
   preview_->hide();
-  const std::string path = folderPath_->Caption() + "/" + list_->text(line);
-  if (auto loaded = LoadPictureFile(path)) loadingSurface_ = std::move(*loaded);
-  const int width = loadingSurface_.Width(), height = loadingSurface_.Height();
+  // The picture is decoded on the preview's worker; the dialog goes on
+  // serving input and timers, and a newer click replaces this one.
+  previewLoader_.Request(folderPath_->Caption() + "/" + list_->text(line));
+  Fl::remove_timeout(PollPreview, this);
+  Fl::add_timeout(0.02, PollPreview, this);
+}
+
+void CorvaneP::PollPreview(void* self) {
+  auto* dialog = static_cast<CorvaneP*>(self);
+  if (auto outcome = dialog->previewLoader_.Take()) {
+    dialog->ShowPreview(*outcome);
+  } else if (dialog->previewLoader_.Pending()) {
+    Fl::repeat_timeout(0.02, PollPreview, self);
+  }
+}
+
+void CorvaneP::ShowPreview(const PreviewLoader::Outcome& outcome) {
+  // A picture that cannot be read leaves the loading surface as it was.
+  if (outcome.picture) loadingSurface_.Hold(*outcome.picture);
+  const int width = loadingSurface_.width, height = loadingSurface_.height;
   previewSize_->Caption(PreviewSizeText(width, height));
   const BoxSize box = PreviewBoxSize(width, height);
   const int boxWidth = static_cast<int>(std::lround(box.width));
@@ -504,7 +474,7 @@ void CorvaneP::Preview() {
   // The box grows from its top-left corner; the old, larger area behind it
   // is repainted by the panel when the box is shown again.
   preview_->ResizeImage(boxWidth, boxHeight, kPreviewBackground);
-  preview_->Image().StretchFrom(loadingSurface_, boxWidth, boxHeight);
+  preview_->Image().StretchFrom(loadingSurface_.pixels, boxWidth, boxHeight);
   DrawRaisedEdge(preview_->Image(), boxWidth, boxHeight);
   panels_[1]->damage(FL_DAMAGE_ALL, preview_->x(), preview_->y(), 100, 100);
   preview_->show();
@@ -548,6 +518,7 @@ void CorvaneP::Unload(bool save) {
   closing_ = true;
   picturePage_.StopWalk();
   Fl::remove_timeout(TimerTick, this);
+  Fl::remove_timeout(PollPreview, this);
   const Rect client{window_->x(), window_->y(), window_->w(), window_->h()};
   const Rect outer{client.x - kFrameLeft, client.y - kFrameTop, client.width + 8, client.height + 27};
   Try([&] { AnimateRectangles(ZoomSteps(outer, {zoomOriginX_, zoomOriginY_, 0, 0}, 10)); });

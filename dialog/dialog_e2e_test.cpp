@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/picture.h"
+#include "imaging/readers.h"
+#include "imaging/testing/picture_writers.h"
 #include "toolkit/testing/x_session.h"
 #include "toolkit/text_encoding.h"
 
@@ -599,6 +602,165 @@ TEST_F(DialogTest, APictureThatCannotBeLoadedLeavesTheLoadingSurfaceInThePreview
   EXPECT_FALSE(dialog_->WaitForExit(0ms));
   Click(Frame(432 + 46, 332 + 8));
   EXPECT_EQ(WaitForExit(), 0);
+}
+
+// The preview is the picture library's own decode at the box's size: the
+// same pixels the show's loader gives for the same file, upright, with the
+// upright size in the label. Pictures the library refuses leave the last
+// preview and its label in place.
+TEST_F(DialogTest, ThePreviewShowsWhatTheShowsDecoderMakesOfEachFile) {
+  namespace testing = imaging::testing;
+  const imaging::Pixels quadrants = testing::QuadrantPixels(60, 40, 0xD02010, 0x10C030, 0x2040D0, 0xF0E040);
+  ASSERT_TRUE(testing::WriteBmp(pictures_ / "source.bmp", quadrants));
+  MakePicture("a_cmyk.jpg", {(pictures_ / "source.bmp").string(), "-colorspace", "CMYK"});
+  std::string space;
+  ASSERT_EQ(RunCommand({"identify", "-format", "%[colorspace]", (pictures_ / "a_cmyk.jpg").string()}, &space), 0);
+  ASSERT_EQ(space, "CMYK");
+  for (const int orientation : {3, 6, 8}) {
+    ASSERT_TRUE(testing::WriteJpeg(pictures_ / ("b_exif" + std::to_string(orientation) + ".jpg"), quadrants,
+                                   {.exifOrientation = orientation}));
+  }
+  const std::string source = (pictures_ / "source.bmp").string();
+  ASSERT_EQ(RunCommand({"convert", source, "-type", "Palette", "BMP2:" + (pictures_ / "c_os2.bmp").string()}), 0);
+  ASSERT_EQ(RunCommand({"convert", source, "-type", "Palette", "-compress", "RLE",
+                        "BMP3:" + (pictures_ / "d_rle8.bmp").string()}),
+            0);
+  testing::WmfDrawing drawing(200, 100);
+  drawing.HeaderBox(-10, -10, 210, 110);
+  drawing.Rectangle(0, 0, 100, 50, 0xD02010);
+  drawing.Rectangle(100, 0, 200, 50, 0x10C030);
+  drawing.Rectangle(0, 50, 200, 100, 0x2040D0);
+  ASSERT_TRUE(drawing.Write(pictures_ / "e_drawing.wmf"));
+  // Compressed data changed from its middle on until the codes no longer
+  // make the frame (a FLTK-style reader shows noise there).
+  auto gif = testing::EncodeGif(testing::StripedPixels(40, 40, {0xD02010, 0x2040D0, 0x10C030}, 3));
+  for (size_t at = gif.size() / 2; at + 2 < gif.size() && imaging::DecodeGif(gif.data(), gif.size()); ++at)
+    gif[at] ^= 0xA5;
+  ASSERT_FALSE(imaging::DecodeGif(gif.data(), gif.size()));
+  ASSERT_TRUE(testing::WriteBytes(pictures_ / "f_broken.gif", gif));
+  ASSERT_TRUE(testing::WriteBytes(pictures_ / "g_huge.bmp", testing::BmpClaimingSize(60000, 60000)));
+  // Plain pictures of the sizes the labels must name.
+  ASSERT_TRUE(testing::WriteBmp(pictures_ / "h_40x60.bmp", testing::SolidPixels(40, 60, 0x808080)));
+  ASSERT_TRUE(testing::WriteBmp(pictures_ / "i_220x120.bmp", testing::SolidPixels(220, 120, 0x808080)));
+  fs::remove(pictures_ / "source.bmp");
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures_.string(), kAllKinds, " 0", " 0", "")));
+  Open();
+
+  const Point box = PicturePanel(192, 52), size = PicturePanel(192, 36);
+  const auto label = [&](const Image& shot) { return Area(shot, size.x, size.y, 101, 13); };
+  // The box as the library's decode of `name` at the preview's size, on
+  // black, inside the raised edge.
+  const auto matches = [&](const Image& shot, const imaging::Picture& expected) {
+    const imaging::Pixels& p = expected.pixels;
+    for (int y = 2; y < p.height - 2; ++y)
+      for (int x = 2; x < p.width - 2; ++x) {
+        const uint8_t* c = &p.rgba[(size_t(y) * p.width + x) * 4];
+        const uint32_t onBlack = uint32_t(c[0] * c[3] / 255) << 16 | uint32_t(c[1] * c[3] / 255) << 8 | c[2] * c[3] / 255;
+        if (shot.At(box.x + x, box.y + y) != onBlack) return false;
+      }
+    return shot.At(box.x + p.width - 1, box.y + p.height / 2) == 0x696969u;
+  };
+  const std::vector<std::string> lines = {"a_cmyk.jpg", "b_exif3.jpg", "b_exif6.jpg", "b_exif8.jpg", "c_os2.bmp",
+                                          "d_rle8.bmp", "e_drawing.wmf", "f_broken.gif", "g_huge.bmp", "h_40x60.bmp",
+                                          "i_220x120.bmp"};
+  std::map<std::string, std::vector<uint32_t>> labels;
+  std::optional<imaging::Picture> shown;
+  for (size_t line = 0; line < lines.size(); ++line) {
+    const std::string& name = lines[line];
+    SCOPED_TRACE(name);
+    const auto expected = imaging::LoadPicture((pictures_ / name).string(), imaging::Fit::IntoSquare(100));
+    const bool refused = name == "f_broken.gif" || name == "g_huge.bmp";
+    ASSERT_EQ(!expected, refused);
+    if (expected) shown = expected;
+    Click(PicturePanel(12 + 30, 68 + 8 + 14 * static_cast<int>(line)));  // lines 14 pixels apart
+    // Each file by itself: one that previews wrong does not hide the others.
+    if (!WaitUntil([&] { return matches(Shot(), *shown); }, 10s)) {
+      ADD_FAILURE() << "the preview is not the library's decode";
+      continue;
+    }
+    if (!refused) {
+      EXPECT_TRUE(matches(Shot(), *expected));
+      labels[name] = label(Shot());
+    } else {
+      EXPECT_EQ(label(Shot()), labels["e_drawing.wmf"]) << "the label stays";
+    }
+  }
+  // Upright sizes: the turned photos read 40 * 60 like a plain 40 x 60
+  // picture, the one turned half round 60 * 40; the metafile its header's
+  // 220 * 120.
+  EXPECT_EQ(labels["b_exif6.jpg"], labels["h_40x60.bmp"]);
+  EXPECT_EQ(labels["b_exif8.jpg"], labels["h_40x60.bmp"]);
+  EXPECT_EQ(labels["b_exif3.jpg"], labels["a_cmyk.jpg"]);
+  EXPECT_NE(labels["b_exif3.jpg"], labels["h_40x60.bmp"]);
+  EXPECT_EQ(labels["e_drawing.wmf"], labels["i_220x120.bmp"]);
+  // The colours are the pictures' own: the CMYK photo's red quadrant.
+  const auto cmyk = imaging::LoadPicture((pictures_ / "a_cmyk.jpg").string(), imaging::Fit::IntoSquare(100));
+  ASSERT_TRUE(cmyk);
+  EXPECT_LE(testing::ColourDistance(testing::ColourAt(cmyk->pixels, 20, 15), 0xD02010), 8);
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A metafile whose decoder hangs holds neither the dialog nor the preview:
+// the next line clicked previews at once, and the hung decode, given up,
+// never replaces it.
+TEST_F(DialogTest, AHangingMetafileDoesNotHoldTheDialog) {
+  imaging::testing::WmfDrawing drawing(100, 100);
+  drawing.Rectangle(0, 0, 100, 100, 0x00FF00);
+  ASSERT_TRUE(drawing.Write(pictures_ / "a_hangs.wmf"));
+  MakePicture("b_red.bmp", {"-size", "100x100", "xc:red"});
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures_.string(), kAllKinds, " 0", " 0", "")));
+  Open({{"PELMORA_WMF_CHILD_FAULT", "hang"}});
+  const Point box = PicturePanel(192, 52);
+  const auto started = std::chrono::steady_clock::now();
+  Click(PicturePanel(12 + 30, 68 + 8));       // the metafile: its child hangs for its five seconds
+  Click(PicturePanel(12 + 30, 68 + 8 + 14));  // the bitmap
+  ASSERT_TRUE(WaitUntil([&] { return Shot().At(box.x + 50, box.y + 50) == 0xFF0000u; }, 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  // Past the child's time limit the bitmap is still there.
+  std::this_thread::sleep_until(started + 6s);
+  EXPECT_EQ(Shot().At(box.x + 50, box.y + 50), 0xFF0000u);
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+// Paths without blanks (Japanese ones above all) wrap at any character into
+// both lines of Folder_Path and lbl_Fname; too long even for two lines, they
+// keep their end, the folder's or file's own name, in view. Two paths that
+// differ only in their last character must therefore look different.
+TEST_F(DialogTest, LongPathsWrapAndKeepTheirOwnNameInView) {
+  const fs::path deep = pictures_ / "とても長いフォルダの名前がここに続きます" / "さらに深いところにあるフォルダ" /
+                        "もう一つ下のフォルダ" / "家族の写真";
+  const Point folder = PicturePanel(12, 300), file = MusicPanel(208, 76);
+  std::vector<std::vector<uint32_t>> folders, files;
+  for (const char* last : {"一", "二"}) {
+    SCOPED_TRACE(last);
+    const fs::path pictures = deep.string() + last;
+    fs::create_directories(pictures);
+    const fs::path song = pictures / ("お気に入りのアルバムから一番長い名前の曲_最後の版" + std::string(last) + ".mp3");
+    WriteBytes(song, "not really music");
+    WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures.string(), kAllKinds, " 2", " 0",
+                                                    song.string())));
+    Open();
+    const Image shot = Shot();
+    shot.SavePpm((folder_ / (std::string("labels") + last + ".ppm")).string());
+    // Both lines of each label carry text; lbl_Fname's second line lies
+    // whole inside its 25 pixels.
+    EXPECT_GT(Ink(shot, folder.x, folder.y, 281, 13), 40);
+    EXPECT_GT(Ink(shot, folder.x, folder.y + 15, 281, 13), 40);
+    EXPECT_GT(Ink(shot, file.x, file.y, 301, 12), 40);
+    EXPECT_GT(Ink(shot, file.x, file.y + 12, 301, 12), 40);
+    EXPECT_GT(Ink(shot, file.x, file.y + 20, 301, 5), 10) << "the lower part of the second line";
+    // Nothing outside the boxes.
+    EXPECT_EQ(Ink(shot, folder.x, folder.y + 29, 281, 4), 0);
+    EXPECT_EQ(Ink(shot, file.x + 301, file.y, 8, 25), 0);
+    folders.push_back(Area(shot, folder.x, folder.y, 281, 29));
+    files.push_back(Area(shot, file.x, file.y, 301, 25));
+    Click(Frame(432 + 46, 332 + 8));
+    EXPECT_EQ(WaitForExit(), 0);
+  }
+  EXPECT_NE(folders[0], folders[1]) << "the folder's own name is in view";
+  EXPECT_NE(files[0], files[1]) << "the file's own name is in view";
 }
 
 TEST_F(DialogTest, AClickIntoEachTrackMovesItsBarByTheLargeStep) {

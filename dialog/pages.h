@@ -203,7 +203,10 @@ std::vector<Rect> ZoomSteps(const Rect& from, const Rect& to, int frames);
 // The order of the self-sorting file list: letter case ignored, then bytes.
 bool ListOrderLess(const std::string& a, const std::string& b);
 
-// The chooser filter of the music file, matching MP3 and WAV in any case.
+// The chooser filter of the music file, matching MP3 and WAV in any case:
+// its name, its pattern, and both as FLTK's own chooser takes them.
+inline constexpr char kBgmFilterName[] = "BGMﾌｧｲﾙ (MP3 WAV)";
+inline constexpr char kBgmFilterPattern[] = "*.{[Mm][Pp]3,[Ww][Aa][Vv]}";
 inline constexpr char kBgmFilter[] = "BGMﾌｧｲﾙ (MP3 WAV)\t*.{[Mm][Pp]3,[Ww][Aa][Vv]}";
 
 }  // namespace dialog

@@ -380,6 +380,9 @@ TEST(MusicPage, AChosenFileIsShownAndKeptAndACancelChangesNothing) {
 TEST(MusicPage, TheFilterMatchesMp3AndWavInAnyCase) {
   const std::string filter = kBgmFilter;
   EXPECT_EQ(filter.substr(0, filter.find('\t')), "BGMﾌｧｲﾙ (MP3 WAV)");
+  // The desktop's chooser shows the name alone, with the pattern apart.
+  EXPECT_EQ(std::string(kBgmFilterName), "BGMﾌｧｲﾙ (MP3 WAV)");
+  EXPECT_EQ(std::string(kBgmFilterName) + "\t" + kBgmFilterPattern, filter);
   const std::string pattern = filter.substr(filter.find('\t') + 1);
   for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "d.wav", "E.WAV", "f.wAv"}) {
     EXPECT_TRUE(fl_filename_match(name, pattern.c_str())) << name;

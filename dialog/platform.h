@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,19 @@ void SkipTaskBar(unsigned long window);
 // Starts `xdg-open address` from PATH, with an argument vector (the address
 // never passes a shell). Returns the child's id, or -1 when it could not start.
 pid_t OpenAddress(const std::string& address);
+
+// One filter of a file chooser: the name it shows and the files it lets
+// through (FLTK's pattern syntax).
+struct FileFilter {
+  std::string name;
+  std::string pattern;
+};
+struct ChooserResult {
+  bool shown;                       // false: the desktop has no chooser to offer
+  std::optional<std::string> path;  // the file confirmed; nullopt when cancelled
+};
+// The desktop's own open-file dialog (GTK), titled `title`, offering the one
+// filter; returns when the user has confirmed or cancelled.
+ChooserResult ChooseFileOnDesktop(const std::string& title, const FileFilter& filter);
 
 }  // namespace dialog

@@ -178,40 +178,4 @@ std::optional<DecodedPicture> DecodeBitmapFile(const uint8_t* bytes, size_t size
   return std::nullopt;
 }
 
-std::optional<std::pair<int, int>> AnnouncedPictureSize(const std::string& header) {
-  const auto* p = reinterpret_cast<const uint8_t*>(header.data());
-  const size_t n = header.size();
-  if (n >= 26 && p[0] == 'B' && p[1] == 'M') {
-    const auto width = static_cast<int32_t>(Read32(p + 18));
-    const auto height = static_cast<int32_t>(Read32(p + 22));
-    if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
-    return std::pair{static_cast<int>(width), static_cast<int>(height < 0 ? -height : height)};
-  }
-  if (n >= 10 && header.compare(0, 4, "GIF8") == 0) {
-    return std::pair{static_cast<int>(Read16(p + 6)), static_cast<int>(Read16(p + 8))};
-  }
-  if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
-    // Walk the markers up to the first start-of-frame, which holds the size.
-    size_t i = 2;
-    while (i + 9 < n) {
-      if (p[i] != 0xFF) return std::nullopt;
-      const uint8_t marker = p[i + 1];
-      if (marker == 0xFF) {
-        ++i;
-        continue;
-      }
-      const size_t length = static_cast<size_t>(p[i + 2]) << 8 | p[i + 3];
-      const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-      if (frame) {
-        const int height = p[i + 5] << 8 | p[i + 6];
-        const int width = p[i + 7] << 8 | p[i + 8];
-        return std::pair{width, height};
-      }
-      if (length < 2) return std::nullopt;
-      i += 2 + length;
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace dialog

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace dialog {
@@ -72,9 +71,5 @@ struct DecodedPicture {
 // a BMP file, or the first image of an ICO or CUR file with its transparency
 // mask. nullopt for anything else or a truncated file.
 std::optional<DecodedPicture> DecodeBitmapFile(const uint8_t* bytes, size_t size);
-
-// The width and height a BMP, GIF or JPEG file's header announces, read
-// without decoding it; nullopt when the header is not one of these.
-std::optional<std::pair<int, int>> AnnouncedPictureSize(const std::string& header);
 
 }  // namespace dialog

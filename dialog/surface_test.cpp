@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "imaging/jpeg_decoder.h"
+
 namespace assets {
 extern const unsigned char skin_marble[];
 extern const std::size_t skin_marble_size;
@@ -108,9 +110,10 @@ TEST(DrawRaisedEdge, LightTopLeftAndDarkBottomRightInTwoRings) {
 uint32_t Read16(const unsigned char* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
 uint32_t Read32(const unsigned char* p) { return Read16(p) | Read16(p + 2) << 16; }
 
-// Size of a baseline JPEG from its start-of-frame marker.
+// Size of a JPEG from its header.
 std::pair<int, int> JpegSize(const unsigned char* p, size_t n) {
-  return AnnouncedPictureSize(std::string(reinterpret_cast<const char*>(p), n)).value_or(std::pair{0, 0});
+  const auto info = imaging::ReadJpegInfo(p, n);
+  return info ? std::pair{info->width, info->height} : std::pair{0, 0};
 }
 
 TEST(Skin, BitmapsAre24BitAtTheirSizes) {
@@ -186,20 +189,6 @@ TEST(DecodeBitmapFile, RefusesTruncatedAndForeignFiles) {
   EXPECT_FALSE(DecodeBitmapFile(assets::skin_marble, 100));
   EXPECT_FALSE(DecodeBitmapFile(assets::skin_hand, 60));
   EXPECT_FALSE(DecodeBitmapFile(assets::skin_button_up, assets::skin_button_up_size));
-}
-
-TEST(AnnouncedPictureSize, ReadsTheHeaderOfEachKind) {
-  std::string bmp(26, '\0');
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  const int32_t width = 60000, height = -60000;  // a top-down bitmap
-  std::memcpy(&bmp[18], &width, 4);
-  std::memcpy(&bmp[22], &height, 4);
-  EXPECT_EQ(AnnouncedPictureSize(bmp), (std::pair{60000, 60000}));
-  const std::string gif("GIF89a\xC8\x00\x64\x00", 10);
-  EXPECT_EQ(AnnouncedPictureSize(gif), (std::pair{200, 100}));
-  EXPECT_FALSE(AnnouncedPictureSize("not a picture at all"));
-  EXPECT_FALSE(AnnouncedPictureSize(std::string("\xFF\xD8\xFF", 3)));
 }
 
 }  // namespace

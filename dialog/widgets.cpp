@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dialog/pages.h"
+#include "dialog/text_layout.h"
 
 namespace dialog {
 
@@ -129,7 +130,6 @@ void Label::draw() {
   Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_TOP;
   if (align_ == Align::kLeft) align |= FL_ALIGN_LEFT;
   if (align_ == Align::kRight) align |= FL_ALIGN_RIGHT;
-  if (wrap_) align |= FL_ALIGN_WRAP;
   const int tx = x() + inset + (border_ ? 1 : 0), ty = y() + inset;
   const int tw = w() - 2 * inset - (border_ ? 2 : 0), th = h() - 2 * inset;
   // A one-line caption may run past its box where this font is wider than
@@ -137,9 +137,13 @@ void Label::draw() {
   // left behind. Captions that change or wrap keep to their boxes.
   const bool clip = border_ || wrap_;
   if (clip) fl_push_clip(x(), y(), w(), h());
-  // Labels drop the '@' symbol codes and '&' shortcuts of FLTK: a folder or
-  // file name is shown exactly as it is.
-  fl_draw(caption_.c_str(), tx, ty, tw, th, align, nullptr, 0);
+  if (wrap_) {
+    DrawWrapped(tx, ty, tw, th);
+  } else {
+    // Labels drop the '@' symbol codes and '&' shortcuts of FLTK: a folder
+    // or file name is shown exactly as it is.
+    fl_draw(caption_.c_str(), tx, ty, tw, th, align, nullptr, 0);
+  }
   if (underline_ && !caption_.empty()) {
     const int width = TextWidth();
     int left = tx;
@@ -149,6 +153,21 @@ void Label::draw() {
     fl_xyline(left, baseline, left + width - 1);
   }
   if (clip) fl_pop_clip();
+}
+
+// As many lines as the box holds at the font's size, packed closer than the
+// font's own line height where that is what makes them fit (two lines of a
+// 13-pixel font in a 25-pixel box).
+void Label::DrawWrapped(int x, int y, int w, int h) {
+  const int lines = std::max(1, (h + 1) / labelsize());
+  const int step = std::min(fl_height(), h / lines);
+  const int ascent = std::min(fl_height() - fl_descent(), step - 1);
+  const auto measure = [](const std::string& text) { return fl_width(text.c_str(), static_cast<int>(text.size())); };
+  int baseline = y + ascent;
+  for (const std::string& line : LayOutLines(caption_, w, lines, measure)) {
+    fl_draw(line.c_str(), static_cast<int>(line.size()), x, baseline);
+    baseline += step;
+  }
 }
 
 int Label::handle(int event) {

@@ -123,6 +123,9 @@ class Label : public WithPointer<Fl_Widget> {
   const std::string& Caption() const { return caption_; }
   void TextColour(uint32_t rgb);
   void Underline(bool on) { underline_ = on; }
+  // Several lines, broken at blanks or, where a line has none, at any
+  // character; a caption too long for them keeps its end (see
+  // LayOutLines).
   void Wrap(bool on) { wrap_ = on; }
   // Width of the caption in the dialog's font.
   int TextWidth() const;
@@ -135,6 +138,7 @@ class Label : public WithPointer<Fl_Widget> {
   int handle(int event) override;
 
  private:
+  void DrawWrapped(int x, int y, int w, int h);
   std::string caption_;
   Align align_;
   bool border_;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 
 namespace saver {
 namespace {

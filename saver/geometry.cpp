@@ -1,6 +1,9 @@
 #include "saver/geometry.h"
 
 #include <cmath>
+#include <limits>
+
+#include "saver/frame_pacing.h"
 
 namespace saver {
 namespace {
@@ -45,6 +48,11 @@ ShowState StartShow(int screenWidth, int screenHeight, const MotionSettings& set
   state.slideStep = static_cast<float>(settings.slideSpeed) / 10.0f;
   state.direction = direction;
   return state;
+}
+
+double GlideSeconds(const ShowState& state) {
+  if (!(state.slideStep > 0)) return std::numeric_limits<double>::infinity();
+  return (state.screenWidthPx + state.width) / state.slideStep / FramePacer::kStepsPerSecond;
 }
 
 double TargetHeight(int16_t screenHeightPx) {

@@ -102,6 +102,11 @@ void PlaceNewPicture(ShowState& state, double shownWidth, double shownHeight);
 // now left the screen on the far side and the next one is due.
 bool StepFrame(ShowState& state, const MotionSettings& settings, double steps = 1.0);
 
+// How long the picture on screen takes to cross it, in seconds of 60 Hz
+// frames: the time its successor has to get ready in. Infinite when nothing
+// moves.
+double GlideSeconds(const ShowState& state);
+
 // Whether the picture lies wholly beyond the far edge (strictly).
 bool PictureHasLeft(const ShowState& state);
 

@@ -170,6 +170,17 @@ TEST(Geometry, FractionalStepsMoveInProportion) {
   EXPECT_NEAR(halves.phase, whole.phase, 1e-4);
 }
 
+// The time a picture takes to cross: its successor's time to get ready.
+TEST(Geometry, AGlideLastsTheScreenAndPictureWidthsAtTheSlideStep) {
+  ShowState state = StartShow(1024, 768, MotionSettings{10, 0, 0}, SlideDirection::kRightwards);
+  PlaceNewPicture(state, 683, 512);
+  // 1 pixel a frame at the fastest speed: 1707 frames of 60 Hz.
+  EXPECT_NEAR(GlideSeconds(state), (1024 + 683) / state.slideStep / 60.0, 1e-9);
+  EXPECT_NEAR(GlideSeconds(state) * state.slideStep, 1707 / 60.0, 1e-3);
+  state.slideStep = 0;
+  EXPECT_TRUE(std::isinf(GlideSeconds(state)));
+}
+
 TEST(Geometry, RoundsHalvesToEven) {
   const std::pair<double, int> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {682.67, 683}};
   for (const auto& [value, rounded] : cases) EXPECT_EQ(RoundHalfEven(value), rounded) << value;

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "saver/picture_source.h"
+#include "imaging/picture.h"
 
 namespace saver {
+
+// The show draws the pixels the picture library decodes.
+using Pixels = imaging::Pixels;
 
 class MemoryImage {
  public:

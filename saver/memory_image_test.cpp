@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 
 namespace saver {
 namespace {
+
+namespace testing = imaging::testing;
 
 uint32_t At(const MemoryImage& image, int x, int y) { return image.Row(y)[x]; }
 

@@ -16,10 +16,15 @@ add_library(saver_logic STATIC frame_pacing.cpp show_session.cpp)
 target_include_directories(saver_logic PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(saver_logic PUBLIC saver_geometry settings music toolkit)
 
+# Decodes the next pictures on a worker thread while the show runs.
+add_library(saver_prefetch STATIC picture_prefetcher.cpp)
+target_include_directories(saver_prefetch PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(saver_prefetch PUBLIC imaging Threads::Threads)
+
 add_library(saver STATIC show_window.cpp show_pointer.cpp x11_host.cpp)
 target_include_directories(saver PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(saver
-  PUBLIC saver_logic saver_frame saver_pictures settings pictures music toolkit PkgConfig::SDL2
+  PUBLIC saver_logic saver_frame saver_prefetch imaging settings pictures music toolkit PkgConfig::SDL2
   PRIVATE X11::X11 X11::Xinerama)
 
 pelmora_test(saver_geometry_test
@@ -30,10 +35,13 @@ pelmora_test(saver_session_test
   LIBS saver_logic toolkit_testing)
 pelmora_test(saver_frame_test
   SOURCES memory_image_test.cpp frame_composer_test.cpp
-  LIBS saver_frame saver_test_pictures)
+  LIBS saver_frame imaging_test_pictures)
+pelmora_test(saver_prefetch_test
+  SOURCES picture_prefetcher_test.cpp
+  LIBS saver_prefetch imaging_test_pictures toolkit_testing)
 pelmora_test(saver_show_e2e_test
   SOURCES show_e2e_test.cpp testing/show_screen.cpp
-  LIBS saver_test_pictures settings toolkit_testing X11::X11 X11::Xfixes
+  LIBS imaging_test_pictures settings toolkit_testing X11::X11 X11::Xfixes
   LABELS e2e)
 if(TARGET saver_show_e2e_test)
   add_dependencies(saver_show_e2e_test pelmora)

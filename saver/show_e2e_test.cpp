@@ -1,7 +1,9 @@
 // The show for real: the built program, copied into a folder of its own with
 // a settings file beside it and generated pictures, runs on its own Xvfb; the
 // tests look at the screen and drive the pointer and keyboard with xdotool.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 #include "saver/testing/show_screen.h"
 #include "settings/settings.h"
 #include "toolkit/testing/x_session.h"
@@ -30,6 +32,8 @@
 
 namespace saver {
 namespace {
+
+namespace testing = imaging::testing;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -80,6 +84,17 @@ class ProgramFolder {
   void AddSolidPicture(const std::string& name, uint32_t colour) const {
     ASSERT_TRUE(testing::WriteBmp(Pictures() + "/" + name, testing::SolidPixels(kPictureWidth, kPictureHeight, colour)));
   }
+  // Every picture kind on, not just bitmaps.
+  void EnableAllKinds() const {
+    for (const char* key : {"画像種類_1", "画像種類_2", "画像種類_3"}) {
+      ASSERT_TRUE(settings::WriteIniValue(settings::kSection, key, "1", root_ + "/" + settings::kFileName));
+    }
+  }
+  void AddMetafile(const std::string& name) const {
+    testing::WmfDrawing drawing(kPictureWidth, kPictureHeight);
+    drawing.Rectangle(0, 0, kPictureWidth, kPictureHeight, 0x20C040);
+    ASSERT_TRUE(drawing.Write(Pictures() + "/" + name));
+  }
   void AddCorruptPicture(const std::string& name) const {
     std::ofstream(Pictures() + "/" + name) << "BM this is no picture at all";
   }
@@ -113,9 +128,10 @@ class ShowTest : public ::testing::Test {
                                                         const std::string& xscreensaverWindow = "\x7f<unset>") {
     std::vector<std::string> argv{folder_.Binary()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto child = std::make_unique<toolkit::testing::ChildProcess>(
-        argv, std::map<std::string, std::string>{{"SDL_AUDIODRIVER", "dummy"},
-                                                 {"XSCREENSAVER_WINDOW", xscreensaverWindow}});
+    std::map<std::string, std::string> environment = extraEnvironment_;
+    environment["SDL_AUDIODRIVER"] = "dummy";
+    environment["XSCREENSAVER_WINDOW"] = xscreensaverWindow;
+    auto child = std::make_unique<toolkit::testing::ChildProcess>(argv, environment);
     if (waitForWindow) {
       // Up when it has its caption and covers the white root.
       EXPECT_TRUE(toolkit::testing::WaitUntil(
@@ -153,6 +169,8 @@ class ShowTest : public ::testing::Test {
   toolkit::testing::XvfbServer xvfb_;
   void* held_;
   ProgramFolder folder_;
+  // Set in the show's environment as well.
+  std::map<std::string, std::string> extraEnvironment_;
 };
 
 // A small screen, so that the picture reaches the middle within seconds.
@@ -547,6 +565,95 @@ TEST_F(TwoMonitorShowTest, EveryMonitorIsCovered) {
   Xdotool({"key", "space"});
   ASSERT_TRUE(show->WaitForExit(3s));
   EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+// A decoder made slow on purpose: metafiles whose decoding child hangs until
+// its five-second limit. The frame loop never waits for them: a key ends the
+// show at once, whether the show waits for its first picture or for the next
+// one, and a picture that comes late starts as soon as it is there.
+TEST_F(ShowTest, KeysEndTheShowWhileItWaitsForASlowDecode) {
+  folder_.WriteSettings();
+  folder_.EnableAllKinds();
+  for (const char* name : {"a_slow.wmf", "b_slow.wmf", "c_slow.wmf"}) folder_.AddMetafile(name);
+  folder_.AddSolidPicture("d_red.bmp", 0xFF0000);
+  extraEnvironment_["PELMORA_WMF_CHILD_FAULT"] = "hang";
+  for (const char* input : {"key", "click"}) {
+    SCOPED_TRACE(input);
+    auto show = Start({"/s"});
+    std::this_thread::sleep_for(500ms);
+    const auto pressed = std::chrono::steady_clock::now();
+    EXPECT_EQ(Xdotool(input == std::string("key") ? std::vector<std::string>{"key", "space"}
+                                                  : std::vector<std::string>{"click", "1"}),
+              0);
+    ASSERT_TRUE(show->WaitForExit(10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 1500ms) << "the input waited for the decode";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+}
+
+TEST_F(ShowTest, APictureThatComesLateStartsWhenItIsReadyAndSigtermStillEnds) {
+  folder_.WriteSettings();
+  folder_.EnableAllKinds();
+  folder_.AddMetafile("a_slow.wmf");
+  folder_.AddSolidPicture("b_red.bmp", 0xFF0000);
+  extraEnvironment_["PELMORA_WMF_CHILD_FAULT"] = "hang";
+  auto show = Start({"/s"});
+  // Black while the metafile's decode runs, then the bitmap glides in.
+  std::this_thread::sleep_for(1s);
+  int lit = 0;
+  for (const uint32_t p : toolkit::testing::CaptureScreen().pixels) lit += Lit(p) ? 1 : 0;
+  EXPECT_EQ(lit, 0);
+  const Image shot = WaitForPicture(0, 15s);
+  bool red = false;
+  for (const uint32_t p : shot.pixels) red = red || Distance(p, 0xFF0000) < 40;
+  EXPECT_TRUE(red) << "the bitmap after the slow metafile never came";
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+// A picture file that turns into a FIFO while the show runs (the list was
+// made before) would hold whoever opens it until a writer comes. The third
+// picture is asked for as soon as the second is on the screen; from then on
+// keys and SIGTERM must still end the show, and the show must skip it.
+TEST_F(SmallScreenShowTest, AFifoNamedLikeAPictureHoldsNeitherAKeyNorSigterm) {
+  folder_.WriteSettings();
+  const auto shows = [](uint32_t colour) {
+    return toolkit::testing::WaitUntil(
+        [&] {
+          for (const uint32_t p : toolkit::testing::CaptureScreen().pixels)
+            if (Distance(p, colour) < 40) return true;
+          return false;
+        },
+        15s);
+  };
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "key" : "SIGTERM");
+    std::error_code ignored;
+    fs::remove(folder_.Pictures() + "/c_pipe.bmp", ignored);
+    folder_.AddSolidPicture("a_red.bmp", 0xFF0000);
+    folder_.AddSolidPicture("b_green.bmp", 0x00FF00);
+    folder_.AddSolidPicture("c_pipe.bmp", 0x0000FF);
+    auto show = Start({"/s"});
+    ASSERT_TRUE(shows(0xFF0000));
+    fs::remove(folder_.Pictures() + "/c_pipe.bmp");
+    ASSERT_EQ(::mkfifo((folder_.Pictures() + "/c_pipe.bmp").c_str(), 0600), 0);
+    ASSERT_TRUE(shows(0x00FF00));
+    std::this_thread::sleep_for(500ms);  // the FIFO has been opened by then
+    if (byKey) {
+      EXPECT_EQ(Xdotool({"key", "space"}), 0);
+    } else {
+      show->Signal(SIGTERM);
+    }
+    EXPECT_TRUE(show->WaitForExit(3s)) << "the show did not end";
+    if (!show->Exited()) {
+      // Set the reader free, so the test ends either way.
+      const int writer = ::open((folder_.Pictures() + "/c_pipe.bmp").c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ASSERT_TRUE(show->WaitForExit(5s));
+    }
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
 }
 
 }  // namespace

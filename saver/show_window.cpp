@@ -18,6 +18,10 @@
 // once the show has ended and its music stopped, a program that ends with the
 // show leaves its windows to the system, which takes them down with the
 // process; SDL's own teardown would wait for a window manager.
+//
+// Pictures: no decode is ever waited for. A picture that is not decoded yet
+// when its turn comes leaves the screen black while the loop goes on (input,
+// timers, signals) and starts as soon as the prefetcher has it.
 #include <SDL.h>
 #include <time.h>
 
@@ -35,7 +39,7 @@
 #include "saver/frame_pacing.h"
 #include "saver/geometry.h"
 #include "saver/memory_image.h"
-#include "saver/picture_source.h"
+#include "saver/picture_prefetcher.h"
 #include "saver/saver.h"
 #include "saver/show_pointer.h"
 #include "saver/show_session.h"
@@ -306,27 +310,67 @@ class SaverWindow {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  // The picture that follows in the show order; an unreadable one is
-  // skipped. False when no picture of a whole pass could be loaded.
-  bool LoadNextPicture() {
+  // The change to the picture that follows in the show order: the one on
+  // screen goes at once (black where the next will come) and the next is
+  // taken as soon as its decode has ended, never waited for.
+  void WantNextPicture() {
+    skipsLeft_ = context_.pictures.PictureCount;
+    AdvanceToNextPicture();
+  }
+
+  // The picture on screen (or the one awaited) again, at a new size.
+  void WantPictureAgain(const std::string& path) {
     FreeMemoryImage(mirror_);
+    blackShown_ = false;
+    skipsLeft_ = context_.pictures.PictureCount;
+    wanted_ = path;
+  }
+
+  void AdvanceToNextPicture() {
+    FreeMemoryImage(mirror_);
+    blackShown_ = false;
+    wanted_.reset();
     const int count = context_.pictures.PictureCount;
-    if (count <= 0 || context_.showOrder.size() <= static_cast<size_t>(count)) return false;
-    for (int attempt = 0; attempt < count; ++attempt) {
-      ++showIndex_;
-      const std::string path = PathAt(showIndex_);
-      // A pass used up: the next one gets an order of its own.
-      if (showIndex_ >= count) {
-        pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, static_cast<int16_t>(count),
-                                context_.random);
-        showIndex_ = 0;
+    if (count <= 0 || context_.showOrder.size() <= static_cast<size_t>(count)) return;
+    ++showIndex_;
+    wanted_ = PathAt(showIndex_);
+    // A pass used up: the next one gets an order of its own.
+    if (showIndex_ >= count) {
+      pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, static_cast<int16_t>(count),
+                              context_.random);
+      showIndex_ = 0;
+    }
+  }
+
+  // Shows the awaited picture if its decode has ended; an unreadable one is
+  // skipped for the one after it. False while the picture is still being
+  // decoded, and once no picture of a whole pass could be read.
+  bool TakeWantedPicture() {
+    const double height = TargetHeight(state_.screenHeightPx);
+    while (wanted_) {
+      if (!wanted_->empty()) {
+        const auto decoded = prefetcher_.TryTake(*wanted_, height);
+        if (!decoded) return false;
+        if (ShowPicture(*wanted_, decoded->picture)) {
+          currentPath_ = *wanted_;
+          wanted_.reset();
+          // A decode slower than the glide it had to fit in: the picture
+          // after the next is asked for as well, so its decode starts the
+          // moment the next one's ends instead of at the next change.
+          const int ahead = PicturesAhead(decoded->took, GlideSeconds(state_));
+          for (int i = 1; i <= ahead; ++i) {
+            const std::string next = PathAt(showIndex_ + i);
+            if (!next.empty()) prefetcher_.Request(next, height);
+          }
+          return true;
+        }
       }
-      if (!path.empty() && ShowPicture(path, prefetcher_.Take(path, TargetHeight(state_.screenHeightPx)))) {
-        currentPath_ = path;
-        const std::string next = PathAt(showIndex_ + 1);
-        if (!next.empty()) prefetcher_.Request(next, TargetHeight(state_.screenHeightPx));
-        return true;
+      // Unreadable, or a hole in the order: the picture after it.
+      if (--skipsLeft_ <= 0) {
+        wanted_.reset();
+        return false;
       }
+      AdvanceToNextPicture();
     }
     return false;
   }
@@ -341,7 +385,7 @@ class SaverWindow {
     return context_.pictures.PictureFiles[static_cast<size_t>(entry)];
   }
 
-  bool ShowPicture(const std::string&, const std::optional<ScaledPicture>& picture) {
+  bool ShowPicture(const std::string&, const std::optional<imaging::Picture>& picture) {
     if (!picture) return false;
     mirror_ = MakeMirrorImage(picture->pixels);
     if (!mirror_.Usable()) return false;
@@ -362,11 +406,10 @@ class SaverWindow {
     }
     composer_.Invalidate();
     state_ = StartShow(width, height, motion_, state_.direction);
-    if (currentPath_.empty()) return;
-    FreeMemoryImage(mirror_);
-    animating_ = ShowPicture(currentPath_, prefetcher_.Take(currentPath_, TargetHeight(state_.screenHeightPx))) ||
-                 LoadNextPicture();
-    blackShown_ = false;
+    const std::string again = wanted_ ? *wanted_ : currentPath_;
+    if (again.empty()) return;
+    WantPictureAgain(again);
+    animating_ = TakeWantedPicture();
     pacer_.Start(Now());
   }
 
@@ -441,7 +484,8 @@ class SaverWindow {
   // hand the events their turn, and sleep until the next beat.
   void RunAnimation() {
     showIndex_ = 0;
-    animating_ = presenter_ != nullptr && LoadNextPicture();
+    WantNextPicture();
+    animating_ = presenter_ != nullptr && TakeWantedPicture();
     pacer_.Start(Now());
     frameBegan_ = Now();
     // The first frame after a start shows the picture where it was placed.
@@ -458,7 +502,9 @@ class SaverWindow {
         // A SIGTERM that cut the sleep short is not kept waiting for a frame.
         if (terminateRequested != 0) session_.Terminate();
       } else {
-        // Nothing to show: black, asleep until an event or a timer is due.
+        // Nothing to show (or the next picture still decoding): black,
+        // asleep until an event or a timer is due or a short while has
+        // passed.
         if (!blackShown_) {
           DrawFrame();
           blackShown_ = true;
@@ -470,6 +516,12 @@ class SaverWindow {
         }
         Yield();
         justStarted = true;
+        // The awaited picture starts the moment its decode has ended.
+        if (presenter_ != nullptr && wanted_ && !session_.StopRequested() && TakeWantedPicture()) {
+          animating_ = true;
+          pacer_.Start(Now());
+          frameBegan_ = Now();
+        }
       }
     }
   }
@@ -485,7 +537,10 @@ class SaverWindow {
     }
     frameBegan_ = now;
     changedLastFrame_ = StepFrame(state_, motion_, steps);
-    if (changedLastFrame_) animating_ = LoadNextPicture();
+    if (changedLastFrame_) {
+      WantNextPicture();
+      animating_ = TakeWantedPicture();
+    }
   }
 
   ShowContext& context_;
@@ -502,6 +557,10 @@ class SaverWindow {
   PicturePrefetcher prefetcher_;
   MemoryImage mirror_;
   std::string currentPath_;
+  // The picture the show waits for: its decode has not ended yet.
+  std::optional<std::string> wanted_;
+  // How many more pictures may be skipped before the show gives up looking.
+  int skipsLeft_ = 0;
   std::optional<PointerPosition> pointerAt_;
   FramePacer::Duration frameBegan_{0};
   bool changedLastFrame_ = false;

@@ -13,6 +13,10 @@
 // waits for the composition (DwmFlush) and the beat is a little under the
 // refresh period; elsewhere a waitable timer holds the loop to 60 frames a
 // second. While it waits, the loop still takes the window's messages.
+//
+// Pictures: no decode is ever waited for. A picture that is not decoded yet
+// when its turn comes leaves the screen black while the loop goes on
+// (messages, timers) and starts as soon as the prefetcher has it.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -28,7 +32,7 @@
 #include "saver/frame_pacing.h"
 #include "saver/geometry.h"
 #include "saver/memory_image.h"
-#include "saver/picture_source.h"
+#include "saver/picture_prefetcher.h"
 #include "saver/saver.h"
 #include "saver/show_session.h"
 #include "toolkit/gdi_frame_presenter_win32.h"
@@ -109,6 +113,8 @@ class SaverWindow {
     RECT client{};
     ::GetClientRect(show_, &client);
     state_ = StartShow(client.right, client.bottom, motion_, direction);
+    // Decoded while the windows are shown.
+    if (const std::string first = PathAt(1); !first.empty()) prefetcher_.Request(first, TargetHeight(state_.screenHeightPx));
     presenter_ = toolkit::CreateGdiFramePresenter(show_);
     if (presenter_ && !presenter_->Resize(std::max(1L, client.right), std::max(1L, client.bottom))) presenter_.reset();
     pacer_ = FramePacer(toolkit::DesktopCompositionOn() ? FramePacer::WithVsync(RefreshRate()) : FramePacer::WithoutVsync());
@@ -249,30 +255,59 @@ class SaverWindow {
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
 
-  // The picture that follows in the show order; an unreadable one is
-  // skipped. False when no picture of a whole pass could be loaded.
-  bool LoadNextPicture() {
+  // The change to the picture that follows in the show order: the one on
+  // screen goes at once (black where the next will come) and the next is
+  // taken as soon as its decode has ended, never waited for.
+  void WantNextPicture() {
+    skipsLeft_ = context_.pictures.PictureCount;
+    AdvanceToNextPicture();
+  }
+
+  void AdvanceToNextPicture() {
     FreeMemoryImage(mirror_);
+    blackShown_ = false;
+    wanted_.reset();
     const int count = context_.pictures.PictureCount;
-    if (count <= 0 || context_.showOrder.size() <= static_cast<size_t>(count)) return false;
-    for (int attempt = 0; attempt < count; ++attempt) {
-      ++showIndex_;
-      const std::string path = PathAt(showIndex_);
-      // A pass used up: the next one gets an order of its own.
-      if (showIndex_ >= count) {
-        pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, static_cast<int16_t>(count),
-                                context_.random);
-        showIndex_ = 0;
+    if (count <= 0 || context_.showOrder.size() <= static_cast<size_t>(count)) return;
+    ++showIndex_;
+    wanted_ = PathAt(showIndex_);
+    // A pass used up: the next one gets an order of its own.
+    if (showIndex_ >= count) {
+      pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, static_cast<int16_t>(count),
+                              context_.random);
+      showIndex_ = 0;
+    }
+  }
+
+  // Shows the awaited picture if its decode has ended; an unreadable one is
+  // skipped for the one after it. False while the picture is still being
+  // decoded, and once no picture of a whole pass could be read.
+  bool TakeWantedPicture() {
+    const double height = TargetHeight(state_.screenHeightPx);
+    while (wanted_) {
+      if (!wanted_->empty()) {
+        const auto decoded = prefetcher_.TryTake(*wanted_, height);
+        if (!decoded) return false;
+        if (decoded->picture) mirror_ = MakeMirrorImage(decoded->picture->pixels);
+        if (decoded->picture && mirror_.Usable()) {
+          PlaceNewPicture(state_, decoded->picture->shownWidth, decoded->picture->shownHeight);
+          wanted_.reset();
+          // A decode slower than the glide it had to fit in: the picture
+          // after the next is asked for as well.
+          const int ahead = PicturesAhead(decoded->took, GlideSeconds(state_));
+          for (int i = 1; i <= ahead; ++i) {
+            const std::string next = PathAt(showIndex_ + i);
+            if (!next.empty()) prefetcher_.Request(next, height);
+          }
+          return true;
+        }
       }
-      if (path.empty()) continue;
-      const auto picture = prefetcher_.Take(path, TargetHeight(state_.screenHeightPx));
-      if (!picture) continue;
-      mirror_ = MakeMirrorImage(picture->pixels);
-      if (!mirror_.Usable()) continue;
-      PlaceNewPicture(state_, picture->shownWidth, picture->shownHeight);
-      const std::string next = PathAt(showIndex_ + 1);
-      if (!next.empty()) prefetcher_.Request(next, TargetHeight(state_.screenHeightPx));
-      return true;
+      // Unreadable, or a hole in the order: the picture after it.
+      if (--skipsLeft_ <= 0) {
+        wanted_.reset();
+        return false;
+      }
+      AdvanceToNextPicture();
     }
     return false;
   }
@@ -344,12 +379,12 @@ class SaverWindow {
   // hand the messages their turn, and wait for the next beat.
   void RunAnimation() {
     showIndex_ = 0;
-    animating_ = presenter_ != nullptr && LoadNextPicture();
+    WantNextPicture();
+    animating_ = presenter_ != nullptr && TakeWantedPicture();
     pacer_.Start(Now());
     frameBegan_ = Now();
     // The first frame after a start shows the picture where it was placed.
     bool justStarted = true;
-    bool blackShown = false;
     while (!session_->StopRequested()) {
       if (animating_) {
         if (!justStarted) BeginFrame();
@@ -360,16 +395,24 @@ class SaverWindow {
         if (session_->StopRequested()) break;
         SleepFor(pacer_.WaitBeforeNextFrame(Now()));
       } else {
-        // Nothing to show: black, asleep until a message or a timer is due.
-        if (!blackShown) {
+        // Nothing to show (or the next picture still decoding): black,
+        // asleep until a message or a timer is due or a short while has
+        // passed.
+        if (!blackShown_) {
           DrawFrame();
-          blackShown = true;
+          blackShown_ = true;
         }
         const int64_t untilTimer = session_->UntilNextTimer(NowMs()).value_or(kIdleWaitMs);
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE,
                                     static_cast<DWORD>(std::clamp<int64_t>(untilTimer, 1, kIdleWaitMs)), QS_ALLINPUT);
         PumpMessages();
         justStarted = true;
+        // The awaited picture starts the moment its decode has ended.
+        if (presenter_ != nullptr && wanted_ && !session_->StopRequested() && TakeWantedPicture()) {
+          animating_ = true;
+          pacer_.Start(Now());
+          frameBegan_ = Now();
+        }
       }
     }
   }
@@ -385,7 +428,10 @@ class SaverWindow {
     }
     frameBegan_ = now;
     changedLastFrame_ = StepFrame(state_, motion_, steps);
-    if (changedLastFrame_) animating_ = LoadNextPicture();
+    if (changedLastFrame_) {
+      WantNextPicture();
+      animating_ = TakeWantedPicture();
+    }
   }
 
   ShowContext& context_;
@@ -401,10 +447,14 @@ class SaverWindow {
   MemoryImage mirror_;
   HANDLE timer_ = nullptr;
   bool coarseClock_ = false;
+  // The picture the show waits for: its decode has not ended yet.
+  std::optional<std::string> wanted_;
+  int skipsLeft_ = 0;
   FramePacer::Duration frameBegan_{0};
   bool changedLastFrame_ = false;
   int showIndex_ = 0;
   bool animating_ = false;
+  bool blackShown_ = false;
 };
 
 }  // namespace

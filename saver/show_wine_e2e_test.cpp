@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 #include "saver/testing/show_screen.h"
 #include "settings/settings.h"
 #include "toolkit/testing/wine_session.h"
@@ -18,6 +18,7 @@
 namespace saver {
 namespace {
 
+namespace testing = imaging::testing;
 using namespace std::chrono_literals;
 using toolkit::testing::CaptionShown;
 using toolkit::testing::CaptureScreen;

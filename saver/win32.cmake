@@ -8,21 +8,21 @@ add_library(saver_logic STATIC ${dir}/frame_pacing.cpp ${dir}/show_session.cpp)
 target_include_directories(saver_logic PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(saver_logic PUBLIC saver_geometry settings music toolkit)
 
-# Picture decoding: GIF and EXIF by readers of our own, BMP and JPEG by WIC.
-add_library(saver_pictures STATIC
-  ${dir}/picture_source_win32.cpp
-  ${dir}/picture_source_gif.cpp
-  ${dir}/picture_source_resize.cpp
-  ${dir}/picture_source_prefetch.cpp
-  ${dir}/exif_orientation.cpp)
-set_source_files_properties(${dir}/picture_source_resize.cpp PROPERTIES
+# The frames, drawn on the processor by the same code as on Linux.
+add_library(saver_frame STATIC ${dir}/frame_composer.cpp ${dir}/memory_image.cpp)
+target_include_directories(saver_frame PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(saver_frame PUBLIC saver_geometry imaging)
+set_source_files_properties(${dir}/frame_composer.cpp PROPERTIES
   COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
-target_include_directories(saver_pictures PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(saver_pictures PUBLIC Threads::Threads toolkit PRIVATE toolkit_wic)
 
-add_library(saver STATIC ${dir}/show_window_win32.cpp ${dir}/frame_composer.cpp ${dir}/memory_image.cpp)
+# Decodes the next pictures on a worker thread while the show runs.
+add_library(saver_prefetch STATIC ${dir}/picture_prefetcher.cpp)
+target_include_directories(saver_prefetch PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(saver_prefetch PUBLIC imaging Threads::Threads)
+
+add_library(saver STATIC ${dir}/show_window_win32.cpp)
 target_include_directories(saver PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(saver PUBLIC saver_logic saver_pictures settings pictures music toolkit
+target_link_libraries(saver PUBLIC saver_logic saver_frame saver_prefetch imaging settings pictures music toolkit
   PRIVATE toolkit_gdi gdi32 user32 winmm)
 
 pelmora_test(saver_geometry_test

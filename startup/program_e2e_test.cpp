@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/testing/x_session.h"
 #include "toolkit/text_encoding.h"
@@ -75,9 +75,9 @@ TEST_F(ProgramTest, AFolderOfShiftJisNamesLoadsAndShows) {
   const std::string pictures = folder_.MakeFolder("\x8E\xCA\x90\x5E");
   const std::string kana[] = {"\x83\x65", "\x83\x58", "\x83\x67", "\x8E\xCA", "\x90\x5E",
                               "\x97\xB7", "\x8D\x73", "\x89\xC4", "\xE3\x81", "\x81\x60"};
-  const auto jpeg = saver::testing::EncodeJpeg(saver::testing::SolidPixels(64, 48, 0xE03020));
+  const auto jpeg = imaging::testing::EncodeJpeg(imaging::testing::SolidPixels(64, 48, 0xE03020));
   for (int i = 0; i < 40; ++i) {
-    ASSERT_TRUE(saver::testing::WriteBytes(pictures + "/" + kana[i % 10] + kana[(i * 7 + 3) % 10] + std::to_string(i) + ".jpg", jpeg));
+    ASSERT_TRUE(imaging::testing::WriteBytes(pictures + "/" + kana[i % 10] + kana[(i * 7 + 3) % 10] + std::to_string(i) + ".jpg", jpeg));
   }
   // The file is UTF-8 with its mark, which carries the folder's bytes as they are.
   folder_.Write("Pelmora.ini", "\xEF\xBB\xBF[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n");
@@ -91,7 +91,7 @@ TEST_F(ProgramTest, AFolderOfShiftJisNamesLoadsAndShows) {
       [] {
         const auto screen = toolkit::testing::CaptureScreen();
         return std::any_of(screen.pixels.begin(), screen.pixels.end(),
-                           [](uint32_t p) { return saver::testing::ColourDistance(p, 0xE03020) < 40; });
+                           [](uint32_t p) { return imaging::testing::ColourDistance(p, 0xE03020) < 40; });
       },
       15s));
   EXPECT_FALSE(show.Exited());

@@ -9,19 +9,22 @@
 namespace toolkit {
 namespace {
 
-// COM for this thread, for as long as the thread lives: the show's worker
-// decodes many pictures, and setting COM up per picture would cost more than
-// some decodes.
-class ThreadCom {
+// COM for the length of one decode. A thread that has chosen its apartment
+// (the dialog's, single-threaded, which its file choosers need) keeps it;
+// one that has not is not bound to one by a decode, so that it may still
+// choose later.
+class ComScope {
  public:
-  ThreadCom() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
-  ~ThreadCom() {
-    if (ok_) ::CoUninitialize();
+  ComScope() : result_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+  ~ComScope() {
+    if (SUCCEEDED(result_)) ::CoUninitialize();
   }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  bool Usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+
  private:
-  // False when the thread had already chosen its apartment (the dialog's);
-  // COM is usable there all the same, and not ours to end.
-  bool ok_;
+  HRESULT result_;
 };
 
 template <typename T>
@@ -46,8 +49,9 @@ class ComPtr {
 std::optional<WicPixels> DecodeWithWic(const uint8_t* data, size_t size,
                                        const std::function<bool(int64_t, int64_t)>& accept,
                                        const std::atomic<bool>* cancelled) {
-  thread_local const ThreadCom com;
-  if (data == nullptr || size == 0 || size > UINT_MAX) return std::nullopt;
+  // First, so that it ends after every COM object below is released.
+  const ComScope com;
+  if (!com.Usable() || data == nullptr || size == 0 || size > UINT_MAX) return std::nullopt;
   const auto stop = [&] { return cancelled != nullptr && cancelled->load(); };
 
   ComPtr<IWICImagingFactory> factory;

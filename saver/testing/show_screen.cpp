@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 
 // Last: its macros (None, Bool) would clash with the test framework.
 #include <X11/Xlib.h>
@@ -23,7 +23,7 @@ bool Lit(uint32_t c) {
          ( toolkit::testing::Red(c) > 60 || toolkit::testing::Green(c) > 60 || toolkit::testing::Blue(c) > 60);
 }
 
-int Distance(uint32_t a, uint32_t b) { return testing::ColourDistance(a, b); }
+int Distance(uint32_t a, uint32_t b) { return imaging::testing::ColourDistance(a, b); }
 
 uint32_t BandOf(int sourceRow) { return kBands[static_cast<size_t>(sourceRow / kBandRows) % kBands.size()]; }
 

@@ -1,12 +1,12 @@
 // Walks the JPEG markers up to the image data, finds the APP1 Exif block and
 // reads tag 0x0112 of its first directory (IFD0). Every offset comes from
 // the file, so each one is checked against the block's end before use.
-#include "saver/exif_orientation.h"
+#include "imaging/exif_orientation.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace saver {
+namespace imaging {
 namespace {
 
 class TiffReader {
@@ -106,4 +106,4 @@ Pixels ApplyExifOrientation(const Pixels& stored, int orientation) {
   return upright;
 }
 
-}  // namespace saver
+}  // namespace imaging

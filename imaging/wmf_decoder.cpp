@@ -2,7 +2,7 @@
 // deadline, reap it. This runs on the picture worker thread of a program
 // with several threads, so the child is started with posix_spawn, which
 // runs nothing of ours between fork and exec.
-#include "saver/wmf_decoder.h"
+#include "imaging/wmf_decoder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,7 +23,7 @@
 
 extern char** environ;
 
-namespace saver {
+namespace imaging {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -130,9 +132,8 @@ pid_t StartChild(const std::string& executable, const std::vector<std::string>& 
 
 }  // namespace
 
-std::optional<ScaledPicture> DecodeWmfInChild(const std::string& path, double targetHeight,
-                                              const WmfDecodeOptions& options,
-                                              const std::atomic<bool>* cancelled) {
+std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
+                                        const std::atomic<bool>* cancelled) {
   const Limit limit{Clock::now() + options.timeLimit, cancelled};
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
@@ -143,19 +144,23 @@ std::optional<ScaledPicture> DecodeWmfInChild(const std::string& path, double ta
   ::close(ends[1]);
   if (writeEnd.get() < 0) return std::nullopt;
 
-  char height[64];
-  std::snprintf(height, sizeof height, "%.17g", targetHeight);
-  const pid_t child = StartChild(options.executable, {kWmfChildSwitch, path, height}, writeEnd.get());
+  char size[64];
+  std::snprintf(size, sizeof size, "%.17g", fit.size);
+  const pid_t child = StartChild(options.executable,
+                                 {kWmfChildSwitch, path, fit.rule == Fit::Rule::kHeight ? "height" : "square", size},
+                                 writeEnd.get());
   writeEnd.Reset();  // the child holds the only write end: its death ends the pipe
   if (child < 0) return std::nullopt;
 
-  std::optional<ScaledPicture> picture;
+  std::optional<Picture> picture;
   WmfReplyHeader header;
   if (ReadAll(readEnd.get(), &header, sizeof header, limit) && header.magic == WmfReplyHeader::kMagic) {
-    const auto size = ScaleToHeight(header.naturalWidth, header.naturalHeight, targetHeight);
-    if (size && uint32_t(size->pixelWidth) == header.pixelWidth && uint32_t(size->pixelHeight) == header.pixelHeight) {
-      ScaledPicture reply{{size->pixelWidth, size->pixelHeight, {}}, size->shownWidth, size->shownHeight};
-      reply.pixels.rgba.resize(size_t(size->pixelWidth) * size_t(size->pixelHeight) * 4);
+    const auto fitted = FitSize(header.naturalWidth, header.naturalHeight, fit);
+    if (fitted && uint32_t(fitted->pixelWidth) == header.pixelWidth &&
+        uint32_t(fitted->pixelHeight) == header.pixelHeight) {
+      Picture reply{{fitted->pixelWidth, fitted->pixelHeight, {}}, fitted->shownWidth, fitted->shownHeight,
+                    int(header.naturalWidth), int(header.naturalHeight)};
+      reply.pixels.rgba.resize(size_t(fitted->pixelWidth) * size_t(fitted->pixelHeight) * 4);
       if (ReadAll(readEnd.get(), reply.pixels.rgba.data(), reply.pixels.rgba.size(), limit))
         picture = std::move(reply);
     }
@@ -165,4 +170,4 @@ std::optional<ScaledPicture> DecodeWmfInChild(const std::string& path, double ta
   return picture;
 }
 
-}  // namespace saver
+}  // namespace imaging

@@ -1,4 +1,4 @@
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-namespace saver::testing {
+namespace imaging::testing {
 namespace {
 
 void Put16(std::vector<uint8_t>& out, uint32_t value) {
@@ -389,7 +389,7 @@ bool WriteJpeg(const std::string& path, const Pixels& pixels, const JpegOptions&
 // --- WmfDrawing -------------------------------------------------------------
 
 WmfDrawing::WmfDrawing(int width, int height, int unitsPerInch)
-    : width_(width), height_(height), unitsPerInch_(unitsPerInch) {
+    : width_(width), height_(height), unitsPerInch_(unitsPerInch), box_{0, 0, width, height} {
   Record(kSetWindowOrg, {0, 0});
   Record(kSetWindowExt, {Word(height), Word(width)});
   Record(kSetPolyFillMode, {2});  // winding: overlapping parts of one polygon are filled too
@@ -453,7 +453,8 @@ std::vector<uint8_t> WmfDrawing::Encode() const {
   std::vector<uint8_t> out;
   // Placeable header: key, no handle, the bounding box, units per inch,
   // reserved, and the XOR of the ten words before the checksum.
-  const uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0, Word(width_), Word(height_), uint16_t(unitsPerInch_), 0, 0};
+  const uint16_t placeable[10] = {0xCDD7,      0x9AC6,      0, Word(box_[0]), Word(box_[1]), Word(box_[2]),
+                                  Word(box_[3]), uint16_t(unitsPerInch_), 0, 0};
   uint16_t checksum = 0;
   for (uint16_t word : placeable) {
     Put16(out, word);
@@ -474,4 +475,4 @@ std::vector<uint8_t> WmfDrawing::Encode() const {
 
 bool WmfDrawing::Write(const std::string& path) const { return WriteBytes(path, Encode()); }
 
-}  // namespace saver::testing
+}  // namespace imaging::testing

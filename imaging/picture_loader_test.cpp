@@ -1,20 +1,26 @@
-#include "saver/picture_source.h"
+#include "imaging/picture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
 
-#include "saver/jpeg_decoder.h"
-#include "saver/picture_source_testing.h"
+#include "imaging/jpeg_decoder.h"
+#include "imaging/readers.h"
+#include "imaging/testing/allocation_watch.h"
+#include "imaging/testing/picture_writers.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/testing/x_session.h"
 
-namespace saver {
+namespace imaging {
 namespace {
 
 using testing::ColourAt;
@@ -279,6 +285,25 @@ TEST(LoadScaledPicture, KindIsToldByContentNotName) {
   EXPECT_EQ(ColourAt(picture->pixels, 15, 10), kGreen);
 }
 
+// A FIFO named like a picture: opening it for reading would wait for a
+// writer for ever. It is refused at once, like any file that is not a
+// regular one.
+TEST(LoadScaledPicture, AFifoIsRefusedWithoutWaiting) {
+  toolkit::testing::TempFolder folder;
+  for (const char* name : {"pipe.jpg", "pipe.wmf"}) {
+    const std::string path = folder / name;
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto loaded = std::async(std::launch::async, [&] { return LoadScaledPicture(path, 100).has_value(); });
+    if (loaded.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+      // Set the reader free (a writer that goes at once), so the test ends.
+      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << name << " held the loader";
+    }
+    EXPECT_FALSE(loaded.get()) << name;
+  }
+}
+
 TEST(LoadScaledPicture, UnreadableFilesGiveNothing) {
   toolkit::testing::TempFolder folder;
   const auto jpeg = testing::EncodeJpeg(testing::StripedPixels(64, 64, {kRed, kBlue}, 8));
@@ -307,32 +332,6 @@ TEST(LoadScaledPicture, UnreadableFilesGiveNothing) {
   EXPECT_FALSE(LoadScaledPicture(folder.Path(), 100)) << "a folder";
 }
 
-// SDL's allocator, wrapped to note the largest single request.
-std::atomic<size_t> largestRequest{0};
-SDL_malloc_func realMalloc;
-SDL_calloc_func realCalloc;
-SDL_realloc_func realRealloc;
-SDL_free_func realFree;
-
-void Note(size_t size) {
-  size_t seen = largestRequest.load();
-  while (size > seen && !largestRequest.compare_exchange_weak(seen, size)) {
-  }
-}
-
-class AllocationWatch {
- public:
-  AllocationWatch() {
-    SDL_GetMemoryFunctions(&realMalloc, &realCalloc, &realRealloc, &realFree);
-    SDL_SetMemoryFunctions([](size_t size) { return Note(size), realMalloc(size); },
-                           [](size_t count, size_t size) { return Note(count * size), realCalloc(count, size); },
-                           [](void* memory, size_t size) { return Note(size), realRealloc(memory, size); }, realFree);
-    largestRequest = 0;
-  }
-  ~AllocationWatch() { SDL_SetMemoryFunctions(realMalloc, realCalloc, realRealloc, realFree); }
-  size_t Largest() const { return largestRequest; }
-};
-
 TEST(LoadScaledPicture, OversizedHeadersAreRefusedBeforeAllocating) {
   toolkit::testing::TempFolder folder;
   // A real, decodable picture one pixel over the side limit: only the size
@@ -352,7 +351,7 @@ TEST(LoadScaledPicture, OversizedHeadersAreRefusedBeforeAllocating) {
   for (const Case& c : cases) {
     const std::string path = folder / c.name;
     ASSERT_TRUE(testing::WriteBytes(path, c.bytes));
-    AllocationWatch watch;
+    testing::AllocationWatch watch;
     // A low target, so that only the source's size can be the reason.
     EXPECT_FALSE(LoadScaledPicture(path, 4)) << c.name;
     EXPECT_LT(watch.Largest(), 16u << 20) << c.name;
@@ -416,4 +415,4 @@ TEST(JpegScale, LargePhotoDecodesReducedToTheSameLook) {
 }
 
 }  // namespace
-}  // namespace saver
+}  // namespace imaging

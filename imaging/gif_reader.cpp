@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <array>
 
-#include "saver/picture_source.h"
+#include "imaging/readers.h"
 
-namespace saver {
+namespace imaging {
 namespace {
 
 class Reader {
@@ -184,4 +184,4 @@ std::optional<Pixels> DecodeGif(const uint8_t* data, size_t size) {
   return pixels;
 }
 
-}  // namespace saver
+}  // namespace imaging

@@ -1,4 +1,4 @@
-#include "saver/exif_orientation.h"
+#include "imaging/exif_orientation.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -6,11 +6,11 @@
 
 #include <cstring>
 
-#include "saver/picture_source.h"
-#include "saver/picture_source_testing.h"
+#include "imaging/picture.h"
+#include "imaging/testing/picture_writers.h"
 #include "toolkit/testing/temp_folder.h"
 
-namespace saver {
+namespace imaging {
 namespace {
 
 using testing::ColourAt;
@@ -132,4 +132,4 @@ TEST(ExifOrientationParse, HostileBlocksGiveUpright) {
 }
 
 }  // namespace
-}  // namespace saver
+}  // namespace imaging

@@ -1,9 +1,9 @@
 // WMF decoding in a child process. libwmf reads freed memory on some real
 // files and gives up on others with absurd records; in a child, a crash or a
-// hang costs that one picture, never the show.
+// hang costs that one picture, never the show or the dialog.
 //
-// The parent starts `options.executable` with {kWmfChildSwitch, path,
-// target height}, the write end of a pipe as file descriptor 3 and the
+// The parent starts `options.executable` with {kWmfChildSwitch, path, fit
+// rule, fit size}, the write end of a pipe as file descriptor 3 and the
 // standard streams on /dev/null. The child answers with a WmfReplyHeader and
 // the RGBA rows, then exits with 0. The parent believes nothing it cannot
 // check: the pixel size must be the one the natural size gives, and the whole
@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "saver/picture_source.h"
+#include "imaging/picture.h"
 
-namespace saver {
+namespace imaging {
 
 struct WmfReplyHeader {
   static constexpr uint32_t kMagic = 0x31574D50;  // "PMW1"
@@ -38,8 +38,18 @@ inline constexpr int kWmfReplyDescriptor = 3;
 inline constexpr char kWmfChildFaultVariable[] = "PELMORA_WMF_CHILD_FAULT";
 
 // Gives up (killing the child) as soon as `cancelled` becomes true.
-std::optional<ScaledPicture> DecodeWmfInChild(const std::string& path, double targetHeight,
-                                              const WmfDecodeOptions& options,
-                                              const std::atomic<bool>* cancelled = nullptr);
+std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
+                                        const std::atomic<bool>* cancelled = nullptr);
 
-}  // namespace saver
+// The box a placeable metafile's header gives its drawing, in the
+// metafile's own units; nullopt for a bare metafile or a broken header.
+struct PlaceableBox {
+  int left, top, right, bottom;
+  int unitsPerInch;
+  // The box's size at 96 dots per inch, at least one pixel.
+  int NaturalWidth() const;
+  int NaturalHeight() const;
+};
+std::optional<PlaceableBox> ReadPlaceableBox(const uint8_t* data, size_t size);
+
+}  // namespace imaging

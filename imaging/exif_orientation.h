@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "saver/picture_source.h"
+#include "imaging/picture.h"
 
-namespace saver {
+namespace imaging {
 
 // The orientation tag (1 to 8) of the first Exif block before the image
 // data; 1 (upright) when there is none or it is damaged. Reads nothing
@@ -19,4 +19,4 @@ int ReadExifOrientation(const uint8_t* data, size_t size);
 // leaves them as they are). Orientations 5 to 8 swap width and height.
 Pixels ApplyExifOrientation(const Pixels& stored, int orientation);
 
-}  // namespace saver
+}  // namespace imaging

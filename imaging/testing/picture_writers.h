@@ -6,15 +6,16 @@
 // written.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "saver/picture_source.h"
+#include "imaging/picture.h"
 
-namespace saver::testing {
+namespace imaging::testing {
 
 // Patterns.
 Pixels SolidPixels(int width, int height, uint32_t colour);
@@ -65,6 +66,9 @@ std::vector<uint8_t> BmpClaimingSize(int32_t width, int32_t height);
 class WmfDrawing {
  public:
   WmfDrawing(int width, int height, int unitsPerInch = 96);
+  // The placeable header's box, when it is to differ from the drawing's
+  // window (0, 0, width, height).
+  void HeaderBox(int left, int top, int right, int bottom) { box_ = {left, top, right, bottom}; }
   void Rectangle(int left, int top, int right, int bottom, uint32_t colour);
   void Ellipse(int left, int top, int right, int bottom, uint32_t colour);
   void Polygon(const std::vector<std::pair<int, int>>& points, uint32_t colour);
@@ -78,9 +82,10 @@ class WmfDrawing {
   int width_;
   int height_;
   int unitsPerInch_;
+  std::array<int, 4> box_;
   std::vector<uint16_t> records_;
   uint32_t largestRecord_ = 0;
   int brushSlot_ = 0;  // 0: none yet; else the table slot of the selected brush
 };
 
-}  // namespace saver::testing
+}  // namespace imaging::testing

@@ -2,7 +2,7 @@
 // it jumps back to the decode function with longjmp. That function keeps no
 // object with a destructor between setjmp and the jump; its output goes to
 // a buffer its caller owns.
-#include "saver/jpeg_decoder.h"
+#include "imaging/jpeg_decoder.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-namespace saver {
+namespace imaging {
 namespace {
 
 // Progressive files keep every coefficient of the whole picture; a forged
@@ -157,4 +157,4 @@ std::optional<Pixels> DecodeJpeg(const uint8_t* data, size_t size, int denominat
   return std::move(decoded.pixels);
 }
 
-}  // namespace saver
+}  // namespace imaging

@@ -5,15 +5,19 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 
-#include "saver/picture_source.h"
-#include "saver/picture_source_testing.h"
+#include "imaging/testing/picture_writers.h"
+#include "saver/picture_prefetcher.h"
 #include "toolkit/testing/temp_folder.h"
 
 namespace saver {
 namespace {
+
+namespace testing = imaging::testing;
+using imaging::LoadScaledPicture;
 
 using testing::ColourAt;
 
@@ -21,7 +25,10 @@ using testing::ColourAt;
 // decode until the test opens it.
 class RecordingLoader {
  public:
-  std::optional<ScaledPicture> operator()(const std::string& path, double height) {
+  std::optional<imaging::Picture> operator()(const std::string& path, double height) {
+    return (*this)(path, height, std::atomic<bool>{false});
+  }
+  std::optional<imaging::Picture> operator()(const std::string& path, double height, const std::atomic<bool>&) {
     {
       std::lock_guard lock(mutex_);
       calls_.push_back({path, std::this_thread::get_id()});
@@ -58,7 +65,19 @@ class PrefetcherTest : public ::testing::Test {
     ASSERT_TRUE(testing::WriteJpeg(blue_, testing::SolidPixels(60, 60, 0x0000FF)));
   }
   PicturePrefetcher::Loader Loader() {
-    return [this](const std::string& path, double height) { return loader_(path, height); };
+    return [this](const std::string& path, double height, const std::atomic<bool>& cancelled) {
+      return loader_(path, height, cancelled);
+    };
+  }
+  // Polls as the frame loop does, with a bound.
+  static std::optional<PicturePrefetcher::Decoded> Await(PicturePrefetcher& prefetcher, const std::string& path,
+                                                         double height) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      if (auto decoded = prefetcher.TryTake(path, height)) return decoded;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return std::nullopt;
   }
 
   toolkit::testing::TempFolder folder_;
@@ -71,45 +90,54 @@ TEST_F(PrefetcherTest, RequestedPicturesAreDecodedOnTheWorkerOnce) {
   prefetcher.Request(red_, 20);
   prefetcher.Request(red_, 20);
   prefetcher.Request(blue_, 30);
-  loader_.WaitUntilStarted(2);
-  const auto red = prefetcher.Take(red_, 20);
-  const auto blue = prefetcher.Take(blue_, 30);
+  const auto red = Await(prefetcher, red_, 20);
+  const auto blue = Await(prefetcher, blue_, 30);
   ASSERT_TRUE(red && blue);
-  EXPECT_EQ(red->pixels.width, 40);
-  EXPECT_EQ(ColourAt(red->pixels, 5, 5), 0xFF0000u);
-  EXPECT_EQ(blue->pixels.width, 30);
+  ASSERT_TRUE(red->picture && blue->picture);
+  EXPECT_EQ(red->picture->pixels.width, 40);
+  EXPECT_EQ(ColourAt(red->picture->pixels, 5, 5), 0xFF0000u);
+  EXPECT_EQ(blue->picture->pixels.width, 30);
+  EXPECT_FALSE(prefetcher.TryTake(blue_, 30)) << "handed out once, then asked for anew";
   const auto calls = loader_.Calls();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0].first, red_);
+  EXPECT_EQ(calls[1].first, blue_);
   for (const auto& [path, thread] : calls) EXPECT_NE(thread, std::this_thread::get_id()) << path;
 }
 
-TEST_F(PrefetcherTest, UnrequestedOrOtherSizedPicturesAreDecodedNow) {
+TEST_F(PrefetcherTest, UnrequestedOrOtherSizedPicturesAreRequestedAndNeverDecodedByTheCaller) {
   PicturePrefetcher prefetcher(Loader());
-  const auto red = prefetcher.Take(red_, 20);
-  ASSERT_TRUE(red);
-  EXPECT_EQ(red->pixels.height, 20);
-  ASSERT_EQ(loader_.Calls().size(), 1u);
-  EXPECT_EQ(loader_.Calls()[0].second, std::this_thread::get_id());
+  EXPECT_FALSE(prefetcher.TryTake(red_, 20));
+  const auto red = Await(prefetcher, red_, 20);
+  ASSERT_TRUE(red && red->picture);
+  EXPECT_EQ(red->picture->pixels.height, 20);
 
   // The screen changed size between request and take: not the prefetched one.
   prefetcher.Request(blue_, 30);
-  const auto blue = prefetcher.Take(blue_, 45);
-  ASSERT_TRUE(blue);
-  EXPECT_EQ(blue->pixels.height, 45);
-  EXPECT_FALSE(prefetcher.Take(folder_ / "missing.gif", 20));
+  const auto blue = Await(prefetcher, blue_, 45);
+  ASSERT_TRUE(blue && blue->picture);
+  EXPECT_EQ(blue->picture->pixels.height, 45);
+  for (const auto& [path, thread] : loader_.Calls()) EXPECT_NE(thread, std::this_thread::get_id()) << path;
 }
 
-TEST_F(PrefetcherTest, TakeWaitsForTheDecodeInProgress) {
+// The frame loop asks at every frame; while the decode runs it gets nothing
+// at once and goes on with its frame.
+TEST_F(PrefetcherTest, TryTakeNeverWaitsForTheDecodeInProgress) {
   loader_.Gate();
   PicturePrefetcher prefetcher(Loader());
   prefetcher.Request(red_, 20);
   loader_.WaitUntilStarted(1);
-  auto taken = std::async(std::launch::async, [&] { return prefetcher.Take(red_, 20); });
-  EXPECT_EQ(taken.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  for (int frame = 0; frame < 20; ++frame) {
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(prefetcher.TryTake(red_, 20));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   loader_.Open();
-  const auto red = taken.get();
-  ASSERT_TRUE(red);
-  EXPECT_EQ(red->pixels.width, 40);
+  const auto red = Await(prefetcher, red_, 20);
+  ASSERT_TRUE(red && red->picture);
+  EXPECT_EQ(red->picture->pixels.width, 40);
+  EXPECT_GE(red->took, std::chrono::milliseconds(100)) << "the time the decode was held";
   EXPECT_EQ(loader_.Calls().size(), 1u) << "not decoded a second time";
 }
 
@@ -119,8 +147,12 @@ TEST_F(PrefetcherTest, AFailedPrefetchIsNothingAndTheNextStillComes) {
   PicturePrefetcher prefetcher(Loader());
   prefetcher.Request(broken, 20);
   prefetcher.Request(red_, 20);
-  EXPECT_FALSE(prefetcher.Take(broken, 20));
-  EXPECT_TRUE(prefetcher.Take(red_, 20));
+  const auto failed = Await(prefetcher, broken, 20);
+  ASSERT_TRUE(failed);
+  EXPECT_FALSE(failed->picture);
+  const auto red = Await(prefetcher, red_, 20);
+  ASSERT_TRUE(red);
+  EXPECT_TRUE(red->picture);
 }
 
 TEST_F(PrefetcherTest, DestroyedWhileDecodingItFinishesThatOneAndStops) {
@@ -155,6 +187,29 @@ TEST_F(PrefetcherTest, DestructionGivesUpAHangingMetafile) {
   ::unsetenv("PELMORA_WMF_CHILD_FAULT");
   // Not the five seconds the child would be given otherwise.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+// A decode that cannot give up (a read stuck on a file that never answers)
+// does not hold the end of the show.
+TEST(Prefetcher, DestructionDoesNotWaitForADecodeThatCannotGiveUp) {
+  const auto started = std::chrono::steady_clock::now();
+  {
+    PicturePrefetcher prefetcher([](const std::string&, double, const std::atomic<bool>&) {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      return std::optional<imaging::Picture>();
+    });
+    prefetcher.Request("stuck.bmp", 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+TEST(PicturesAhead, TwoWhenTheLastDecodeTookLongerThanAGlide) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(PicturesAhead(milliseconds(30), 8.0), 1);
+  EXPECT_EQ(PicturesAhead(milliseconds(8000), 8.0), 1);
+  EXPECT_EQ(PicturesAhead(milliseconds(8001), 8.0), 2);
+  EXPECT_EQ(PicturesAhead(milliseconds(60000), std::numeric_limits<double>::infinity()), 1) << "nothing glides";
 }
 
 TEST_F(PrefetcherTest, DestroyedWithALargeRealDecodeRunning) {

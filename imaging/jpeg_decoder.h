@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "saver/exif_orientation.h"
-#include "saver/picture_source.h"
+#include "imaging/exif_orientation.h"
+#include "imaging/picture.h"
 
-namespace saver {
+namespace imaging {
 
 struct JpegInfo {
   int width = 0;  // as stored in the file
@@ -37,4 +37,4 @@ std::optional<int> ChooseJpegScaleDenominator(int64_t width, int64_t height, int
 std::optional<Pixels> DecodeJpeg(const uint8_t* data, size_t size, int denominator,
                                  const std::atomic<bool>* cancelled = nullptr);
 
-}  // namespace saver
+}  // namespace imaging

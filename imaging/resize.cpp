@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "saver/picture_source.h"
+#include "imaging/picture.h"
 
-namespace saver {
+namespace imaging {
 namespace {
 
 // For each output index: the first source index and the weights of the
@@ -113,4 +113,4 @@ Pixels ResizePixels(const Pixels& source, int width, int height) {
   return result;
 }
 
-}  // namespace saver
+}  // namespace imaging

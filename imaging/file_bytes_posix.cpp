@@ -1,0 +1,35 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "imaging/file_bytes.h"
+#include "toolkit/files.h"
+
+namespace imaging {
+
+std::optional<std::vector<uint8_t>> ReadFileStart(const std::string& path, size_t limit, uint64_t fileLimit) {
+  // Opened without waiting, and only when it is a regular file.
+  const int fd = toolkit::OpenRegularFile(path);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::vector<uint8_t>> bytes;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size >= 0 && uint64_t(status.st_size) <= fileLimit) {
+    std::vector<uint8_t> read(std::min<uint64_t>(uint64_t(status.st_size), limit));
+    size_t filled = 0;
+    while (filled < read.size()) {
+      const ssize_t got = ::read(fd, read.data() + filled, read.size() - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      filled += size_t(got);
+    }
+    // A file that shrank while it was read is read as far as it goes.
+    read.resize(filled);
+    bytes = std::move(read);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace imaging

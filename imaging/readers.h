@@ -1,0 +1,41 @@
+// The readers of our own, over bytes in memory: the kind of a file from its
+// first bytes, and the BMP and GIF decoders. Each reads nothing outside
+// [data, data + size) and checks a header's size against the limits before
+// it allocates for the pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "imaging/picture.h"
+
+namespace imaging {
+
+enum class PictureKind { kBmp, kGif, kJpeg, kWmf, kUnknown };
+
+// The kind by its signature (as the system's own picture loader tells it,
+// whatever the name says).
+PictureKind SniffKind(const uint8_t* data, size_t size);
+
+// The width and height a BMP header announces (rows stored either way up);
+// nullopt when the header is not a bitmap's or is cut short.
+struct AnnouncedSize {
+  int64_t width;
+  int64_t height;
+};
+std::optional<AnnouncedSize> BmpHeaderSize(const uint8_t* data, size_t size);
+
+// A BMP file: OS/2 (12-byte) and Windows headers of every version; 1, 4, 8,
+// 16, 24 and 32 bits a pixel; uncompressed, RLE8, RLE4 and bit fields.
+// Pixels an RLE bitmap skips have alpha 0, as do those of a 32-bit bitmap
+// with an alpha channel that says so. nullopt when the header is broken,
+// the pixels are cut short or the size exceeds the limits.
+std::optional<Pixels> DecodeBmp(const uint8_t* data, size_t size);
+
+// The first frame of a GIF on its logical screen. Transparent pixels and
+// those outside the frame have alpha 0. nullopt when the data is broken,
+// ends before the frame does, or the screen exceeds the limits.
+std::optional<Pixels> DecodeGif(const uint8_t* data, size_t size);
+
+}  // namespace imaging

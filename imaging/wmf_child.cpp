@@ -1,0 +1,271 @@
+// The child side of WMF decoding: libwmf's gd device plays the metafile
+// into a true-colour image at exactly the size it is shown at (a metafile is
+// drawn, not resampled, so it stays sharp at any size), and the rows go back
+// to the parent on descriptor 3.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+}
+
+#include "imaging/file_bytes.h"
+#include "imaging/picture.h"
+#include "imaging/wmf_decoder.h"
+
+namespace imaging {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PELMORA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELMORA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The largest picture (100 megapixels) takes 400 MB as gd's image and as
+// our copy each; a metafile that makes libwmf want more than this is broken.
+constexpr rlim_t kChildMemory = rlim_t(2) << 30;
+
+// A crash of the child is expected now and then and costs one picture: it
+// leaves no core file behind, it cannot take the machine's memory, and it
+// does not outlive the program.
+void LimitTheChild() {
+  // A parent that dies without ending us (killed, crashed) takes us along:
+  // a hanging metafile must not keep a process alive for ever. (The signal
+  // comes when the thread that started us ends; that thread waits for us.)
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() == 1) ::_exit(1);  // it died before that took hold
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+#if !defined(PELMORA_ADDRESS_SANITIZER)  // the sanitizer reserves terabytes of address space
+  const rlimit memory{kChildMemory, kChildMemory};
+  ::setrlimit(RLIMIT_AS, &memory);
+#endif
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* at = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(fd, at, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    at += written;
+    size -= size_t(written);
+  }
+  return true;
+}
+
+void ApplyTestFault() {
+  const char* fault = std::getenv(kWmfChildFaultVariable);
+  if (fault == nullptr) return;
+  const std::string kind = fault;
+  if (kind == "crash") ::raise(SIGSEGV);
+  if (kind == "hang")
+    for (;;) ::pause();
+}
+
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+void Put16(std::vector<uint8_t>& out, uint32_t word) {
+  out.push_back(uint8_t(word));
+  out.push_back(uint8_t(word >> 8));
+}
+
+// Records that only set up the mapping from the metafile's units to the
+// page; everything before the first drawing record is one of these or sets
+// up pens, brushes and the like, which do not move anything.
+bool SetsUpTheMapping(uint32_t function) {
+  switch (function) {
+    case 0x0103:  // SETMAPMODE
+    case 0x020B:  // SETWINDOWORG
+    case 0x020C:  // SETWINDOWEXT
+    case 0x020D:  // SETVIEWPORTORG
+    case 0x020E:  // SETVIEWPORTEXT
+    case 0x020F:  // OFFSETWINDOWORG
+    case 0x0211:  // OFFSETVIEWPORTORG
+    case 0x0410:  // SCALEWINDOWEXT
+    case 0x0412:  // SCALEVIEWPORTEXT
+    case 0x001E:  // SAVEDC
+    case 0x0127:  // RESTOREDC
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Draws(uint32_t function) {
+  switch (function) {
+    case 0x0213: case 0x0325: case 0x0324: case 0x0538: case 0x041B: case 0x061C: case 0x0418:
+    case 0x0817: case 0x081A: case 0x0830: case 0x041F: case 0x0419: case 0x0548: case 0x0521:
+    case 0x0A32: case 0x0922: case 0x0B23: case 0x0940: case 0x0B41: case 0x0F43: case 0x0D33:
+    case 0x061D: case 0x0228: case 0x0429: case 0x012A: case 0x012B:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A metafile that draws nothing but marks the two corners of the header's
+// box, after the records that set up the mapping of the real one: scanned by
+// libwmf, its bounding box is the header's box in libwmf's device units.
+std::optional<std::vector<uint8_t>> BoxProbe(const std::vector<uint8_t>& file, const PlaceableBox& box) {
+  constexpr size_t kPlaceableSize = 22;
+  if (file.size() < kPlaceableSize + 18) return std::nullopt;
+  const uint8_t* header = file.data() + kPlaceableSize;
+  const size_t headerWords = Le16(header + 2);
+  if (headerWords < 9) return std::nullopt;
+  std::vector<uint8_t> records;
+  for (size_t at = kPlaceableSize + headerWords * 2; at + 6 <= file.size();) {
+    const uint64_t words = Le32(&file[at]);
+    const uint32_t function = Le16(&file[at + 4]);
+    if (words < 3 || words * 2 > file.size() - at || Draws(function) || function == 0) break;
+    if (SetsUpTheMapping(function)) records.insert(records.end(), &file[at], &file[at] + words * 2);
+    at += size_t(words) * 2;
+  }
+  // Two EXTFLOODFILL records (x, y, colour, mode; stored last first): libwmf
+  // notes their points in its bounding box exactly, with no pen around them.
+  for (const auto& [x, y] : {std::pair(box.left, box.top), std::pair(box.right, box.bottom)})
+    for (const uint32_t word : {8u, 0u, 0x0548u, 0u, 0u, 0u, uint32_t(uint16_t(y)), uint32_t(uint16_t(x))})
+      Put16(records, word);
+  for (const uint32_t word : {3u, 0u, 0u}) Put16(records, word);  // end of file
+
+  std::vector<uint8_t> probe(file.begin(), file.begin() + kPlaceableSize);
+  const uint32_t totalWords = uint32_t(9 + records.size() / 2);
+  for (const uint32_t word : {Le16(header), 9u, Le16(header + 4), totalWords & 0xFFFF, totalWords >> 16,
+                              Le16(header + 10), std::max<uint32_t>(Le32(header + 12), 8) & 0xFFFF,
+                              std::max<uint32_t>(Le32(header + 12), 8) >> 16, 0u})
+    Put16(probe, word);
+  probe.insert(probe.end(), records.begin(), records.end());
+  return probe;
+}
+
+class Metafile {
+ public:
+  Metafile() {
+    wmfAPI_Options options{};
+    options.function = wmf_gd_function;
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&api_, flags, &options) != wmf_E_None) api_ = nullptr;
+  }
+  ~Metafile() {
+    if (api_ != nullptr) wmf_api_destroy(api_);
+  }
+  Metafile(const Metafile&) = delete;
+  Metafile& operator=(const Metafile&) = delete;
+
+  // Reads the metafile from memory that outlives this object, and scans it.
+  bool Open(std::vector<uint8_t>& bytes) {
+    if (api_ == nullptr || wmf_mem_open(api_, bytes.data(), long(bytes.size())) != wmf_E_None) return false;
+    return wmf_scan(api_, 0, &box_) == wmf_E_None;
+  }
+
+  // What the metafile draws, in libwmf's device units.
+  const wmfD_Rect& DrawnBox() const { return box_; }
+
+  // The size libwmf gives a metafile without a placeable header, at the
+  // screen's 96 dots per inch.
+  bool NaturalSize(unsigned& width, unsigned& height) {
+    width = height = 0;
+    return wmf_display_size(api_, &width, &height, 96.0, 96.0) == wmf_E_None && width > 0 && height > 0;
+  }
+
+  // Plays the metafile into width x height pixels, R,G,B,A, with `frame`
+  // (in libwmf's device units) filling them.
+  std::optional<std::vector<uint8_t>> Render(int width, int height, wmfD_Rect frame) {
+    wmf_gd_t* device = WMF_GD_GetData(api_);
+    device->type = wmf_gd_image;
+    device->bbox = frame;
+    device->width = unsigned(width);
+    device->height = unsigned(height);
+    if (wmf_play(api_, 0, &box_) != wmf_E_None || device->gd_image == nullptr) return std::nullopt;
+    const int* pixels = wmf_gd_image_pixels(device->gd_image);
+    if (pixels == nullptr) return std::nullopt;
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+      // gd's true colour: 7 bits of transparency (0 opaque, 127 clear), then R, G, B.
+      const auto colour = uint32_t(pixels[i]);
+      const uint32_t clear = (colour >> 24) & 0x7F;
+      rgba[i * 4 + 0] = uint8_t(colour >> 16);
+      rgba[i * 4 + 1] = uint8_t(colour >> 8);
+      rgba[i * 4 + 2] = uint8_t(colour);
+      rgba[i * 4 + 3] = uint8_t(255 - (clear * 255 + 63) / 127);
+    }
+    return rgba;
+  }
+
+ private:
+  wmfAPI* api_ = nullptr;
+  wmfD_Rect box_{};
+};
+
+// The header's box in libwmf's device units, or nullopt when the probe
+// cannot tell it.
+std::optional<wmfD_Rect> HeaderFrame(const std::vector<uint8_t>& file, const PlaceableBox& box) {
+  auto probe = BoxProbe(file, box);
+  if (!probe) return std::nullopt;
+  Metafile scanned;
+  if (!scanned.Open(*probe)) return std::nullopt;
+  const wmfD_Rect frame = scanned.DrawnBox();
+  if (!(frame.BR.x > frame.TL.x) || !(frame.BR.y > frame.TL.y)) return std::nullopt;
+  return frame;
+}
+
+}  // namespace
+
+int WmfChildMain(const std::vector<std::string>& arguments) {
+  struct stat replyTarget;
+  if (arguments.size() != 4 || ::fstat(kWmfReplyDescriptor, &replyTarget) != 0) return 2;
+  LimitTheChild();
+  ApplyTestFault();
+  char* end = nullptr;
+  const double size = std::strtod(arguments[3].c_str(), &end);
+  if (end == arguments[3].c_str() || *end != '\0') return 2;
+  if (arguments[2] != "height" && arguments[2] != "square") return 2;
+  const Fit fit{arguments[2] == "height" ? Fit::Rule::kHeight : Fit::Rule::kSquare, size};
+
+  constexpr uint64_t kMaxMetafileBytes = 64ULL << 20;
+  auto bytes = ReadFileStart(arguments[1], kMaxMetafileBytes, kMaxMetafileBytes);
+  if (!bytes) return 1;
+  // A placeable metafile is framed by its header's box, as the system's own
+  // player frames it; a bare one by what it draws.
+  const auto box = ReadPlaceableBox(bytes->data(), bytes->size());
+  const auto frame = box ? HeaderFrame(*bytes, *box) : std::nullopt;
+  Metafile metafile;
+  unsigned naturalWidth = 0, naturalHeight = 0;
+  if (!metafile.Open(*bytes)) return 1;
+  if (frame) {
+    naturalWidth = unsigned(box->NaturalWidth());
+    naturalHeight = unsigned(box->NaturalHeight());
+  } else if (!metafile.NaturalSize(naturalWidth, naturalHeight)) {
+    return 1;
+  }
+  const auto fitted = FitSize(naturalWidth, naturalHeight, fit);
+  if (!fitted) return 1;
+  const auto rgba = metafile.Render(fitted->pixelWidth, fitted->pixelHeight, frame.value_or(metafile.DrawnBox()));
+  if (!rgba) return 1;
+
+  WmfReplyHeader header;
+  header.naturalWidth = naturalWidth;
+  header.naturalHeight = naturalHeight;
+  header.pixelWidth = uint32_t(fitted->pixelWidth);
+  header.pixelHeight = uint32_t(fitted->pixelHeight);
+  if (!WriteAll(kWmfReplyDescriptor, &header, sizeof header) ||
+      !WriteAll(kWmfReplyDescriptor, rgba->data(), rgba->size()))
+    return 1;
+  ::close(kWmfReplyDescriptor);
+  return 0;
+}
+
+}  // namespace imaging

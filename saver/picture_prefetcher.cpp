@@ -1,0 +1,140 @@
+// One worker thread decodes the requested pictures in order. A job stays in
+// the list from its request until it is taken, so TryTake finds it queued,
+// decoding or done.
+#include "saver/picture_prefetcher.h"
+
+#include <condition_variable>
+#include <exception>
+#include <list>
+#include <mutex>
+
+namespace saver {
+
+using Clock = std::chrono::steady_clock;
+
+struct PicturePrefetcher::Shared {
+  enum class State { kQueued, kDecoding, kDone };
+  struct Job {
+    std::string path;
+    double targetHeight;
+    State state = State::kQueued;
+    Decoded decoded;
+  };
+  explicit Shared(Loader l) : loader(std::move(l)) {}
+
+  std::list<Job>::iterator Find(const std::string& path, double targetHeight) {
+    for (auto job = jobs.begin(); job != jobs.end(); ++job)
+      if (job->path == path && job->targetHeight == targetHeight) return job;
+    return jobs.end();
+  }
+
+  Loader loader;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::list<Job> jobs;
+  bool stopping = false;
+  bool workerEnded = false;
+  std::atomic<bool> cancelled{false};
+};
+
+std::optional<imaging::Picture> PicturePrefetcher::LoadWithLibrary(const std::string& path, double targetHeight,
+                                                                   const std::atomic<bool>& cancelled) {
+  imaging::LoadOptions options;
+  options.cancelled = &cancelled;
+  return imaging::LoadPicture(path, imaging::Fit::ToHeight(targetHeight), options);
+}
+
+PicturePrefetcher::PicturePrefetcher(Loader loader)
+    : shared_(std::make_shared<Shared>(std::move(loader))), worker_(Work, shared_) {}
+
+PicturePrefetcher::~PicturePrefetcher() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->stopping = true;
+  shared_->cancelled = true;
+  shared_->changed.notify_all();
+  // A JPEG or WMF decode gives up within milliseconds; the show's end does
+  // not wait longer than this for one that cannot.
+  const bool ended = shared_->changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return shared_->workerEnded; });
+  lock.unlock();
+  if (ended) {
+    worker_.join();
+  } else {
+    worker_.detach();
+  }
+}
+
+void PicturePrefetcher::Request(const std::string& path, double targetHeight) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    auto& jobs = shared_->jobs;
+    if (shared_->Find(path, targetHeight) != jobs.end()) return;
+    // Finished pictures nobody took are dropped before they pile up: the
+    // show only ever looks a picture or two ahead.
+    constexpr size_t kKeptPictures = 2;
+    size_t done = 0;
+    for (auto job = jobs.rbegin(); job != jobs.rend();) {
+      if (job->state == Shared::State::kDone && ++done > kKeptPictures)
+        job = std::make_reverse_iterator(jobs.erase(std::next(job).base()));
+      else
+        ++job;
+    }
+    jobs.push_back(Shared::Job{path, targetHeight, Shared::State::kQueued, {}});
+  }
+  shared_->changed.notify_all();
+}
+
+std::optional<PicturePrefetcher::Decoded> PicturePrefetcher::TryTake(const std::string& path, double targetHeight) {
+  std::unique_lock lock(shared_->mutex);
+  const auto job = shared_->Find(path, targetHeight);
+  if (job == shared_->jobs.end()) {
+    lock.unlock();
+    Request(path, targetHeight);
+    return std::nullopt;
+  }
+  if (job->state != Shared::State::kDone) return std::nullopt;
+  std::optional<Decoded> taken(std::in_place);
+  taken->took = job->decoded.took;
+  taken->picture.swap(job->decoded.picture);
+  shared_->jobs.erase(job);
+  return taken;
+}
+
+void PicturePrefetcher::Work(std::shared_ptr<Shared> shared) {
+  std::unique_lock lock(shared->mutex);
+  for (;;) {
+    auto job = shared->jobs.begin();
+    shared->changed.wait(lock, [&] {
+      if (shared->stopping) return true;
+      for (job = shared->jobs.begin(); job != shared->jobs.end() && job->state != Shared::State::kQueued; ++job) {
+      }
+      return job != shared->jobs.end();
+    });
+    if (shared->stopping) break;
+    job->state = Shared::State::kDecoding;
+    const std::string path = job->path;
+    const double targetHeight = job->targetHeight;
+    lock.unlock();
+    Decoded decoded;
+    const auto started = Clock::now();
+    try {
+      decoded.picture = shared->loader(path, targetHeight, shared->cancelled);
+    } catch (const std::exception&) {
+      // Out of memory on one picture: that picture is skipped, the show goes on.
+    }
+    decoded.took = Clock::now() - started;
+    lock.lock();
+    // Only TryTake removes a job, and only once it is done.
+    job->decoded.took = decoded.took;
+    job->decoded.picture.swap(decoded.picture);
+    job->state = Shared::State::kDone;
+    shared->changed.notify_all();
+  }
+  shared->workerEnded = true;
+  shared->changed.notify_all();
+}
+
+int PicturesAhead(Clock::duration lastDecode, double glideSeconds) {
+  return std::chrono::duration<double>(lastDecode).count() > glideSeconds ? 2 : 1;
+}
+
+}  // namespace saver

@@ -1,0 +1,66 @@
+// Decoding the show's next pictures ahead of time, on a worker thread, so
+// that neither a picture change nor a slow file ever holds the frame loop.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "imaging/picture.h"
+
+namespace saver {
+
+// Request and TryTake are called from one thread (the show's user interface
+// thread); the loader runs on the worker, one picture at a time, in the
+// order of the requests.
+class PicturePrefetcher {
+ public:
+  // Decodes one picture; a decode that can gives up once `cancelled` turns
+  // true.
+  using Loader = std::function<std::optional<imaging::Picture>(const std::string& path, double targetHeight,
+                                                               const std::atomic<bool>& cancelled)>;
+  // The picture library at the show's height.
+  static std::optional<imaging::Picture> LoadWithLibrary(const std::string& path, double targetHeight,
+                                                         const std::atomic<bool>& cancelled);
+
+  explicit PicturePrefetcher(Loader loader = LoadWithLibrary);
+  // Gives up the decode in progress and waits for the worker a short while
+  // only: a decode that cannot give up is left to end with the process.
+  ~PicturePrefetcher();
+  PicturePrefetcher(const PicturePrefetcher&) = delete;
+  PicturePrefetcher& operator=(const PicturePrefetcher&) = delete;
+
+  // Queues path/targetHeight for decoding; a second request for the same
+  // picture does nothing.
+  void Request(const std::string& path, double targetHeight);
+
+  // A decode that has ended: the picture, or nullopt inside when the file
+  // could not be read, and how long the decode took.
+  struct Decoded {
+    std::optional<imaging::Picture> picture;
+    std::chrono::steady_clock::duration took{};
+  };
+  // The picture for path/targetHeight once it is decoded, handed out once;
+  // nullopt while it is queued or decoding. A picture never requested is
+  // requested now. Never waits and never decodes on the calling thread.
+  std::optional<Decoded> TryTake(const std::string& path, double targetHeight);
+
+ private:
+  struct Shared;
+  static void Work(std::shared_ptr<Shared> shared);
+
+  // Shared with the worker, which may outlive this object.
+  std::shared_ptr<Shared> shared_;
+  std::thread worker_;
+};
+
+// How many pictures to keep decoding ahead of the one on screen: one, or two
+// when the last decode took longer than the glide (in seconds) it had to be
+// ready in.
+int PicturesAhead(std::chrono::steady_clock::duration lastDecode, double glideSeconds);
+
+}  // namespace saver
