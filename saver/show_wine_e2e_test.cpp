@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -39,16 +41,17 @@ class ShowWineTest : public ::testing::Test {
 
   // Settings for a quick, checkable show of the BMP pictures in the picture
   // folder, in order.
-  void WriteSettings(int slideSpeed = 10, int waveSize = 0, int waveSpeed = 0) const {
+  void WriteSettings(int slideSpeed = 10, int waveSize = 0, int waveSpeed = 0,
+                     const std::array<const char*, 4>& kinds = {"1", "0", "0", "0"}) const {
     const std::map<std::string, std::string> values = {
         {"画像ﾁｪﾝｼﾞ", "0"},
         {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", std::to_string(slideSpeed)},
         {"波のｻｲｽﾞ", std::to_string(waveSize)},
         {"波のｽﾋﾟｰﾄﾞ", std::to_string(waveSpeed)},
-        {"画像種類_0", "1"},
-        {"画像種類_1", "0"},
-        {"画像種類_2", "0"},
-        {"画像種類_3", "0"},
+        {"画像種類_0", kinds[0]},
+        {"画像種類_1", kinds[1]},
+        {"画像種類_2", kinds[2]},
+        {"画像種類_3", kinds[3]},
         {"画像のﾌｫﾙﾀﾞ", WineSession::WindowsPath(folder_.Pictures())},
         {"BGM区分", "0"},
     };
@@ -102,6 +105,51 @@ TEST_F(ShowWineTest, PointerIsHiddenOnlyWhileAScreenSaverShowRuns) {
     Xdotool({"key", "space"});
     ASSERT_TRUE(show->WaitForExit(10s));
     EXPECT_TRUE(WaitUntil(PointerVisible, 5s)) << "the pointer is not back after the show";
+  }
+}
+
+// BMP and GIF by our own readers, JPEG through WIC, WMF through GDI in a
+// child process: each kind alone in the folder reaches the screen in its
+// own colour.
+TEST_F(ShowWineTest, EveryKindOfPictureShows) {
+  struct Kind {
+    const char* name;
+    std::array<const char*, 4> switches;
+    uint32_t colour;
+  } const kinds[] = {
+      {"solid.bmp", {"1", "0", "0", "0"}, 0xE02020},
+      {"solid.gif", {"0", "1", "0", "0"}, 0x20E020},
+      {"solid.jpg", {"0", "0", "1", "0"}, 0x2020E0},
+      {"solid.wmf", {"0", "0", "0", "1"}, 0xE0C020},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string file = folder_.Pictures() + "/" + kind.name;
+    const imaging::Pixels solid = testing::SolidPixels(kPictureWidth, kPictureHeight, kind.colour);
+    const std::string extension = std::string(kind.name).substr(6);
+    bool written = false;
+    if (extension == "bmp") written = testing::WriteBmp(file, solid);
+    if (extension == "gif") written = testing::WriteGif(file, solid);
+    if (extension == "jpg") written = testing::WriteJpeg(file, solid);
+    if (extension == "wmf") {
+      testing::WmfDrawing drawing(kPictureWidth, kPictureHeight);
+      drawing.Rectangle(0, 0, kPictureWidth, kPictureHeight, kind.colour);
+      written = drawing.Write(file);
+    }
+    ASSERT_TRUE(written);
+    WriteSettings(100, 0, 0, kind.switches);
+    auto show = Start({"/s"});
+    const bool shown = WaitUntil(
+        [&] {
+          const Image shot = CaptureScreen();
+          return std::any_of(shot.pixels.begin(), shot.pixels.end(),
+                             [&](uint32_t p) { return Distance(p, kind.colour) <= 24; });
+        },
+        20s);
+    EXPECT_TRUE(shown) << "the picture did not reach the screen";
+    EXPECT_EQ(Xdotool({"key", "space"}), 0);
+    ASSERT_TRUE(show->WaitForExit(10s));
+    std::filesystem::remove(file);
   }
 }
 
