@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "imaging/testing/picture_writers.h"
@@ -252,6 +253,39 @@ TEST_F(ShowWineTest, WithoutACommandLineMovementsAreIgnoredButAKeyEnds) {
   EXPECT_EQ(Xdotool({"key", "Escape"}), 0);
   ASSERT_TRUE(show->WaitForExit(10s));
   EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace saver
+
+namespace saver {
+namespace {
+
+// A camera's sideways JPEG (EXIF orientation 6: turn a quarter clockwise)
+// stands upright on the screen, as our EXIF reader tells WIC's pixels.
+TEST_F(SmallScreenShowWineTest, AJpegIsTurnedAsItsExifOrientationSays) {
+  WriteSettings(10, 0, 0, {"0", "0", "1", "0"});
+  constexpr uint32_t kRed = 0xE02020, kGreen = 0x20E020, kBlue = 0x2020E0, kYellow = 0xE0E020;
+  // Stored wide; upright it is tall: top-left blue, top-right red,
+  // bottom-left yellow, bottom-right green.
+  ASSERT_TRUE(testing::WriteJpeg(folder_.Pictures() + "/turned.jpg",
+                                 testing::QuadrantPixels(kPictureHeight, kPictureWidth, kRed, kGreen, kBlue, kYellow),
+                                 {95, 6, false}));
+  auto show = Start({"/s"});
+  WaitForPicture();
+  std::this_thread::sleep_for(1500ms);
+  const Image shot = CaptureScreen();
+  Save(shot, "wine_show_turned.ppm");
+  // 160 rows high at 320 x 240, a quarter of that wide.
+  for (const auto& [y, left, right] : {std::tuple(20, kBlue, kRed), std::tuple(140, kYellow, kGreen)}) {
+    const auto run = LitRun(shot, y);
+    ASSERT_TRUE(run) << "row " << y;
+    EXPECT_NEAR(run->second - run->first, 40, 3) << "row " << y;
+    EXPECT_LE(Distance(shot.At(run->first + 5, y), left), 40) << "row " << y;
+    EXPECT_LE(Distance(shot.At(run->second - 6, y), right), 40) << "row " << y;
+  }
+  EXPECT_EQ(Xdotool({"key", "space"}), 0);
+  ASSERT_TRUE(show->WaitForExit(10s));
 }
 
 }  // namespace
