@@ -14,7 +14,8 @@ configure_file(${dir}/pelmora.rc.in ${CMAKE_BINARY_DIR}/pelmora.rc @ONLY)
 
 add_executable(pelmora_scr WIN32 ${dir}/main_win32.cpp ${CMAKE_BINARY_DIR}/pelmora.rc)
 target_link_libraries(pelmora_scr PRIVATE startup preview saver dialog music assets)
-target_link_options(pelmora_scr PRIVATE -municode)
+# The program users install carries no debugging symbols.
+target_link_options(pelmora_scr PRIVATE -municode -s)
 set_target_properties(pelmora_scr PROPERTIES
   OUTPUT_NAME Pelmora SUFFIX .scr
   RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
