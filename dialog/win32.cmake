@@ -8,12 +8,14 @@ add_library(dialog STATIC
 target_include_directories(dialog PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(dialog
   PUBLIC dialog_pages settings pictures toolkit assets
-  PRIVATE windowscodecs ole32 comdlg32 shell32 gdi32 user32 uuid)
+  PRIVATE toolkit_wic ole32 comdlg32 shell32 gdi32 user32 uuid)
 
 # The skin and the preview's pictures as Windows decodes them, and the
-# portable drawing of the persistent images, run under Wine.
+# portable parts of the dialog (persistent images, the preview's worker,
+# caption lines), run under Wine.
 pelmora_test(dialog_test
   SOURCES ${PELMORA_DIALOG_DIR}/win32_skin_test.cpp ${PELMORA_DIALOG_DIR}/surface_test.cpp
+          ${PELMORA_DIALOG_DIR}/preview_loader_test.cpp ${PELMORA_DIALOG_DIR}/text_layout_test.cpp
   LIBS dialog toolkit_testing)
 
 # The dialog for real under Wine: driven from Linux by the host build's

@@ -32,6 +32,7 @@
 
 #include "dialog/dialog.h"
 #include "dialog/pages.h"
+#include "dialog/preview_loader.h"
 #include "dialog/win32_skin.h"
 #include "toolkit/random.h"
 #include "toolkit/wide_text.h"
@@ -57,6 +58,7 @@ constexpr wchar_t kWindowClass[] = L"Pelmora_Corvane_P";
 constexpr int kTwipsPerPixel = 15;
 constexpr COLORREF kPreviewBackground = RGB(224, 224, 224);
 constexpr UINT_PTR kFadeTimer = 1;
+constexpr UINT_PTR kPreviewTimer = 2;
 constexpr int kListId = 100, kRepeatId = 101, kFirstBarId = 110;
 
 // The inner area of each picture box in client coordinates: the content box
@@ -214,6 +216,7 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   void BrowsePictureFolder();
   void ChooseBgmFile();
   void Preview();
+  void ShowPreview(const PreviewLoader::Outcome& outcome);
   void OpenHomePage();
   void Unload(bool save);
 
@@ -239,7 +242,7 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   Canvas content_;                  // Pic_C
   std::array<Canvas, 4> panels_;    // Pic_1(0), (1), (3); no (2)
   Canvas preview_;                  // Pic_K
-  Canvas loading_;                  // Pic_F
+  LoadingSurface loadingSurface_;   // Pic_F
   bool previewShown_ = true;
 
   std::array<Image, 9> plates_{};       // Img_H(1..8)
@@ -264,6 +267,8 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   int listScrollExtent_ = 0;
   int zoomOriginX_ = 0;
   int zoomOriginY_ = 0;
+  // Last, so it goes first: its worker is joined before anything else goes.
+  PreviewLoader previewLoader_;
 };
 
 CorvaneP::CorvaneP(settings::Settings& settings, pictures::PictureList& pictures, const std::string& settingsFile,
@@ -451,7 +456,6 @@ void CorvaneP::Build() {
   panels_[0] = Canvas(kMotionPanel.width, kMotionPanel.height, kPreviewBackground);
   panels_[3] = Canvas(kMusicPanel.width, kMusicPanel.height, kPreviewBackground);
   preview_ = Canvas(100, 100, kPreviewBackground);
-  loading_ = Canvas(45, 41, RGB(0, 0, 0));
 
   BuildPicturePage();
   BuildMotionPage();
@@ -863,19 +867,27 @@ void CorvaneP::Preview() {
   const LRESULT copied =
       SendMessageW(list_, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(name.data()));
   name.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-  const std::wstring path = folderPath_.text + L"/" + name;
-  // A picture that cannot be loaded leaves what the loading surface held.
-  if (auto loaded = win32::LoadPictureFile(path)) loading_ = Canvas(std::move(*loaded));
-  const int width = loading_.Width(), height = loading_.Height();
+  // The picture is decoded on the preview's worker; the dialog goes on
+  // serving input and timers, and a newer click replaces this one.
+  previewLoader_.Request(Narrow(folderPath_.text) + "/" + Narrow(name));
+  SetTimer(window_, kPreviewTimer, 20, nullptr);
+}
+
+void CorvaneP::ShowPreview(const PreviewLoader::Outcome& outcome) {
+  // A picture that cannot be read leaves the loading surface as it was.
+  if (outcome.picture) loadingSurface_.Hold(*outcome.picture);
+  const int width = loadingSurface_.width, height = loadingSurface_.height;
   Caption(previewSize_, PreviewSizeText(width, height));
   const BoxSize box = PreviewBoxSize(width, height);
   const int boxWidth = static_cast<int>(std::lround(box.width));
   const int boxHeight = static_cast<int>(std::lround(box.height));
   // The box grows from its top-left corner; its image is cleared to its
-  // background colour.
+  // background colour. The loading surface holds the picture at about the
+  // box's size already; StretchBlt makes it exactly that.
   preview_ = Canvas(boxWidth, boxHeight, kPreviewBackground);
+  const Canvas source = win32::CanvasOf(loadingSurface_.pixels);
   SetStretchBltMode(preview_.Dc(), COLORONCOLOR);
-  StretchBlt(preview_.Dc(), 0, 0, boxWidth, boxHeight, loading_.Dc(), 0, 0, width, height, SRCCOPY);
+  StretchBlt(preview_.Dc(), 0, 0, boxWidth, boxHeight, source.Dc(), 0, 0, source.Width(), source.Height(), SRCCOPY);
   RECT edge{0, 0, boxWidth, boxHeight};
   DrawEdge(preview_.Dc(), &edge, EDGE_RAISED, BF_RECT);
   previewShown_ = true;
@@ -926,6 +938,7 @@ void CorvaneP::Unload(bool save) {
   closing_ = true;
   picturePage_.StopWalk();
   KillTimer(window_, kFadeTimer);
+  KillTimer(window_, kPreviewTimer);
   Try([&] {  // the window shrinks back into the spot it grew from
     RECT from{}, to{zoomOriginX_, zoomOriginY_, zoomOriginX_, zoomOriginY_};
     GetWindowRect(window_, &from);
@@ -1017,6 +1030,14 @@ LRESULT CorvaneP::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // Enter and Escape have no default or cancel button to press.
       return 0;
     case WM_TIMER:
+      if (wParam == kPreviewTimer) {
+        if (auto outcome = previewLoader_.Take()) {
+          KillTimer(window_, kPreviewTimer);
+          ShowPreview(*outcome);
+        } else if (!previewLoader_.Pending()) {
+          KillTimer(window_, kPreviewTimer);
+        }
+      }
       if (wParam == kFadeTimer) {
         const uint32_t rgb = fade_.Tick(random_);
         const COLORREF colour = RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);

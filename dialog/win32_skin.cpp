@@ -1,13 +1,13 @@
 #include "dialog/win32_skin.h"
 
-#include <wincodec.h>
-#include <wrl/client.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "toolkit/wic_decoder_win32.h"
 
 namespace assets {
 #define PELMORA_SKIN_PICTURE(name)   \
@@ -28,8 +28,6 @@ PELMORA_SKIN_PICTURE(skin_icon)
 }  // namespace assets
 
 namespace dialog::win32 {
-
-using Microsoft::WRL::ComPtr;
 
 // --- bitmaps and canvases ------------------------------------------------------
 
@@ -123,10 +121,6 @@ void DrawBitmap(HDC target, const Bitmap& picture, int x, int y, int width, int 
 
 namespace {
 
-// The largest picture the preview decodes whole, as on the other platforms.
-constexpr UINT kMaxSide = 16384;
-constexpr uint64_t kMaxArea = 50'000'000;
-
 // A BMP file in memory handed to GDI as the device-independent bitmap it holds.
 Bitmap FromBmp(const unsigned char* bytes, std::size_t size) {
   BITMAPFILEHEADER file;
@@ -151,51 +145,23 @@ Bitmap FromBmp(const unsigned char* bytes, std::size_t size) {
   return handle != nullptr ? Bitmap(handle, width, height) : Bitmap();
 }
 
-std::optional<Bitmap> FromFrame(IWICImagingFactory* factory, IWICBitmapDecoder* decoder) {
-  ComPtr<IWICBitmapFrameDecode> frame;
-  if (FAILED(decoder->GetFrame(0, &frame))) return std::nullopt;
-  UINT width = 0, height = 0;
-  if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0 || width > kMaxSide ||
-      height > kMaxSide || uint64_t{width} * height > kMaxArea) {
-    return std::nullopt;
-  }
-  // Premultiplied alpha puts transparent parts on black.
-  ComPtr<IWICFormatConverter> converter;
-  if (FAILED(factory->CreateFormatConverter(&converter)) ||
-      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
-                                   0.0, WICBitmapPaletteTypeCustom))) {
-    return std::nullopt;
-  }
+// A JPEG in memory decoded by WIC into a bitmap of its own size.
+Bitmap FromJpeg(const unsigned char* bytes, std::size_t size) {
+  // The program's own pictures: any size they have is taken.
+  const auto decoded = toolkit::DecodeWithWic(bytes, size, [](int64_t, int64_t) { return true; });
+  if (!decoded) return {};
   void* bits = nullptr;
-  Bitmap bitmap = Bitmap::Create(static_cast<int>(width), static_cast<int>(height), &bits);
-  if (!bitmap) return std::nullopt;
-  const UINT stride = width * 4;
-  if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)))) {
-    return std::nullopt;
+  Bitmap bitmap = Bitmap::Create(decoded->width, decoded->height, &bits);
+  if (!bitmap) return {};
+  auto* out = static_cast<uint8_t*>(bits);
+  for (size_t i = 0; i + 3 < decoded->rgba.size(); i += 4) {
+    out[i] = decoded->rgba[i + 2];
+    out[i + 1] = decoded->rgba[i + 1];
+    out[i + 2] = decoded->rgba[i];
+    out[i + 3] = 0;
   }
   GdiFlush();
   return bitmap;
-}
-
-ComPtr<IWICImagingFactory> ImagingFactory() {
-  ComPtr<IWICImagingFactory> factory;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)))) {
-    return nullptr;
-  }
-  return factory;
-}
-
-Bitmap FromEncoded(IWICImagingFactory* factory, const unsigned char* bytes, std::size_t size) {
-  if (factory == nullptr) return {};
-  ComPtr<IWICStream> stream;
-  ComPtr<IWICBitmapDecoder> decoder;
-  if (FAILED(factory->CreateStream(&stream)) ||
-      FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(size))) ||
-      FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder))) {
-    return {};
-  }
-  auto bitmap = FromFrame(factory, decoder.Get());
-  return bitmap ? std::move(*bitmap) : Bitmap();
 }
 
 // The first image of an ICO or CUR file, made into an icon or a pointer by
@@ -252,27 +218,32 @@ Skin LoadSkin() {
   Skin skin;
   skin.marble = FromBmp(assets::skin_marble, assets::skin_marble_size);
   skin.header = FromBmp(assets::skin_header, assets::skin_header_size);
-  const ComPtr<IWICImagingFactory> factory = ImagingFactory();
-  skin.buttonUp = FromEncoded(factory.Get(), assets::skin_button_up, assets::skin_button_up_size);
-  skin.buttonDown = FromEncoded(factory.Get(), assets::skin_button_down, assets::skin_button_down_size);
-  skin.checkOff = FromEncoded(factory.Get(), assets::skin_check_off, assets::skin_check_off_size);
-  skin.checkOn = FromEncoded(factory.Get(), assets::skin_check_on, assets::skin_check_on_size);
-  skin.optionOff = FromEncoded(factory.Get(), assets::skin_option_off, assets::skin_option_off_size);
-  skin.optionOn = FromEncoded(factory.Get(), assets::skin_option_on, assets::skin_option_on_size);
+  skin.buttonUp = FromJpeg(assets::skin_button_up, assets::skin_button_up_size);
+  skin.buttonDown = FromJpeg(assets::skin_button_down, assets::skin_button_down_size);
+  skin.checkOff = FromJpeg(assets::skin_check_off, assets::skin_check_off_size);
+  skin.checkOn = FromJpeg(assets::skin_check_on, assets::skin_check_on_size);
+  skin.optionOff = FromJpeg(assets::skin_option_off, assets::skin_option_off_size);
+  skin.optionOn = FromJpeg(assets::skin_option_on, assets::skin_option_on_size);
   skin.hand = FromIconFile(assets::skin_hand, assets::skin_hand_size, true);
   skin.link = FromIconFile(assets::skin_link_hand, assets::skin_link_hand_size, true);
   skin.icon = FromIconFile(assets::skin_icon, assets::skin_icon_size, false);
   return skin;
 }
 
-std::optional<Bitmap> LoadPictureFile(const std::wstring& path) {
-  const ComPtr<IWICImagingFactory> factory = ImagingFactory();
-  ComPtr<IWICBitmapDecoder> decoder;
-  if (factory == nullptr || FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                                                      WICDecodeMetadataCacheOnDemand, &decoder))) {
-    return std::nullopt;
+Canvas CanvasOf(const Surface& surface) {
+  void* bits = nullptr;
+  Bitmap bitmap = Bitmap::Create(surface.Width(), surface.Height(), &bits);
+  if (!bitmap) return {};
+  auto* out = static_cast<uint8_t*>(bits);
+  const std::vector<uint8_t>& rgb = surface.Bytes();
+  for (size_t i = 0, o = 0; i + 2 < rgb.size(); i += 3, o += 4) {
+    out[o] = rgb[i + 2];
+    out[o + 1] = rgb[i + 1];
+    out[o + 2] = rgb[i];
+    out[o + 3] = 0;
   }
-  return FromFrame(factory.Get(), decoder.Get());
+  GdiFlush();
+  return Canvas(std::move(bitmap));
 }
 
 }  // namespace dialog::win32

@@ -1,13 +1,12 @@
-// GDI pictures of the Windows dialog: the skin compiled into the program and
-// the pictures the preview loads, all decoded by Windows itself (bitmaps by
-// GDI, JPEG, GIF and the rest by the Windows Imaging Component, pointers and
-// the icon by USER).
+// GDI pictures of the Windows dialog: the skin compiled into the program,
+// decoded by Windows itself (bitmaps by GDI, the JPEG faces and marks by the
+// Windows Imaging Component, pointers and the icon by USER), and the
+// persistent images the dialog draws into.
 #pragma once
 
 #include <windows.h>
 
-#include <optional>
-#include <string>
+#include "dialog/surface.h"
 
 namespace dialog::win32 {
 
@@ -87,15 +86,11 @@ struct Skin {
   void ReleaseHandles();
 };
 
-// Decodes every skin picture (COM must be initialised on this thread for the
-// JPEG faces and marks). A picture that cannot be decoded stays empty and its
+// Decodes every skin picture. A picture that cannot be decoded stays empty and its
 // controls show nothing.
 Skin LoadSkin();
 
-// The first frame of a picture file as a bitmap, transparent parts on black;
-// nullopt when Windows cannot read it or its header announces more pixels
-// than a preview could ever need (decoders allocate what a broken header
-// claims). COM must be initialised on this thread.
-std::optional<Bitmap> LoadPictureFile(const std::wstring& path);
+// A persistent image holding a surface's pixels, for GDI to copy and stretch.
+Canvas CanvasOf(const Surface& surface);
 
 }  // namespace dialog::win32

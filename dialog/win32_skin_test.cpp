@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "dialog/preview_loader.h"
 #include "toolkit/testing/temp_folder.h"
-#include "toolkit/wide_text.h"
 
 namespace assets {
 extern const unsigned char skin_button_up[];
@@ -79,8 +80,6 @@ std::string Bmp(int width, int height, Colour colour) {
   return out;
 }
 
-std::optional<Bitmap> Load(const std::string& path) { return LoadPictureFile(toolkit::Widen(path)); }
-
 struct PointerCase {
   const char* name;
   HCURSOR Skin::*pointer;
@@ -144,44 +143,54 @@ TEST_F(WindowsPictures, ThePointersKeepTheirHotSpotsAndTheIconIs32By32) {
   DeleteObject(info.hbmMask);
 }
 
-TEST_F(WindowsPictures, PreviewPicturesDecodeAtTheirOwnSize) {
-  TempFolder folder;
-  const std::string bmp = folder.Write("左右.bmp", Bmp(200, 100, [](int x, int) { return x < 100 ? 0xFF0000u : 0x0000FFu; }));
-  const auto bitmap = Load(bmp);
-  ASSERT_TRUE(bitmap);
-  EXPECT_EQ(bitmap->Width(), 200);
-  EXPECT_EQ(bitmap->Height(), 100);
-  EXPECT_EQ(PixelOf(*bitmap, 10, 50), 0xFF0000u);
-  EXPECT_EQ(PixelOf(*bitmap, 150, 50), 0x0000FFu);
+// The preview decodes through the picture library as the show does; on
+// Windows that is WIC for JPEG and the program's own BMP and GIF readers.
+std::optional<imaging::Picture> Preview(const std::string& path) {
+  const std::atomic<bool> cancelled{false};
+  return PreviewLoader::DecodeForPreview(path, cancelled);
+}
 
-  const std::string jpeg = folder.Write(
-      "face.jpg", std::string(reinterpret_cast<const char*>(assets::skin_button_up), assets::skin_button_up_size));
-  const auto face = Load(jpeg);
+TEST_F(WindowsPictures, PreviewPicturesKeepTheirOwnSizeAndComeAtTheBoxsSize) {
+  TempFolder folder;
+  const auto halves = Preview(
+      folder.Write("左右.bmp", Bmp(200, 100, [](int x, int) { return x < 100 ? 0xFF0000u : 0x0000FFu; })));
+  ASSERT_TRUE(halves);
+  EXPECT_EQ(halves->naturalWidth, 200);
+  EXPECT_EQ(halves->naturalHeight, 100);
+  LoadingSurface surface;
+  surface.Hold(*halves);
+  EXPECT_EQ(surface.width, 200);
+  EXPECT_EQ(surface.pixels.Width(), 100);
+  EXPECT_EQ(surface.pixels.Height(), 50);
+  EXPECT_EQ(surface.pixels.At(10, 25), 0xFF0000u);
+  EXPECT_EQ(surface.pixels.At(90, 25), 0x0000FFu);
+
+  const auto face = Preview(folder.Write(
+      "face.jpg", std::string(reinterpret_cast<const char*>(assets::skin_button_up), assets::skin_button_up_size)));
   ASSERT_TRUE(face);
-  EXPECT_EQ(face->Width(), 95);
-  EXPECT_EQ(face->Height(), 22);
+  EXPECT_EQ(face->naturalWidth, 95);
+  EXPECT_EQ(face->naturalHeight, 22);
 
   // Two pixels, red and transparent: the transparent one stands on black.
   const std::string gifBytes =
       std::string("GIF89a\x02\x00\x01\x00\x80\x00\x00", 13) + std::string("\xFF\x00\x00\x00\xFF\x00", 6) +
-      std::string("\x21\xF9\x04\x01\x00\x00\x01\x00", 8) + std::string("\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00", 10) +
-      std::string("\x02\x02\x44\x0A\x00\x3B", 6);
-  const auto gif = Load(folder.Write("two.gif", gifBytes));
+      std::string("\x21\xF9\x04\x01\x00\x00\x01\x00", 8) +
+      std::string("\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00", 10) + std::string("\x02\x02\x44\x0A\x00\x3B", 6);
+  const auto gif = Preview(folder.Write("two.gif", gifBytes));
   ASSERT_TRUE(gif);
-  EXPECT_EQ(gif->Width(), 2);
-  EXPECT_EQ(PixelOf(*gif, 0, 0), 0xFF0000u);
-  EXPECT_EQ(PixelOf(*gif, 1, 0), 0x000000u);
+  EXPECT_EQ(gif->naturalWidth, 2);
+  surface.Hold(*gif);
+  EXPECT_GT(Red(surface.pixels.At(5, 25)), 200);
+  EXPECT_LT(Red(surface.pixels.At(95, 25)) + Green(surface.pixels.At(95, 25)), 40);
 }
 
-TEST_F(WindowsPictures, WhatIsNoPictureOrTooWideIsRefused) {
+TEST_F(WindowsPictures, WhatIsNoPictureOrTooWideIsNotPreviewed) {
   TempFolder folder;
-  EXPECT_FALSE(Load(folder / "missing.bmp"));
-  EXPECT_FALSE(Load(folder.Write("text.jpg", "not a picture at all")));
-  // 16384 pixels on a side is the most a preview decodes; one more is refused
-  // though Windows could read it.
+  EXPECT_FALSE(Preview(folder / "missing.bmp"));
+  EXPECT_FALSE(Preview(folder.Write("text.jpg", "not a picture at all")));
   const auto black = [](int, int) { return 0u; };
-  EXPECT_TRUE(Load(folder.Write("widest.bmp", Bmp(16384, 1, black))));
-  EXPECT_FALSE(Load(folder.Write("wider.bmp", Bmp(16385, 1, black))));
+  EXPECT_TRUE(Preview(folder.Write("widest.bmp", Bmp(16384, 1, black))));
+  EXPECT_FALSE(Preview(folder.Write("wider.bmp", Bmp(16385, 1, black))));
 }
 
 }  // namespace
