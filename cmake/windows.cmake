@@ -100,10 +100,6 @@ add_library(dialog_pages STATIC
   ${PROJECT_SOURCE_DIR}/dialog/text_layout.cpp)
 target_include_directories(dialog_pages PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(dialog_pages PUBLIC settings pictures toolkit imaging Threads::Threads)
-include(${PROJECT_SOURCE_DIR}/dialog/win32.cmake OPTIONAL)
-if(NOT TARGET dialog)
-  add_library(dialog STATIC ${PROJECT_SOURCE_DIR}/startup/dialog_stub_win32.cpp)
-  target_link_libraries(dialog PUBLIC dialog_pages)
-endif()
+include(${PROJECT_SOURCE_DIR}/dialog/win32.cmake)
 
 include(${PROJECT_SOURCE_DIR}/startup/win32.cmake)

@@ -21,12 +21,11 @@
 namespace toolkit {
 namespace {
 
-std::wstring LongPath(const std::string& utf8) { return Widen(utf8); }
 
 // A file, opened for reading only when it is one on a disk: a named pipe or
 // a device (CON, COM1) would hold the reads for ever.
 HANDLE OpenRegularFileHandle(const std::string& path) {
-  const HANDLE file = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return file;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -83,7 +82,7 @@ class WindowsFileSystem final : public FileSystem {
     const std::string folder = separator == std::string::npos ? std::string() : pattern.substr(0, separator + 1);
     const std::string leaf = separator == std::string::npos ? pattern : pattern.substr(separator + 1);
     WIN32_FIND_DATAW first{};
-    const HANDLE find = ::FindFirstFileExW(LongPath(folder + "*").c_str(), FindExInfoBasic, &first,
+    const HANDLE find = ::FindFirstFileExW(Widen(folder + "*").c_str(), FindExInfoBasic, &first,
                                            FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<FindListing>(find, first, leaf, choice);
@@ -97,7 +96,7 @@ class WindowsFileSystem final : public FileSystem {
            !(trimmed.size() == 3 && trimmed[1] == ':')) {
       trimmed.pop_back();
     }
-    const DWORD attributes = ::GetFileAttributesW(LongPath(trimmed).c_str());
+    const DWORD attributes = ::GetFileAttributesW(Widen(trimmed).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     return AttributeValue(attributes);
   }
@@ -150,7 +149,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit
 }
 
 Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) {
-  const std::wstring target = LongPath(path);
+  const std::wstring target = Widen(path);
   const DWORD existing = ::GetFileAttributesW(target.c_str());
   const bool exists = existing != INVALID_FILE_ATTRIBUTES;
   if (exists && (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) return Replaced::kNotAFile;
