@@ -33,6 +33,7 @@
 #include "dialog/dialog.h"
 #include "dialog/pages.h"
 #include "dialog/preview_loader.h"
+#include "dialog/text_layout.h"
 #include "dialog/win32_skin.h"
 #include "toolkit/random.h"
 #include "toolkit/wide_text.h"
@@ -56,6 +57,8 @@ constexpr char kFilterPattern[] = "*.MP3;*.WAV";
 constexpr char kFontFace[] = "ＭＳ Ｐゴシック";
 constexpr wchar_t kWindowClass[] = L"Pelmora_Corvane_P";
 constexpr int kTwipsPerPixel = 15;
+// 9.75 points at the 96 dots per inch the dialog's thread sees.
+constexpr int kFontPixels = 13;
 constexpr COLORREF kPreviewBackground = RGB(224, 224, 224);
 constexpr UINT_PTR kFadeTimer = 1;
 constexpr UINT_PTR kPreviewTimer = 2;
@@ -427,10 +430,7 @@ void CorvaneP::Build() {
   windowClass.hIconSm = skin_.icon;
   RegisterClassExW(&windowClass);
 
-  // 9.75 points on the screen's own scale: 13 pixels at 96 dots per inch.
-  HDC screen = GetDC(nullptr);
-  const int height = -MulDiv(975, GetDeviceCaps(screen, LOGPIXELSY), 7200);
-  ReleaseDC(nullptr, screen);
+  const int height = -kFontPixels;
   const std::wstring face = Widen(kFontFace);
   for (const bool underline : {false, true}) {
     (underline ? linkFont_ : font_) =
@@ -592,18 +592,6 @@ void CorvaneP::DrawLabel(HDC dc, const Label& label) {
     IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
     InflateRect(&r, -1, 0);
   }
-  UINT format = label.align | DT_TOP | DT_NOPREFIX;
-  if (label.wrap) {
-    // A folder or file name breaks at blanks, and inside a name too long for
-    // one line; it keeps to its box.
-    format |= DT_WORDBREAK | DT_EDITCONTROL;
-    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-  } else {
-    // A one-line caption may run past its box where the font is wider than
-    // the one the layout was measured with; it is never changed, so nothing
-    // is left behind.
-    format |= DT_SINGLELINE | DT_NOCLIP;
-  }
   SelectObject(dc, label.underline ? linkFont_ : font_);
   SetBkMode(dc, TRANSPARENT);
   COLORREF colour = label.colour;
@@ -617,7 +605,34 @@ void CorvaneP::DrawLabel(HDC dc, const Label& label) {
                  mix(GetBValue(colour), GetBValue(dark)));
   }
   SetTextColor(dc, colour);
-  DrawTextW(dc, label.text.c_str(), static_cast<int>(label.text.size()), &r, format);
+  if (label.wrap) {
+    // A folder or file name takes the lines the label holds, broken as on
+    // Linux; one too long for them keeps its end. It keeps to its box.
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int height = r.bottom - r.top;
+    const int lines = std::max(1, (height + 1) / kFontPixels);
+    const int step = std::min(static_cast<int>(metrics.tmHeight), height / lines);
+    const auto measure = [dc](const std::string& text) {
+      const std::wstring wide = Widen(text);
+      SIZE size{};
+      GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+      return static_cast<double>(size.cx);
+    };
+    int top = r.top;
+    for (const std::string& line : LayOutLines(Narrow(label.text), r.right - r.left, lines, measure)) {
+      const std::wstring wide = Widen(line);
+      TextOutW(dc, r.left, top, wide.c_str(), static_cast<int>(wide.size()));
+      top += step;
+    }
+  } else {
+    // A one-line caption may run past its box where the font is wider than
+    // the one the layout was measured with; it is never changed, so nothing
+    // is left behind.
+    DrawTextW(dc, label.text.c_str(), static_cast<int>(label.text.size()), &r,
+              label.align | DT_TOP | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP);
+  }
   RestoreDC(dc, -1);
 }
 
