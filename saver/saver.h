@@ -35,6 +35,9 @@ struct ShowContext {
   // The X window to draw into (a screen-saver host's window); 0 for a
   // full-screen window of our own.
   unsigned long hostWindow = 0;
+  // Called once when a show in a host's window finds no picture it can show
+  // at its start (its window then stays black), when set.
+  std::function<void()> nothingToShow = nullptr;
   // The process ends as soon as the show returns: the windows are left for
   // the system to take down with it (which it does at once), and the caller
   // must end the process without further ado.

@@ -46,3 +46,19 @@ pelmora_test(saver_show_e2e_test
 if(TARGET saver_show_e2e_test)
   add_dependencies(saver_show_e2e_test pelmora)
 endif()
+
+# A quick show beside the built program and windows standing for a host's,
+# for the tests and the soak of the show under a screen-saver host.
+if(TARGET toolkit_testing AND TARGET imaging_test_pictures)
+  add_library(saver_host_testing STATIC host_testing.cpp)
+  target_include_directories(saver_host_testing PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(saver_host_testing PUBLIC toolkit_testing PRIVATE imaging_test_pictures settings X11::X11)
+  target_compile_definitions(saver_host_testing PRIVATE PELMORA_BINARY="$<TARGET_FILE_DIR:pelmora>/pelmora")
+endif()
+pelmora_test(saver_host_e2e_test
+  SOURCES show_host_e2e_test.cpp
+  LIBS saver_host_testing
+  LABELS e2e)
+if(TARGET saver_host_e2e_test)
+  add_dependencies(saver_host_e2e_test pelmora)
+endif()

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -53,6 +54,7 @@ class ProgramFolder {
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
+  const std::string& Root() const { return root_; }
   std::string Binary() const { return root_ + "/pelmora"; }
   std::string Pictures() const { return root_ + "/pictures"; }
 
@@ -350,9 +352,9 @@ void ReleaseDisplay(void* display) {
 // A window of another client, standing for a screen-saver host's.
 class HostWindow {
  public:
-  HostWindow(int width, int height) {
+  HostWindow(int width, int height, int x = 10, int y = 10) {
     display_ = XOpenDisplay(nullptr);
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 10, 10, static_cast<unsigned>(width),
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), 0, 0, 0xFFFFFF);
     XMapWindow(display_, window_);
     XSync(display_, False);
@@ -460,6 +462,147 @@ TEST_F(ShowTest, RootModeDrawsInTheHostsWindowOrOnTheRoot) {
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(2s));
   EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(ShowTest, HostedShowsRunBesideTheOpenDialogAndBesideEachOther) {
+  folder_.WriteSettings(10, 0, 0);
+  folder_.AddStripedPicture("stripes.bmp");
+  toolkit::testing::ChildProcess dialog({folder_.Binary(), "/c"}, {{"SDL_AUDIODRIVER", "dummy"}});
+  ASSERT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmoraの設定"); }, 10s))
+      << "the settings dialog did not open";
+  // One host window per monitor, as XScreenSaver makes them, each with its
+  // own show: one named in the environment, one on the command line.
+  HostWindow left(320, 240, 0, 500);
+  HostWindow right(320, 240, 400, 500);
+  auto first = Start({"--root"}, false, left.HexId());
+  auto second = Start({"--window-id", right.HexId()}, false);
+  for (const HostWindow* host : {&left, &right}) {
+    const Image shot = WaitForPicture(host->Id());
+    Save(shot, host == &left ? "show_beside_dialog_left.ppm" : "show_beside_dialog_right.ppm");
+    EXPECT_TRUE(LitRun(shot, 80).has_value()) << "no show in the host window at x " << (host == &left ? 0 : 400);
+  }
+  EXPECT_FALSE(first->WaitForExit(300ms)) << "a hosted show ended beside the dialog";
+  EXPECT_FALSE(second->Exited()) << "a hosted show ended beside another";
+  EXPECT_TRUE(toolkit::testing::CaptionShown("Pelmoraの設定"));
+  for (auto* show : {first.get(), second.get()}) {
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(2s));
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ShowTest, AHostedShowWithNothingToShowSaysWhyOnceAndStaysBlack) {
+  struct Case {
+    const char* label;
+    bool settings;
+    std::vector<std::string> corrupt;  // files in the picture folder, none a picture
+    std::string says;
+  } const cases[] = {
+      {"no settings file", false, {}, "no settings file " + folder_.Root() + "/Pelmora.ini"},
+      {"an empty folder", true, {}, "the picture folder " + folder_.Pictures() + " (named in " + folder_.Root() +
+                                        "/Pelmora.ini) holds no pictures"},
+      {"nothing loads", true, {"a.bmp", "b.bmp"},
+       "none of the 2 pictures (.bmp) in the picture folder " + folder_.Pictures()},
+  };
+  const std::string log = folder_.Root() + "/stderr.txt";
+  for (const Case& c : cases) {
+    fs::remove(log);
+    if (c.settings) folder_.WriteSettings();
+    for (const auto& name : c.corrupt) folder_.AddCorruptPicture(name);
+    HostWindow host(320, 240);
+    toolkit::testing::ChildProcess show({folder_.Binary(), "--window-id", host.HexId()},
+                                        {{"SDL_AUDIODRIVER", "dummy"}}, "", log);
+    // Black where the host's window was white, and still running.
+    EXPECT_TRUE(toolkit::testing::WaitUntil(
+        [&] {
+          const Image shot = toolkit::testing::CaptureScreen(host.Id());
+          return !shot.pixels.empty() && shot.At(0, 0) == 0 && shot.At(319, 239) == 0 && shot.At(160, 120) == 0;
+        },
+        10s))
+        << c.label << ": the host window did not turn black";
+    EXPECT_FALSE(show.WaitForExit(500ms)) << c.label;
+    // Grown, the host's window is black to its new corner too.
+    host.Resize(400, 300);
+    EXPECT_TRUE(toolkit::testing::WaitUntil(
+        [&] {
+          const Image shot = toolkit::testing::CaptureScreen(host.Id());
+          return shot.width == 400 && shot.At(399, 299) == 0 && shot.At(330, 10) == 0 && shot.At(10, 260) == 0;
+        },
+        5s))
+        << c.label << ": the grown part of the host window is not black";
+    const std::string said = ReadAll(log);
+    EXPECT_EQ(said.find("pelmora: nothing to show: "), 0u) << c.label << ": " << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.label << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.label << ": " << said;
+    show.Signal(SIGTERM);
+    ASSERT_TRUE(show.WaitForExit(2s));
+    EXPECT_EQ(show.ExitStatus(), 0);
+  }
+}
+
+// An installed program's folder is writable by root alone and open to every
+// user: run from there, even root keeps its settings in its own
+// configuration folder. A folder that is root's alone is root's own copy.
+TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
+  const std::string home = folder_.Root() + "/home";
+  fs::create_directories(home);
+  const std::string log = folder_.Root() + "/stderr.txt";
+  const std::pair<fs::perms, std::string> cases[] = {
+      {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+           fs::perms::others_exec,
+       home + "/.config/pelmora/Pelmora.ini"},
+      {fs::perms::owner_all, folder_.Root() + "/Pelmora.ini"},
+  };
+  for (const auto& [permissions, file] : cases) {
+    fs::permissions(folder_.Root(), permissions);
+    fs::remove(log);
+    HostWindow host(64, 48);
+    toolkit::testing::ChildProcess show({folder_.Binary(), "--window-id", host.HexId()},
+                                        {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}},
+                                        "", log);
+    EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return !ReadAll(log).empty(); }, 10s));
+    EXPECT_NE(ReadAll(log).find("no settings file " + file + ","), std::string::npos) << ReadAll(log);
+    show.Signal(SIGTERM);
+    ASSERT_TRUE(show.WaitForExit(2s));
+  }
+
+  // A settings file already beside the installed-looking program was put
+  // there on purpose (a build folder): root keeps reading it.
+  {
+    fs::permissions(folder_.Root(), cases[0].first);
+    const std::string beside = folder_.Root() + "/Pelmora.ini";
+    std::ofstream(beside, std::ios::binary) << "[Section]\r\n";
+    fs::remove(log);
+    HostWindow host(64, 48);
+    toolkit::testing::ChildProcess show({folder_.Binary(), "--window-id", host.HexId()},
+                                        {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}},
+                                        "", log);
+    EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return !ReadAll(log).empty(); }, 10s));
+    EXPECT_NE(ReadAll(log).find("the settings file " + beside + " names no picture folder"), std::string::npos)
+        << ReadAll(log);
+    show.Signal(SIGTERM);
+    ASSERT_TRUE(show.WaitForExit(2s));
+    fs::remove(beside);
+  }
+
+  // The settings dialog, run by root for the installed program, says whose
+  // settings it writes.
+  fs::permissions(folder_.Root(), cases[0].first);
+  fs::remove(log);
+  toolkit::testing::ChildProcess dialog({folder_.Binary(), "/c"},
+                                        {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}}, "",
+                                        log);
+  ASSERT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmoraの設定"); }, 10s));
+  EXPECT_NE(ReadAll(log).find("running as root: these settings are root's own, in " + cases[0].second),
+            std::string::npos)
+      << ReadAll(log);
+  toolkit::testing::SendCloseRequest(toolkit::testing::FindWindowByCaption("Pelmoraの設定"));
+  EXPECT_TRUE(dialog.WaitForExit(5s));
 }
 
 TEST_F(ShowTest, PointerIsHiddenOnlyWhileAScreenSaverShowRuns) {

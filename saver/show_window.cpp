@@ -141,9 +141,15 @@ class SaverWindow {
       SDL_ShowWindow(screen.window);
       if (!hosted_) SDL_RaiseWindow(screen.window);
     }
-    if (hosted_) LeaveInputToHost(show_.window);
     // Without a pixel buffer the show stays black, and input still ends it.
-    StartPresenting(show_.window);
+    if (hosted_) {
+      StartPresenting(context_.hostWindow, host_->Size().width, host_->Size().height);
+    } else {
+      int width = 0;
+      int height = 0;
+      SDL_GetWindowSize(show_.window, &width, &height);
+      StartPresenting(XWindowOf(show_.window), width, height);
+    }
     session_.StartMusic(NowMs());
     RunAnimation();
     Close();
@@ -249,39 +255,21 @@ class SaverWindow {
     return true;
   }
 
+  // The show draws straight into the host's window, as a display mode of a
+  // screen-saver host does. A window of our own inside it would have to be
+  // made on the host's X screen (SDL makes it on the default one) and kept
+  // at the host's corner through every resize (SDL moves a child window to
+  // its last place on the screen when it resizes it).
   bool OpenInHost() {
     host_.emplace(context_.hostWindow);
     if (!host_->Valid()) return false;
-    const WindowSize size = host_->Size();
-    BeginShow(size.width, size.height);
-    Screen screen;
-    if (host_->IsRoot()) {
-      // The root cannot take a child of ours without it becoming a window of
-      // its own on the screen: draw on the root itself.
-      screen.window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(context_.hostWindow));
-    } else {
-      // No caption: the host starts one of us per monitor, and a caption
-      // would make the second refuse to run beside the first.
-      screen.window = SDL_CreateWindow("", 0, 0, std::max(1, size.width), std::max(1, size.height),
-                                       kWindowFlags | SDL_WINDOW_HIDDEN);
-      if (screen.window != nullptr) PaintBlackBehind(screen.window);
-    }
-    if (screen.window == nullptr) return false;
-    if (!host_->IsRoot() && !EmbedInHost(screen.window, context_.hostWindow)) {
-      SDL_DestroyWindow(screen.window);
-      return false;
-    }
-    screens_.push_back(screen);
-    show_ = screen;
+    BeginShow(host_->Size().width, host_->Size().height);
     return true;
   }
 
   // The show's frames go into this window's pixel buffer.
-  void StartPresenting(SDL_Window* window) {
-    presenter_ = toolkit::CreateX11FramePresenter(XWindowOf(window));
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
+  void StartPresenting(unsigned long window, int width, int height) {
+    presenter_ = toolkit::CreateX11FramePresenter(window);
     if (presenter_ && !presenter_->Resize(std::max(1, width), std::max(1, height))) presenter_.reset();
     composer_.Invalidate();
   }
@@ -294,6 +282,9 @@ class SaverWindow {
     const bool leaveWindows = context_.processEndsWithShow || (host_ && host_->Destroyed());
     if (leaveWindows) {
       presenter_.release();  // its connection goes with the process
+      // So does the host watch's: closing it would wait for the server to
+      // answer, and a server busy elsewhere or stopped may never do so.
+      if (host_ && context_.processEndsWithShow) host_->LeaveConnection();
       screens_.clear();
       show_ = Screen{};
       return;
@@ -431,8 +422,14 @@ class SaverWindow {
     if (host_) {
       host_->Poll();
       if (host_->Destroyed()) session_.Terminate();
-      if (const auto size = host_->TakeResize(); size && !host_->IsRoot() && !session_.Ended()) {
-        SDL_SetWindowSize(show_.window, std::max(1, size->width), std::max(1, size->height));
+      // The host's window laid bare (grown, or painted over by its owner):
+      // all of it is drawn afresh, black when there is nothing to show.
+      if (host_->TakeExposed()) {
+        composer_.Invalidate();
+        blackShown_ = false;
+      }
+      if (const auto size = host_->TakeResize(); size && size->width > 0 && size->height > 0 && !session_.Ended()) {
+        Resize(size->width, size->height);
       }
     }
     session_.RunTimers(NowMs());
@@ -486,6 +483,7 @@ class SaverWindow {
     showIndex_ = 0;
     WantNextPicture();
     animating_ = presenter_ != nullptr && TakeWantedPicture();
+    TellIfNothingToShow();
     pacer_.Start(Now());
     frameBegan_ = Now();
     // The first frame after a start shows the picture where it was placed.
@@ -522,8 +520,17 @@ class SaverWindow {
           pacer_.Start(Now());
           frameBegan_ = Now();
         }
+        TellIfNothingToShow();
       }
     }
+  }
+
+  // When no picture of the first pass could be shown, the host's window
+  // stays black: its log says why, once.
+  void TellIfNothingToShow() {
+    if (!hosted_ || presenter_ == nullptr || wanted_ || !currentPath_.empty() || toldNothingToShow_) return;
+    toldNothingToShow_ = true;
+    if (context_.nothingToShow) context_.nothingToShow();
   }
 
   void BeginFrame() {
@@ -567,6 +574,7 @@ class SaverWindow {
   int showIndex_ = 0;
   bool animating_ = false;
   bool blackShown_ = false;
+  bool toldNothingToShow_ = false;
 };
 
 }  // namespace

@@ -32,9 +32,8 @@ HostWindowWatch::HostWindowWatch(unsigned long window) : window_(window) {
   XSetErrorHandler(CarryOn);
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) return;
-  isRoot_ = window == attributes.root;
   // Our own mask on our own connection: no other client can refuse it.
-  XSelectInput(display, window, StructureNotifyMask);
+  XSelectInput(display, window, StructureNotifyMask | ExposureMask);
   XSync(display, False);
   // The window may have gone between the two requests.
   if (XGetWindowAttributes(display, window, &attributes) == 0) return;
@@ -53,6 +52,8 @@ void HostWindowWatch::Poll() {
     XNextEvent(display, &event);
     if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
       destroyed_ = true;
+    } else if (event.type == Expose && event.xexpose.window == window_) {
+      exposed_ = true;
     } else if (event.type == ConfigureNotify && event.xconfigure.window == window_) {
       const WindowSize size{event.xconfigure.width, event.xconfigure.height};
       if (!size_ || size.width != size_->width || size.height != size_->height) {
@@ -61,6 +62,12 @@ void HostWindowWatch::Poll() {
       }
     }
   }
+}
+
+bool HostWindowWatch::TakeExposed() {
+  const bool exposed = exposed_;
+  exposed_ = false;
+  return exposed;
 }
 
 std::optional<WindowSize> HostWindowWatch::TakeResize() {
@@ -119,15 +126,6 @@ std::vector<SDL_Rect> XineramaMonitors() {
   return monitors;
 }
 
-bool EmbedInHost(SDL_Window* window, unsigned long host) {
-  Display* display = nullptr;
-  Window xwindow = 0;
-  if (!X11Handles(window, &display, &xwindow)) return false;
-  XReparentWindow(display, xwindow, host, 0, 0);
-  XSync(display, False);
-  return true;
-}
-
 unsigned long XWindowOf(SDL_Window* window) {
   Display* display = nullptr;
   Window xwindow = 0;
@@ -140,14 +138,6 @@ void PaintBlackBehind(SDL_Window* window) {
   if (!X11Handles(window, &display, &xwindow)) return;
   XSetWindowBackground(display, xwindow, BlackPixel(display, DefaultScreen(display)));
   // Made, and known to the server, before another connection looks at it.
-  XSync(display, False);
-}
-
-void LeaveInputToHost(SDL_Window* window) {
-  Display* display = nullptr;
-  Window xwindow = 0;
-  if (!X11Handles(window, &display, &xwindow)) return;
-  XSelectInput(display, xwindow, StructureNotifyMask | ExposureMask | PropertyChangeMask);
   XSync(display, False);
 }
 

@@ -21,7 +21,8 @@ struct WindowSize {
 };
 
 // Watches the host window on a connection of its own, so that its
-// destruction and its resizes are seen whatever SDL selected.
+// destruction, its resizes and its exposures are seen whatever else the
+// process selected on it.
 class HostWindowWatch {
  public:
   explicit HostWindowWatch(unsigned long window);
@@ -31,7 +32,6 @@ class HostWindowWatch {
 
   // False when the window does not exist (or there is no display).
   bool Valid() const { return size_.has_value(); }
-  bool IsRoot() const { return isRoot_; }
   WindowSize Size() const { return size_.value_or(WindowSize{}); }
 
   // Reads what happened since the last call.
@@ -39,12 +39,18 @@ class HostWindowWatch {
   bool Destroyed() const { return destroyed_; }
   // The new size after a resize, once.
   std::optional<WindowSize> TakeResize();
+  // Whether part of the window was laid bare since the last call (its owner
+  // may paint its background there).
+  bool TakeExposed();
+  // Leaves the connection open for the end of the process to close: closing
+  // it waits for the server's answer.
+  void LeaveConnection() { display_ = nullptr; }
 
  private:
   void* display_ = nullptr;
   unsigned long window_ = 0;
-  bool isRoot_ = false;
   bool destroyed_ = false;
+  bool exposed_ = false;
   std::optional<WindowSize> size_;
   std::optional<WindowSize> resized_;
 };
@@ -56,19 +62,11 @@ bool WindowManagerRunning();
 // The monitors Xinerama reports, the primary first; empty without it.
 std::vector<SDL_Rect> XineramaMonitors();
 
-// Puts the SDL window's X window inside `host` at its top-left corner (it
-// becomes a child window there, managed by no window manager).
-bool EmbedInHost(SDL_Window* window, unsigned long host);
-
 // The X window behind an SDL window; 0 when it is not an X11 window.
 unsigned long XWindowOf(SDL_Window* window);
 
 // The server itself paints the window black wherever it shows and nothing
 // has been drawn yet: mapped, it is black at once, before the first frame.
 void PaintBlackBehind(SDL_Window* window);
-
-// The host owns input: the window reports only what drawing needs (its size
-// and exposure), so clicks and keys reach the host as if we were not there.
-void LeaveInputToHost(SDL_Window* window);
 
 }  // namespace saver

@@ -20,7 +20,7 @@ tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xdotool x11-apps sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev
-  xscreensaver xscreensaver-gl-extra
+  xscreensaver xscreensaver-gl-extra xsecurelock
 )
 
 # The Windows build and its tests: mingw-w64 with the posix thread model,

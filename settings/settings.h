@@ -19,6 +19,9 @@ namespace settings {
 
 inline constexpr char kSection[] = "Section";
 inline constexpr char kFileName[] = "Pelmora.ini";
+// The key of the picture folder, also read as it stands to tell a user why a
+// show has nothing to show.
+inline constexpr char kPictureFolderKey[] = "画像のﾌｫﾙﾀﾞ";
 
 struct Settings {
   int16_t ChangeMode = 0;   // 0 sequential, anything else random
@@ -73,7 +76,7 @@ inline constexpr SettingKey kSettingKeys[] = {
      SaveSource::kWaveSizeBar},
     {"波のｽﾋﾟｰﾄﾞ", KeyKind::kNumberNearest, 50, true, [](Settings& s) -> int16_t& { return s.WaveSpeed; }, nullptr,
      SaveSource::kWaveSpeedBar},
-    {"画像のﾌｫﾙﾀﾞ", KeyKind::kText, 0, false, nullptr, &Settings::PictureFolder, SaveSource::kFolderPathCaption},
+    {kPictureFolderKey, KeyKind::kText, 0, false, nullptr, &Settings::PictureFolder, SaveSource::kFolderPathCaption},
     {"画像種類_0", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[0]; }, nullptr,
      SaveSource::kRecord},
     {"画像種類_1", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[1]; }, nullptr,

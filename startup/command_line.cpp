@@ -41,6 +41,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
       result.help = true;
     } else if (argument == "--version") {
       result.version = true;
+    } else if (argument == "--xscreensaver-add") {
+      result.xscreensaverAdd = true;
     } else if (argument == "--root" || argument == "-root") {
       result.hostMode = true;
       root = true;

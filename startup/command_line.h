@@ -17,6 +17,8 @@ struct CommandLine {
   std::string argumentText;
   bool help = false;
   bool version = false;
+  // --xscreensaver-add: put the show into XScreenSaver's list of modes.
+  bool xscreensaverAdd = false;
   // Set when a screen-saver host hands us its window: --root (the window of
   // $XSCREENSAVER_WINDOW, or the root window) or --window-id ID.
   bool hostMode = false;

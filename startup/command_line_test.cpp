@@ -26,6 +26,8 @@ TEST(ParseCommandLine, JoinsTheArgumentsAndRecognisesTheLinuxForms) {
 
   EXPECT_TRUE(ParseCommandLine({"--help"}, std::nullopt).help);
   EXPECT_TRUE(ParseCommandLine({"--version"}, std::nullopt).version);
+  EXPECT_TRUE(ParseCommandLine({"--xscreensaver-add"}, std::nullopt).xscreensaverAdd);
+  EXPECT_FALSE(ParseCommandLine({"--xscreensaver-add"}, std::nullopt).hostMode);
 
   const auto root = ParseCommandLine({"--root"}, std::string("0x1e00004"));
   EXPECT_TRUE(root.hostMode);

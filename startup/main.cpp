@@ -1,5 +1,7 @@
 // The program's entry: read the command line, build the real services, hand
 // over to Main.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,8 +12,10 @@
 #include "saver/saver.h"
 #include "startup/command_line.h"
 #include "startup/modes.h"
+#include "startup/nothing_to_show.h"
 #include "startup/preview.h"
 #include "startup/settings_location.h"
+#include "startup/xscreensaver_programs.h"
 #include "toolkit/process.h"
 #include "toolkit/window_finder.h"
 
@@ -19,7 +23,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: pelmora [/s | /c | /p WINDOW | /a WINDOW]\n"
-    "       pelmora --root | --window-id WINDOW\n"
+    "       pelmora --root | --window-id WINDOW | --xscreensaver-add\n"
     "\n"
     "Shows the pictures of a folder gliding across the screen above their\n"
     "reflection on rippling water.\n"
@@ -31,6 +35,8 @@ constexpr char kUsage[] =
     "  /a WINDOW          change the screen-saver password (the screen locker owns it here)\n"
     "  --root             run the show in $XSCREENSAVER_WINDOW or the root window\n"
     "  --window-id ID     run the show in the X window ID (decimal or 0x hex)\n"
+    "  --xscreensaver-add add \"pelmora --root\" to the programs list in ~/.xscreensaver\n"
+    "                     (once; the file as it was is kept as ~/.xscreensaver.before-pelmora)\n"
     "  --help, --version  print this text or the version and end\n"
     "\n"
     "The settings live in Pelmora.ini beside the program (in ~/.config/pelmora\n"
@@ -45,6 +51,14 @@ class RealModeWindows final : public startup::ModeWindows {
   int RunPreview(const std::string& windowArgument) override { return startup::RunPreview(windowArgument); }
 
   int RunSettingsDialog(startup::ProgramState& state) override {
+    // Root's settings for an installed program are root's alone; no user's
+    // show reads them, so say where they go.
+    if (::geteuid() == 0 && settingsFile_ != settings::SettingsFilePath(toolkit::ProgramFolder())) {
+      std::fprintf(stderr,
+                   "pelmora: running as root: these settings are root's own, in %s; a user's show reads the "
+                   "user's own (run \"pelmora /c\" as that user)\n",
+                   settingsFile_.c_str());
+    }
     startup::MakeSettingsFolder(settingsFile_);
     return dialog::ShowSettingsDialog(state.Settings, state.Pictures, settingsFile_, files_);
   }
@@ -64,6 +78,11 @@ class RealModeWindows final : public startup::ModeWindows {
     auto music = music::CreateShowMusic(state.Settings);
     saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, hostWindow};
+    // The host's log is where a user of a black saver screen looks.
+    context.nothingToShow = [&] {
+      const auto sources = startup::LookAtShowSources(settingsFile_, state.Settings, state.Pictures, files_);
+      std::fprintf(stderr, "%s\n", startup::NothingToShowLine(sources).c_str());
+    };
     context.processEndsWithShow = true;
     const int status = saver::RunShow(context);
     // The show has stopped its music; the sound output closes and writes
@@ -96,6 +115,7 @@ int main(int argc, char** argv) {
     std::printf("pelmora %s\n", PELMORA_VERSION);
     return 0;
   }
+  if (commandLine.xscreensaverAdd) return startup::AddToXScreenSaver(startup::HomeFolder());
   if (commandLine.error) {
     std::fprintf(stderr, "pelmora: %s\n", commandLine.error->c_str());
     return 2;

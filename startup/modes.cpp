@@ -36,16 +36,19 @@ void PrepareShowOrder(ProgramState& state, toolkit::Random& random) {
 }  // namespace
 
 MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows& windows, ProgramState& state) {
-  if (platform.windows.CaptionExists(kSaverCaption) || platform.windows.CaptionExists(kDialogCaption)) {
-    return {Outcome::kAlreadyRunning, 0};
-  }
-
   // A screen-saver host owns input, the pointer and the password: the show
-  // runs there as it does for an empty command line.
+  // runs there as it does for an empty command line. It draws in the host's
+  // window and owns no caption, and the host starts one per monitor and
+  // screen: it runs whatever else of ours is open, since a show that ended at
+  // once would only be started again, over and over, on a black screen.
   if (commandLine.hostMode) {
     settings::LoadSettings(state.Settings, state.Pictures, platform.settingsFile, platform.files);
     PrepareShowOrder(state, platform.random);
     return {Outcome::kShow, windows.RunShow(state, "", commandLine.hostWindow)};
+  }
+
+  if (platform.windows.CaptionExists(kSaverCaption) || platform.windows.CaptionExists(kDialogCaption)) {
+    return {Outcome::kAlreadyRunning, 0};
   }
 
   const std::string& text = commandLine.argumentText;

@@ -168,6 +168,22 @@ TEST_F(MainTest, AScreenSaverHostRunsTheShowAsForAnEmptyCommandLineInItsWindow) 
   EXPECT_TRUE(system_.calls.empty());
 }
 
+TEST_F(MainTest, AHostedShowRunsBesideTheDialogAndBesideOtherShows) {
+  for (const std::set<std::string>& captions :
+       {std::set<std::string>{kDialogCaption}, {kSaverCaption}, {kSaverCaption, kDialogCaption}}) {
+    finder_.captions = captions;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--root"}, {"--window-id", "0x400007"}, {"--root", "--window-id", "77"}}) {
+      windows_ = RecordingWindows{};
+      const auto result = Main(ParseCommandLine(arguments, "0x400009"), platform_, windows_, state_);
+      EXPECT_EQ(result.outcome, Outcome::kShow) << arguments[0] << " beside " << *captions.begin();
+      EXPECT_EQ(windows_.opened, (std::vector<std::string>{"show"}));
+    }
+  }
+  // The standalone modes keep the single-instance rule beside the same windows.
+  EXPECT_EQ(Run({"/s"}).outcome, Outcome::kAlreadyRunning);
+}
+
 TEST(SetSaverRunning, TakesItsFlagInverted) {
   FakeSystemServices system;
   SetSaverRunning(system, false);

@@ -1,5 +1,6 @@
 #include "startup/settings_location.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,14 @@
 #include "toolkit/process.h"
 
 namespace startup {
+
+bool ProgramFolderIsOwn(bool runningAsRoot, const ProgramFolderAccess& folder) {
+  if (!runningAsRoot) return folder.writable;
+  if (folder.settingsBeside) return true;
+  const bool othersMayWrite = folder.ownerUid != 0 || (folder.mode & (S_IWGRP | S_IWOTH)) != 0;
+  const bool othersMayEnter = (folder.mode & S_IXOTH) != 0;
+  return othersMayWrite || !othersMayEnter;
+}
 
 std::string SettingsFileFor(const std::string& programFolder, bool programFolderWritable,
                             const std::string& configHome) {
@@ -24,8 +33,16 @@ std::string SettingsFile() {
   } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
     configHome = std::string(home) + "/.config";
   }
-  const bool writable = ::access(folder.c_str(), W_OK) == 0;
-  return SettingsFileFor(folder, writable, configHome);
+  ProgramFolderAccess access;
+  access.writable = ::access(folder.c_str(), W_OK) == 0;
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) == 0) {
+    access.ownerUid = status.st_uid;
+    access.mode = status.st_mode & 07777;
+  }
+  struct stat beside {};
+  access.settingsBeside = ::lstat(settings::SettingsFilePath(folder).c_str(), &beside) == 0;
+  return SettingsFileFor(folder, ProgramFolderIsOwn(::geteuid() == 0, access), configHome);
 }
 
 void MakeSettingsFolder(const std::string& settingsFile) {

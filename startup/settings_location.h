@@ -8,6 +8,22 @@
 
 namespace startup {
 
+// Whether the program's folder is the user's own to keep the settings in.
+// For anyone but root that is whether the folder may be written. Root may
+// write anywhere, so for root it is whether the folder is its own rather than
+// an installed program's: a folder every user may enter but only root may
+// change (/usr/bin, /opt/pelmora) is installed, and root keeps its settings
+// per user there like everyone else. A settings file that already lies
+// beside the program was put there on purpose (a build folder, a copy
+// carried with its settings), so root keeps using it wherever the folder is.
+struct ProgramFolderAccess {
+  bool writable = false;  // as this process may
+  unsigned ownerUid = 0;
+  unsigned mode = 0;      // permission bits
+  bool settingsBeside = false;  // a settings file already lies in the folder
+};
+bool ProgramFolderIsOwn(bool runningAsRoot, const ProgramFolderAccess& folder);
+
 // `configHome` is $XDG_CONFIG_HOME, or $HOME/.config when that is unset;
 // empty when neither is known.
 std::string SettingsFileFor(const std::string& programFolder, bool programFolderWritable,

@@ -30,7 +30,7 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
 }
 
 pid_t Spawn(std::vector<std::string> argv, const std::map<std::string, std::string>& extra,
-            const std::string& folder, int stdoutFd) {
+            const std::string& folder, int stdoutFd, const std::string& stderrFile = "") {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -47,6 +47,10 @@ pid_t Spawn(std::vector<std::string> argv, const std::map<std::string, std::stri
   if (pid == 0) {
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
     if (stdoutFd >= 0) dup2(stdoutFd, 1);
+    if (!stderrFile.empty()) {
+      const int fd = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) dup2(fd, 2);
+    }
     execvpe(args[0], args.data(), env.data());
     _exit(127);
   }
@@ -124,8 +128,8 @@ XvfbServer::~XvfbServer() {
 }
 
 ChildProcess::ChildProcess(std::vector<std::string> argv, std::map<std::string, std::string> extra,
-                           const std::string& folder) {
-  pid_ = Spawn(std::move(argv), extra, folder, -1);
+                           const std::string& folder, const std::string& stderrFile) {
+  pid_ = Spawn(std::move(argv), extra, folder, -1, stderrFile);
 }
 
 ChildProcess::~ChildProcess() {

@@ -36,8 +36,9 @@ class XvfbServer {
 // A child process started with an argument vector (no shell).
 class ChildProcess {
  public:
+  // `stderrFile`, when given, receives the child's standard error.
   ChildProcess(std::vector<std::string> argv, std::map<std::string, std::string> extraEnvironment = {},
-               const std::string& workingFolder = "");
+               const std::string& workingFolder = "", const std::string& stderrFile = "");
   ~ChildProcess();  // kills the child if it still runs
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

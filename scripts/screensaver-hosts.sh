@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# Runs the show under the real screen-saver hosts, each in an Xvfb of its own,
+# and checks what a user would see:
+#   1. the XScreenSaver daemon, with the show added to ~/.xscreensaver by
+#      "pelmora --xscreensaver-add": the show draws in the daemon's window,
+#      keeps running, and ends when the daemon deactivates;
+#   2. the same with the settings dialog "pelmora /c" open;
+#   3. two X screens: one process per screen, each drawing on its own;
+#   4. xscreensaver-settings: its preview follows three resizes of its window;
+#   5. xsecurelock with XSECURELOCK_SAVER naming the program, also with the
+#      dialog open, and its saver_xscreensaver picking it from ~/.xscreensaver.
+# The hosts run as a user of their own (XScreenSaver launches no display mode
+# as root): as the caller, or as nobody when the caller is root. The program
+# is a copy in a folder that user cannot write, as an installed one is, so
+# its settings live in that user's ~/.config/pelmora.
+#
+# Usage: scripts/screensaver-hosts.sh [build folder, default build]
+# Screenshots and the hosts' logs go to BUILD/hosts/. Exits 1 when a check fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build}
+if [[ ! -x "$build/pelmora" ]]; then
+  cmake -S . -B "$build" >/dev/null && cmake --build "$build" -j6 --target pelmora || exit 1
+fi
+for tool in xscreensaver xscreensaver-command xscreensaver-settings xsecurelock xrdb Xvfb xwininfo import convert \
+  xdotool setpriv; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh installs it)"; exit 1; }
+done
+
+out=$(realpath -m "$build/hosts")
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/pelmora-hosts-XXXXXX)
+chmod 755 "$work"
+mkdir -p "$work/bin" "$work/pictures" "$work/home/.config/pelmora"
+cp "$build/pelmora" "$work/bin/pelmora"
+# Three gliding pictures with bands of colour.
+convert -size 150x600 gradient:'#ff3030'-'#3030ff' BMP3:"$work/pictures/a.bmp"
+convert -size 200x500 gradient:'#30ff30'-'#ffd000' BMP3:"$work/pictures/b.bmp"
+convert -size 180x480 gradient:'#00d0d0'-'#d000d0' BMP3:"$work/pictures/c.bmp"
+printf '[Section]\r\n画像のﾌｫﾙﾀﾞ=%s\r\n画像種類_0= 1\r\n画像種類_2= 0\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 10\r\n' "$work/pictures" |
+  iconv -f UTF-8 -t CP932 >"$work/home/.config/pelmora/Pelmora.ini"
+# Preferences as xscreensaver-settings writes them, cut to what matters here:
+# one mode at a time, the one selected by its index in the programs list.
+printf 'mode:\t\tone\nselected:\t1\nlock:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\nsplash:\t\tFalse\n' \
+  >"$work/home/.xscreensaver"
+printf 'timeout:\t0:30:00\ncycle:\t\t0:00:00\nprograms:\t\t\t\t\t\t\t\t      \\\n' >>"$work/home/.xscreensaver"
+printf '\t\t\t\tmaze --root\t\t\t\t    \\n\\\n\n' >>"$work/home/.xscreensaver"
+
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+  chown -R 65534:65534 "$work/home"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+fi
+run() { HOME="$work/home" PATH="$work/bin:$PATH" SDL_AUDIODRIVER=dummy "${as_user[@]}" "$@"; }
+
+failures=0
+check() { # check "what" command...
+  local what=$1
+  shift
+  if "$@"; then echo "PASS: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+
+started=()
+cleanup() {
+  local pid
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+xvfb_display=
+start_xvfb() { # start_xvfb -screen 0 WxHxD ...
+  local numberfile="$work/display.$RANDOM"
+  Xvfb -displayfd 3 -noreset -nolisten tcp "$@" 3>"$numberfile" >/dev/null 2>&1 &
+  started+=($!)
+  for _ in $(seq 100); do
+    [[ -s "$numberfile" ]] && break
+    sleep 0.1
+  done
+  xvfb_display=:$(head -n1 "$numberfile")
+}
+
+# The share of a screen's pixels that are lit (neither black nor white).
+lit_share() { # lit_share DISPLAY.SCREEN NAME
+  DISPLAY=$1 import -window root "$out/$2.png" 2>/dev/null || { echo 0; return; }
+  convert "$out/$2.png" -fill black -opaque white -colorspace HSB -channel B -separate \
+    -threshold 25% -format '%[fx:mean]' info:
+}
+shows_picture() { # shows_picture DISPLAY.SCREEN NAME: within 10 s
+  local share
+  for _ in $(seq 20); do
+    share=$(lit_share "$1" "$2")
+    awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' && return 0
+    sleep 0.5
+  done
+  echo "  $1: only $share of the screen lit (see $out/$2.png)"
+  return 1
+}
+
+# The pids of the display modes the daemon has launched, from its log.
+launched() { sed -n 's/.*forked "pelmora --root" in pid \([0-9]*\).*/\1/p' "$1"; }
+# Running, and not merely a zombie: the daemon's helper that started a
+# display mode may exit first, and nothing here may reap what it leaves.
+alive() { local state; state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]; }
+all_ended() { # all_ended PID...: within 1 s
+  local pid
+  for _ in $(seq 20); do
+    local alive=0
+    for pid in "$@"; do alive "$pid" && alive=1; done
+    ((alive == 0)) && return 0
+    sleep 0.05
+  done
+  echo "  still running after 1 s: $*"
+  return 1
+}
+all_running() { local pid; for pid in "$@"; do alive "$pid" || return 1; done; }
+count_is() { [[ $1 -eq $2 ]] || { echo "  $1 instead of $2"; return 1; }; }
+
+daemon_run() { # daemon_run NAME SCREENS: activate, look, deactivate
+  local name=$1 screens=$2 log="$out/$1-xscreensaver.log"
+  DISPLAY=$xvfb_display run xscreensaver -no-splash -verbose >"$log" 2>&1 &
+  started+=($!)
+  for _ in $(seq 50); do
+    DISPLAY=$xvfb_display run xscreensaver-command -time >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+  DISPLAY=$xvfb_display run xscreensaver-command -activate >/dev/null 2>&1
+  local screen
+  for ((screen = 0; screen < screens; screen++)); do
+    check "$name: the show draws on screen $screen" shows_picture "$xvfb_display.$screen" "$name-screen$screen"
+  done
+  sleep 5
+  local pids
+  mapfile -t pids < <(launched "$log")
+  check "$name: one process per screen, started once, still running after 5 s" \
+    eval 'count_is ${#pids[@]} $screens && all_running "${pids[@]}"'
+  DISPLAY=$xvfb_display run xscreensaver-command -deactivate >/dev/null 2>&1
+  check "$name: deactivation ends the show within 1 s" all_ended "${pids[@]}"
+  check "$name: no display mode ended abnormally" eval "! grep -E 'pelmora.*(abnormal|signal|crash)' '$log'"
+  DISPLAY=$xvfb_display run xscreensaver-command -exit >/dev/null 2>&1
+}
+
+open_dialog() {
+  DISPLAY=$xvfb_display run "$work/bin/pelmora" /c >"$out/dialog.log" 2>&1 &
+  dialog=$!
+  started+=("$dialog")
+  for _ in $(seq 50); do
+    DISPLAY=$xvfb_display xdotool search --name '^Pelmora' >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+echo "== the show added to XScreenSaver's list by pelmora --xscreensaver-add"
+run "$work/bin/pelmora" --xscreensaver-add
+check "~/.xscreensaver names the show once, as the selected entry" \
+  eval "grep -c 'pelmora --root' '$work/home/.xscreensaver' | grep -qx 1 &&
+        cmp -s <(grep -v 'pelmora --root' '$work/home/.xscreensaver') '$work/home/.xscreensaver.before-pelmora'"
+
+echo "== XScreenSaver, one screen"
+start_xvfb -screen 0 1280x720x24
+daemon_run one-screen 1
+
+echo "== XScreenSaver with the settings dialog open"
+check "the settings dialog opens" open_dialog
+daemon_run with-dialog 1
+kill "$dialog" 2>/dev/null
+
+echo "== XScreenSaver, two X screens"
+start_xvfb -screen 0 1024x768x24 -screen 1 800x600x24
+daemon_run two-screens 2
+
+echo "== xscreensaver-settings: its preview of the show through three resizes of its window"
+descendants() { local child; for child in $(ps -o pid= --ppid "$1"); do echo "$child"; descendants "$child"; done; }
+preview_window() { # the window the settings tool's preview draws in
+  local pid
+  for pid in $(descendants "$settings"); do
+    ps -o args= -p "$pid" | sed -n 's/^pelmora .*--window-id \(0x[0-9a-fA-F]*\).*/\1/p'
+  done | tail -n1
+}
+# The show covers the preview: the picture is lit from its top row down to
+# two thirds of its height, and a window of the show inside it, if any, lies
+# at its corner at its size.
+follows_preview() {
+  local preview size child rows
+  preview=$(preview_window)
+  [[ -n $preview ]] || { echo "  no preview running"; return 1; }
+  size=$(DISPLAY=$xvfb_display xwininfo -id "$preview" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  child=$(DISPLAY=$xvfb_display xwininfo -id "$preview" -children | awk '/^ +0x/ { print $(NF - 1); exit }')
+  [[ -z $child || $child == "$size+0+0" ]] || { echo "  the show's window is at $child in a preview of $size"; return 1; }
+  DISPLAY=$xvfb_display import -window "$preview" "$out/preview-$size.png"
+  # The first and last lit row.
+  rows=$(convert "$out/preview-$size.png" -colorspace HSB -channel B -separate +channel -threshold 25% \
+    -scale "1x${size#*x}!" -threshold 0 -depth 8 txt:- |
+    awk -F'[,:]' '/#FFFFFF/ { if (first == "") first = $2; last = $2 } END { print first, last }')
+  read -r first last <<<"$rows"
+  [[ $first == 0 && -n $last ]] && ((last >= ${size#*x} * 2 / 3 - 2)) ||
+    { echo "  in a preview of $size the show covers rows ${first:-none} to ${last:-none}"; return 1; }
+}
+start_xvfb -screen 0 1400x1000x24
+DISPLAY=$xvfb_display run xscreensaver -no-splash >"$out/settings-xscreensaver.log" 2>&1 &
+started+=($!)
+sleep 1
+DISPLAY=$xvfb_display run xscreensaver-settings >"$out/xscreensaver-settings.log" 2>&1 &
+settings=$!
+started+=("$settings")
+for _ in $(seq 50); do
+  [[ -n $(preview_window) ]] && break
+  sleep 0.2
+done
+sleep 2
+check "xscreensaver-settings: the preview shows the show" follows_preview
+tool=$(DISPLAY=$xvfb_display xdotool search --onlyvisible --classname xscreensaver-settings | head -n1)
+for size in "1300 900" "1250 800" "1390 980"; do
+  DISPLAY=$xvfb_display xdotool windowsize "$tool" $size
+  sleep 2
+  check "xscreensaver-settings: the preview follows its window resized to ${size/ /x}" follows_preview
+done
+kill "$settings" 2>/dev/null
+
+echo "== xsecurelock with XSECURELOCK_SAVER=pelmora, the settings dialog open"
+start_xvfb -screen 0 1280x720x24
+check "the settings dialog opens" open_dialog
+DISPLAY=$xvfb_display XSECURELOCK_SAVER="$work/bin/pelmora" run xsecurelock >"$out/xsecurelock.log" 2>&1 &
+locker=$!
+started+=("$locker")
+check "xsecurelock: the show draws on the lock screen" shows_picture "$xvfb_display.0" xsecurelock
+kill "$locker" 2>/dev/null
+kill "$dialog" 2>/dev/null
+
+echo "== xsecurelock's saver_xscreensaver, picking the show from ~/.xscreensaver"
+start_xvfb -screen 0 1280x720x24
+DISPLAY=$xvfb_display XSECURELOCK_SAVER=saver_xscreensaver XSECURELOCK_XSCREENSAVER_PATH="$work/bin" \
+  run xsecurelock >"$out/xsecurelock-list.log" 2>&1 &
+locker=$!
+started+=("$locker")
+check "xsecurelock: the show picked from ~/.xscreensaver draws on the lock screen" \
+  shows_picture "$xvfb_display.0" xsecurelock-list
+kill "$locker" 2>/dev/null
+
+echo
+if ((failures > 0)); then
+  echo "$failures checks failed; screenshots and logs in $out"
+  exit 1
+fi
+echo "All checks passed; screenshots and logs in $out"

@@ -1,0 +1,64 @@
+#include "startup/nothing_to_show.h"
+
+namespace startup {
+
+ShowSources LookAtShowSources(const std::string& settingsFile, const settings::Settings& settings,
+                              const pictures::PictureList& pictures, toolkit::FileSystem& files) {
+  ShowSources sources;
+  sources.settingsFile = settingsFile;
+  sources.settingsFileFound = files.CanOpenForReading(settingsFile);
+  sources.folder = settings::ReadIniValue(settings::kSection, settings::kPictureFolderKey, settingsFile);
+  if (sources.folder.empty()) {
+    sources.folderState = ShowSources::Folder::kNone;
+  } else if (const auto attributes = files.AttributesOf(sources.folder);
+             !attributes || (*attributes & toolkit::kFolder) == 0) {
+    sources.folderState = ShowSources::Folder::kMissing;
+  } else if (!pictures::FolderExists(sources.folder, files)) {
+    // There, but its listing cannot be opened.
+    sources.folderState = ShowSources::Folder::kUnreadable;
+  } else {
+    sources.folderState = ShowSources::Folder::kListed;
+  }
+  for (size_t kind = 0; kind < pictures::kKindPatterns.size(); ++kind) {
+    if (settings.KindOn[kind] != 1) continue;
+    if (!sources.kinds.empty()) sources.kinds += ", ";
+    sources.kinds += pictures::kKindPatterns[kind] + 1;
+  }
+  sources.pictureCount = pictures.PictureCount;
+  return sources;
+}
+
+std::string NothingToShowLine(const ShowSources& sources) {
+  const std::string& file = sources.settingsFile;
+  const std::string choose = "; choose a picture folder with \"pelmora /c\"";
+  std::string reason;
+  if (!sources.settingsFileFound) {
+    reason = "no settings file " + file + ", so no picture folder" + choose;
+  } else if (sources.folderState == ShowSources::Folder::kNone) {
+    reason = "the settings file " + file + " names no picture folder" + choose;
+  } else if (sources.kinds.empty()) {
+    reason = "the settings file " + file + " chooses no kind of picture for the folder " + sources.folder +
+             "; choose one with \"pelmora /c\"";
+  } else {
+    const std::string folder = "the picture folder " + sources.folder + " (named in " + file + ")";
+    switch (sources.folderState) {
+      case ShowSources::Folder::kMissing:
+        reason = folder + " does not exist";
+        break;
+      case ShowSources::Folder::kUnreadable:
+        reason = folder + " cannot be read";
+        break;
+      default:
+        if (sources.pictureCount == 0) {
+          reason = folder + " holds no pictures of the chosen kinds (" + sources.kinds + ")";
+        } else {
+          reason = "none of the " + std::to_string(sources.pictureCount) + " pictures (" + sources.kinds + ") in " +
+                   folder + " could be loaded";
+        }
+        break;
+    }
+  }
+  return "pelmora: nothing to show: " + reason;
+}
+
+}  // namespace startup

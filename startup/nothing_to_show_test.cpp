@@ -1,0 +1,78 @@
+#include "startup/nothing_to_show.h"
+
+#include <gtest/gtest.h>
+
+#include "toolkit/testing/temp_folder.h"
+#include "toolkit/text_encoding.h"
+
+namespace startup {
+namespace {
+
+using toolkit::testing::TempFolder;
+
+// The real file system, except that one folder cannot be opened for listing
+// (root may list any folder, whatever its permissions say).
+class OneFolderUnlistable final : public toolkit::FileSystem {
+ public:
+  explicit OneFolderUnlistable(std::string folder) : folder_(std::move(folder)) {}
+  std::unique_ptr<toolkit::DirectoryListing> List(const std::string& pattern, int choice) override {
+    if (pattern.rfind(folder_ + "/", 0) == 0) return nullptr;
+    return toolkit::RealFileSystem().List(pattern, choice);
+  }
+  std::optional<int> AttributesOf(const std::string& path) override {
+    return toolkit::RealFileSystem().AttributesOf(path);
+  }
+  bool CanOpenForReading(const std::string& path) override {
+    return toolkit::RealFileSystem().CanOpenForReading(path);
+  }
+
+ private:
+  std::string folder_;
+};
+
+TEST(NothingToShow, EachCauseIsNamedWithTheSettingsFileAndTheFolder) {
+  TempFolder folder;
+  const std::string file = folder / "Pelmora.ini";
+  const std::string pictures = folder.MakeFolder("pics");
+  folder.Write("pics/a.bmp", "not a picture");
+  folder.Write("pics/b.bmp", "not a picture");
+  OneFolderUnlistable files(folder / "locked");
+  folder.MakeFolder("locked");
+
+  struct Case {
+    const char* label;
+    std::optional<std::string> settingsText;  // nullopt: no settings file
+    std::string expected;                     // after "pelmora: nothing to show: "
+  } const cases[] = {
+      {"no settings file", std::nullopt,
+       "no settings file " + file + ", so no picture folder; choose a picture folder with \"pelmora /c\""},
+      {"no folder", "[Section]\r\n",
+       "the settings file " + file + " names no picture folder; choose a picture folder with \"pelmora /c\""},
+      {"folder gone", "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folder / "gone" + "\r\n",
+       "the picture folder " + folder / "gone" + " (named in " + file + ") does not exist"},
+      {"folder unreadable", "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folder / "locked" + "\r\n",
+       "the picture folder " + folder / "locked" + " (named in " + file + ") cannot be read"},
+      {"none of the kind", "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n画像種類_0=0\r\n",
+       "the picture folder " + pictures + " (named in " + file + ") holds no pictures of the chosen kinds (.gif, .jpg, .wmf)"},
+      {"no kind at all",
+       "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n画像種類_0=0\r\n画像種類_1=0\r\n画像種類_2=0\r\n画像種類_3=0\r\n",
+       "the settings file " + file + " chooses no kind of picture for the folder " + pictures +
+           "; choose one with \"pelmora /c\""},
+      {"none loads", "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n画像種類_1=0\r\n画像種類_2=0\r\n画像種類_3=0\r\n",
+       "none of the 2 pictures (.bmp) in the picture folder " + pictures + " (named in " + file +
+           ") could be loaded"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(file);
+    if (c.settingsText) folder.Write("Pelmora.ini", *toolkit::Utf8ToCp932(*c.settingsText));
+    settings::Settings settings;
+    pictures::PictureList list;
+    settings::LoadSettings(settings, list, file, files);
+    EXPECT_EQ(NothingToShowLine(LookAtShowSources(file, settings, list, files)),
+              "pelmora: nothing to show: " + c.expected)
+        << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace startup
