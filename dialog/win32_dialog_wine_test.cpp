@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -35,7 +34,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using toolkit::testing::Blue;
 using toolkit::testing::CaptureScreen;
-using toolkit::testing::ChildProcess;
 using toolkit::testing::FindWindowByCaption;
 using toolkit::testing::Green;
 using toolkit::testing::Image;
@@ -134,14 +132,21 @@ ShownPointer CurrentPointer() {
   return shown;
 }
 
+// Wine's windows come and go on their own (a message box closing): asking
+// about one that has just gone must be an answer, not the end of the test.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // True when the window is mapped and all its ancestors are: only then can it
 // be captured (Wine makes the X window before the dialog shows it).
 bool Viewable(unsigned long window) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
   XWindowAttributes attributes{};
   const bool viewable =
       XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+  XSync(display, False);
+  XSetErrorHandler(previous);
   XCloseDisplay(display);
   return viewable;
 }
@@ -180,6 +185,10 @@ class WineDialogTest : public ::testing::Test {
     folder_ = program_.Root();
     pictures_ = program_.Pictures();
     wine_.emplace();
+    // A run that was cut short may have left a dialog in the prefix, which
+    // would refuse this one as a second instance.
+    toolkit::testing::ChildProcess leftovers({"wineserver", "-k"}, wine_->Environment());
+    ASSERT_TRUE(leftovers.WaitForExit(20s));
     // "ＭＳ Ｐゴシック" is drawn with IPA P Gothic, its usual stand-in; Wine
     // would otherwise pick a fallback without Latin letters and digits.
     const auto reg = wine_->Start("reg", {"add", R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes)",
@@ -249,7 +258,7 @@ class WineDialogTest : public ::testing::Test {
   std::optional<WineSession> wine_;
   fs::path folder_;
   fs::path pictures_;
-  std::unique_ptr<ChildProcess> dialog_;
+  std::unique_ptr<toolkit::testing::ChildProcess> dialog_;
   unsigned long window_ = 0;
 };
 
