@@ -1,11 +1,10 @@
 #include "pictures/folder_snapshot.h"
 
-#include <fnmatch.h>
-#include <strings.h>
-
 #include <algorithm>
 #include <system_error>
 #include <thread>
+
+#include "toolkit/wildcard.h"
 
 namespace pictures {
 namespace {
@@ -13,7 +12,7 @@ namespace {
 constexpr int kEverything = toolkit::kFolder | toolkit::kHidden | toolkit::kSystem;
 
 // A wildcard pattern, looked at once: "*.*" takes everything, "*.ext" (the
-// picture kinds) is a suffix compare, anything else goes to fnmatch.
+// picture kinds) is a suffix compare, anything else a wildcard match.
 class NamePattern {
  public:
   explicit NamePattern(std::string pattern) : pattern_(std::move(pattern)) {
@@ -22,9 +21,9 @@ class NamePattern {
   }
   bool Matches(const std::string& name) const {
     if (all_) return true;
-    if (!suffix_) return ::fnmatch(pattern_.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+    if (!suffix_) return toolkit::WildcardMatch(pattern_, name);
     const size_t length = pattern_.size() - 1;
-    return name.size() >= length && ::strcasecmp(name.c_str() + name.size() - length, pattern_.c_str() + 1) == 0;
+    return name.size() >= length && toolkit::WildcardMatch(std::string_view(pattern_).substr(1), std::string_view(name).substr(name.size() - length));
   }
 
  private:

@@ -1,13 +1,17 @@
 #include "pictures/picture_list.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 
+#ifndef _WIN32
 #include "toolkit/testing/bounded.h"
+#endif
 #include "toolkit/testing/fakes.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/utf8.h"
@@ -24,6 +28,11 @@ std::vector<std::string> Entries(const PictureList& list) {
   return {list.PictureFiles.begin() + 1, list.PictureFiles.begin() + 1 + list.PictureCount};
 }
 
+// A read-only file is listed only when read-only is its one attribute. Linux
+// and Windows give a file made read-only no other; Wine reports archive on
+// every file, so there no read-only file is listed.
+bool ReadOnlyAlone(const std::string& path) { return toolkit::RealFileSystem().AttributesOf(path) == toolkit::kReadOnly; }
+
 TEST(BuildPictureList, ListsEnabledKindsOfOrdinaryAndReadOnlyFilesInOrdinalOrder) {
   TempFolder folder;
   folder.Write("Photo.JPG");
@@ -37,7 +46,9 @@ TEST(BuildPictureList, ListsEnabledKindsOfOrdinaryAndReadOnlyFilesInOrdinalOrder
 
   PictureList list;
   BuildPictureList(list, folder.Path(), kAllKinds, toolkit::RealFileSystem());
-  EXPECT_EQ(Entries(list), (std::vector<std::string>{folder / "Photo.JPG", folder / "beach.bmp", folder / "locked.gif"}));
+  std::vector<std::string> expected{folder / "Photo.JPG", folder / "beach.bmp"};
+  if (ReadOnlyAlone(folder / "locked.gif")) expected.push_back(folder / "locked.gif");
+  EXPECT_EQ(Entries(list), expected);
 }
 
 TEST(BuildPictureList, KindsSwitchedOffOrSetToOtherValuesAreLeftOut) {
@@ -118,8 +129,8 @@ TEST(BuildPictureList, ALargeFolderIsListedWhole) {
   for (int i = 0; i < 6000; ++i) {
     const std::string name = "p" + std::to_string(i) + (i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".gif" : ".txt");
     folder.Write(name);
-    if (i % 3 != 2) expected.push_back(folder / name);
     if (i % 500 == 0) folder.MakeReadOnly(name);
+    if (i % 3 != 2 && (i % 500 != 0 || ReadOnlyAlone(folder / name))) expected.push_back(folder / name);
   }
   std::sort(expected.begin(), expected.end());
   PictureList list;
@@ -127,6 +138,7 @@ TEST(BuildPictureList, ALargeFolderIsListedWhole) {
   EXPECT_EQ(Entries(list), expected);
 }
 
+#ifndef _WIN32
 // Under a process limit that leaves no room for another thread, the listing
 // asks every attribute itself instead of ending the program.
 TEST(BuildPictureList, ALargeFolderIsListedWholeWhenNoThreadCanStart) {
@@ -145,6 +157,7 @@ TEST(BuildPictureList, ALargeFolderIsListedWholeWhenNoThreadCanStart) {
     return Entries(list) == expected;
   }));
 }
+#endif
 
 TEST(AddMatchingFiles, StopsAtTheLargestCount) {
   ScriptedFileSystem files;
@@ -206,6 +219,9 @@ TEST(SortPictureList, AnyBytesSortInTheOrderOfTheirCodeUnits) {
   EXPECT_EQ(Entries(list), paths);
 }
 
+#ifndef _WIN32
+// Linux names are bytes; a Windows name is UTF-16 text and cannot be
+// Shift_JIS bytes.
 TEST(BuildPictureList, AFolderOfShiftJisNamesIsListedWhole) {
   TempFolder folder;
   const std::string pictures = folder.MakeFolder("\x8E\xCA\x90\x5E");
@@ -220,6 +236,7 @@ TEST(BuildPictureList, AFolderOfShiftJisNamesIsListedWhole) {
             [](const std::string& a, const std::string& b) { return toolkit::Utf8ToUtf16(a) < toolkit::Utf8ToUtf16(b); });
   EXPECT_EQ(Entries(list), expected);
 }
+#endif
 
 TEST(PathHelpers, BehaveAsTheListAndDialogExpect) {
   TempFolder folder;

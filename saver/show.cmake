@@ -40,7 +40,7 @@ pelmora_test(saver_prefetch_test
   SOURCES picture_prefetcher_test.cpp
   LIBS saver_prefetch imaging_test_pictures toolkit_testing)
 pelmora_test(saver_show_e2e_test
-  SOURCES show_e2e_test.cpp
+  SOURCES show_e2e_test.cpp testing/show_screen.cpp
   LIBS imaging_test_pictures settings toolkit_testing X11::X11 X11::Xfixes
   LABELS e2e)
 if(TARGET saver_show_e2e_test)

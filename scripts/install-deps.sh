@@ -3,6 +3,8 @@
 #   scripts/install-deps.sh          building, running and the tests
 #   scripts/install-deps.sh --run    only what building and running need
 #   scripts/install-deps.sh --bench  building, running and the benchmarks
+#   scripts/install-deps.sh --windows only the cross compiler and Wine
+#                                    (also part of the first form)
 set -euo pipefail
 
 # libgtk2.0-0: FLTK 1.3 shows the desktop's file choosers through GTK 2 only.
@@ -21,30 +23,56 @@ tests=(
   xscreensaver xscreensaver-gl-extra xsecurelock
 )
 
+# The Windows build and its tests: mingw-w64 with the posix thread model,
+# 64-bit Wine. Without their recommendations (Wine's pull in dozens of
+# libraries the tests never load).
+windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales)
+
 # xscreensaver-gl: glslideshow, which the show's benchmark runs beside it.
 bench=(
   libbenchmark-dev libxdamage-dev xscreensaver-gl
 )
 
 wanted=("${build_and_run[@]}")
+bare=()
 case "${1:-}" in
   --run) ;;
   --bench) wanted+=("${bench[@]}") ;;
-  *) wanted+=("${tests[@]}") ;;
+  --windows) wanted=(); bare=("${windows[@]}") ;;
+  *) wanted+=("${tests[@]}"); bare=("${windows[@]}") ;;
 esac
 
-missing=()
-for package in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]} == 0)); then
+missing_of() {
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || echo "$package"
+  done
+}
+mapfile -t missing < <(missing_of "${wanted[@]}")
+mapfile -t missing_bare < <(missing_of "${bare[@]}")
+# Wine takes the Windows code page from the locale (932 for Japanese), and
+# reads file names and arguments in the locale's own character set: the Wine
+# tests run in ja_JP.UTF-8, which the C library must know.
+need_locale=false
+if ((${#bare[@]} > 0)) && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  need_locale=true
+fi
+if ((${#missing[@]} == 0 && ${#missing_bare[@]} == 0)) && ! $need_locale; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+if ((${#missing[@]} > 0)); then
+  echo "Installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+fi
+if ((${#missing_bare[@]} > 0)); then
+  echo "Installing: ${missing_bare[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing_bare[@]}"
+fi
+if $need_locale; then
+  "${sudo[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi

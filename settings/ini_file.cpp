@@ -1,12 +1,6 @@
 #include "settings/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <string_view>
 
 #include "toolkit/files.h"
@@ -19,8 +13,6 @@ constexpr char kBom[] = "\xEF\xBB\xBF";
 // A settings file is a few hundred bytes; anything past this is not ours to
 // read and would only cost memory.
 constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
-// As many links as the system itself follows in one path.
-constexpr int kMaxLinks = 40;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 bool IsQuote(char c) { return c == '"' || c == '\''; }
@@ -86,25 +78,6 @@ LineParts SplitLine(std::string_view line, bool cp932) {
   return {LineKind::kKey, TrimName(UpToNul(line.substr(0, equals))), ReadValue(line.substr(equals + 1))};
 }
 
-// The file that `path` finally names, following symbolic links: saving
-// replaces that file and leaves the links as they are.
-std::string FollowLinks(std::string path) {
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length <= 0) return path;
-    target.resize(static_cast<size_t>(length));
-    if (target.front() != '/') {
-      const auto slash = path.find_last_of('/');
-      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
-    }
-    path = std::move(target);
-  }
-  return path;
-}
-
 // Lines with every line end (LF, CR LF, CR alone, CR CR LF) made CR LF, the
 // last line given one too.
 std::string WithCrLf(std::string_view lines) {
@@ -124,17 +97,6 @@ std::string WithCrLf(std::string_view lines) {
     }
   }
   return out;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -277,27 +239,17 @@ std::string IniDocument::Serialize() const {
 }
 
 WriteProblem IniDocument::Save(const std::string& path) const {
-  const std::string target = FollowLinks(path);
-  struct stat existing {};
-  const bool exists = ::lstat(target.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) return WriteProblem::kNotAFile;
-  // A file its owner may not write was made read-only on purpose; one that is
-  // not ours to write is not ours to replace either.
-  if (exists && ((existing.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) {
-    return WriteProblem::kReadOnly;
+  switch (toolkit::ReplaceFileContents(path, Serialize())) {
+    case toolkit::Replaced::kDone:
+      return WriteProblem::kNone;
+    case toolkit::Replaced::kReadOnly:
+      return WriteProblem::kReadOnly;
+    case toolkit::Replaced::kNotAFile:
+      return WriteProblem::kNotAFile;
+    case toolkit::Replaced::kCannotWrite:
+      break;
   }
-  const std::string bytes = Serialize();
-  const std::string temporary = target + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return WriteProblem::kCannotWrite;
-  bool ok = WriteAll(fd, bytes);
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  // Keep the permissions of the file being replaced.
-  if (ok && exists) ::chmod(temporary.c_str(), existing.st_mode & 07777);
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok ? WriteProblem::kNone : WriteProblem::kCannotWrite;
+  return WriteProblem::kCannotWrite;
 }
 
 std::string StoredText(const std::string& text) {

@@ -1,15 +1,19 @@
 #include "settings/ini_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
 
 #include "settings/settings.h"
+#ifndef _WIN32
 #include "toolkit/testing/bounded.h"
+#endif
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/text_encoding.h"
 
@@ -71,6 +75,8 @@ TEST(IniValues, AFailedWriteIsReportedAndLeavesNothingBehind) {
   EXPECT_EQ(entries, 1);
 }
 
+#ifndef _WIN32
+// Windows files have attributes instead (see toolkit/files_win32_test.cpp).
 TEST(IniValues, SavingKeepsThePermissionsOfTheFileItReplaces) {
   TempFolder folder;
   const std::string file = folder.Write("Pelmora.ini", "[Section]\r\n");
@@ -81,6 +87,7 @@ TEST(IniValues, SavingKeepsThePermissionsOfTheFileItReplaces) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(ReadFile(file), "[Section]\r\na=b\r\n");
 }
+#endif
 
 }  // namespace
 }  // namespace settings
@@ -170,6 +177,9 @@ TEST(IniWriting, AFileOfMillionsOfEmptyLinesKeepsThemAndTakesANewKey) {
   EXPECT_EQ(text.substr(text.size() - 14), "; end\r\nB=2\r\n\r\n");
 }
 
+// Links, FIFOs and never-answering files are POSIX kinds of files; the
+// Windows build's counterparts are tested in toolkit/files_win32_test.cpp.
+#ifndef _WIN32
 TEST(IniSaving, ALinkedFileIsReplacedWhereItLiesAndTheLinkStays) {
   TempFolder folder;
   const std::string dotfiles = folder.MakeFolder("dotfiles");
@@ -184,23 +194,27 @@ TEST(IniSaving, ALinkedFileIsReplacedWhereItLiesAndTheLinkStays) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dotfiles)) ++entries;
   EXPECT_EQ(entries, 1);
 }
+#endif
 
 TEST(IniSaving, AReadOnlyFileOrOneThatIsNoFileIsLeftAsItIs) {
   TempFolder folder;
   const std::string file = folder.Write("Pelmora.ini", "[Section]\r\na=old\r\n");
-  ::chmod(file.c_str(), 0444);
+  folder.MakeReadOnly("Pelmora.ini");
   IniDocument document;
   document.Set("Section", "a", "new");
   EXPECT_EQ(document.Save(file), WriteProblem::kReadOnly);
   EXPECT_EQ(ReadFile(file), "[Section]\r\na=old\r\n");
 
+#ifndef _WIN32
   const std::string fifo = folder / "fifo.ini";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   EXPECT_EQ(document.Save(fifo), WriteProblem::kNotAFile);
+#endif
   EXPECT_EQ(document.Save(folder.Path()), WriteProblem::kNotAFile);
   EXPECT_EQ(document.Save(folder / "missing/Pelmora.ini"), WriteProblem::kCannotWrite);
 }
 
+#ifndef _WIN32
 TEST(IniLoading, AFileThatNeverAnswersReadsAsNoFile) {
   TempFolder folder;
   const std::string fifo = folder / "Pelmora.ini";
@@ -208,6 +222,7 @@ TEST(IniLoading, AFileThatNeverAnswersReadsAsNoFile) {
   EXPECT_TRUE(toolkit::testing::FinishesWithin(std::chrono::seconds(3),
                                                [&] { return ReadIniValue("Section", "a", fifo).empty(); }));
 }
+#endif
 
 }  // namespace
 }  // namespace settings

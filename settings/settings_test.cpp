@@ -94,10 +94,16 @@ TEST_F(SettingsFileTest, AFolderThatCannotBeListedIsDropped) {
 
 TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSoundFiles) {
   const std::string song = folder_.Write("song.mp3");
+#ifdef _WIN32
+  // Windows' devices go by names of their own.
+  const std::string fifo = "NUL";
+  const std::string zero = "CON";
+#else
   const std::string fifo = folder_ / "fifo.mp3";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const std::string zero = folder_ / "zero.wav";
   std::filesystem::create_symlink("/dev/zero", zero);
+#endif
   struct Case {
     const char* kind;
     std::string file;
@@ -232,10 +238,19 @@ TEST_F(SettingsFileTest, AFailedSaveIsReportedAndTheOldFileStays) {
 TEST_F(SettingsFileTest, FolderNamesSurviveASaveAndAReloadByteForByte) {
   // A wave dash CP932 would turn into a full-width tilde, Latin-1 bytes that
   // are no UTF-8, blanks, quotes; the music file's name ends with a blank.
-  for (const std::string name : {"旅行〜夏", "caf\xE9", " with blanks", "\"quoted\"", "\x8E\xCA\x90\x5E"}) {
+#ifdef _WIN32
+  // Windows names are UTF-16 text (never bytes that are not UTF-8), hold no
+  // quotes and lose a trailing blank.
+  const char* const names[] = {"旅行〜夏", " with blanks", "ｶﾀｶﾅ 写真"};
+  const std::string songName = "/song.mp3";
+#else
+  const char* const names[] = {"旅行〜夏", "caf\xE9", " with blanks", "\"quoted\"", "\x8E\xCA\x90\x5E"};
+  const std::string songName = "/song.mp3 ";
+#endif
+  for (const std::string name : names) {
     const std::string folder = folder_.MakeFolder(name);
     folder_.Write(name + "/a.jpg");
-    const std::string song = folder_.Write(name + "/song.mp3 ");
+    const std::string song = folder_.Write(name + songName);
     Settings s;
     s.KindOn = {1, 1, 1, 1};
     s.BgmKind = 2;
@@ -295,6 +310,9 @@ TEST_F(SettingsFileTest, SavingOverACarriageReturnFileRewritesItsKeysInPlace) {
   EXPECT_EQ(text.find("\r[", 0), std::string::npos);
 }
 
+#ifndef _WIN32
+// Links are a POSIX matter; a read-only file on Windows is tested in
+// toolkit/files_win32_test.cpp.
 TEST_F(SettingsFileTest, SavingThroughALinkWritesItsTargetAndAReadOnlyFileIsNotWritten) {
   const std::string target = folder_.Write("dotfiles/Pelmora.ini", "[Section]\r\n");
   std::filesystem::create_symlink(target, file_);
@@ -311,6 +329,7 @@ TEST_F(SettingsFileTest, SavingThroughALinkWritesItsTargetAndAReadOnlyFileIsNotW
   EXPECT_EQ(result.problem, WriteProblem::kReadOnly);
   EXPECT_EQ(ReadFile(target), before);
 }
+#endif
 
 // Saving and loading walk one table: a key written from one field is read
 // back into that same field, whatever the table's order.

@@ -61,6 +61,21 @@ int OpenRegularFile(const std::string& path);
 // given, tells whether the file held nothing beyond what was read.
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole = nullptr);
 
+// How replacing a file went.
+enum class Replaced {
+  kDone,
+  kCannotWrite,  // no such folder, no room, no permission
+  kReadOnly,     // the user made the file read-only: it is not replaced
+  kNotAFile,     // the name is taken by a folder, a FIFO, a device
+};
+
+// Replaces the file that `path` finally names (links are followed and stay
+// as they are) with `bytes` in one step: written beside it and flushed to the
+// disk first, so a crash leaves either the old file or the new one, never a
+// part. The new file keeps the permissions of the one it replaces. When it
+// fails, the old file is as it was and nothing is left beside it.
+Replaced ReplaceFileContents(const std::string& path, const std::string& bytes);
+
 // The real file system of this machine.
 FileSystem& RealFileSystem();
 

@@ -15,10 +15,45 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 
 namespace toolkit {
 namespace {
+
+// As many links as the system itself follows in one path.
+constexpr int kMaxLinks = 40;
+
+// The file that `path` finally names, following symbolic links: saving
+// replaces that file and leaves the links as they are.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0) return path;
+    target.resize(static_cast<size_t>(length));
+    if (target.front() != '/') {
+      const auto slash = path.find_last_of('/');
+      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    }
+    path = std::move(target);
+  }
+  return path;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
 
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -180,6 +215,29 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit
   ::close(fd);
   if (failed) return std::nullopt;
   return bytes;
+}
+
+Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) {
+  const std::string target = FollowLinks(path);
+  struct stat existing {};
+  const bool exists = ::lstat(target.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) return Replaced::kNotAFile;
+  // A file its owner may not write was made read-only on purpose; one that is
+  // not ours to write is not ours to replace either.
+  if (exists && ((existing.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+    return Replaced::kReadOnly;
+  }
+  const std::string temporary = target + ".tmp." + std::to_string(::getpid());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return Replaced::kCannotWrite;
+  bool ok = WriteAll(fd, bytes);
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  // Keep the permissions of the file being replaced.
+  if (ok && exists) ::chmod(temporary.c_str(), existing.st_mode & 07777);
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok ? Replaced::kDone : Replaced::kCannotWrite;
 }
 
 FileSystem& RealFileSystem() {

@@ -99,19 +99,4 @@ std::string Cp932ToUtf8(const std::string& cp932) {
   return DecodeCp932(cp932).value_or(cp932);
 }
 
-std::string SanitizeUtf8(const std::string& bytes) {
-  std::string output;
-  output.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    const size_t begin = i;
-    const char32_t code = DecodeUtf8Step(bytes, i);
-    if (code >= 0xD800 && code <= 0xDFFF) {
-      output += kReplacement;
-    } else {
-      output.append(bytes, begin, i - begin);
-    }
-  }
-  return output;
-}
-
 }  // namespace toolkit

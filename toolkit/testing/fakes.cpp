@@ -1,6 +1,6 @@
 #include "toolkit/testing/fakes.h"
 
-#include <fnmatch.h>
+#include "toolkit/wildcard.h"
 
 namespace toolkit::testing {
 namespace {
@@ -37,7 +37,7 @@ std::unique_ptr<DirectoryListing> ScriptedFileSystem::List(const std::string& pa
   std::vector<std::string> names;
   Reindex();
   for (const auto& entry : found->second) {
-    if (leaf != "*.*" && ::fnmatch(leaf.c_str(), entry.name.c_str(), FNM_CASEFOLD) != 0) continue;
+    if (leaf != "*.*" && !WildcardMatch(leaf, entry.name)) continue;
     if ((entry.attributes & kFolder) && !(choice & kFolder)) continue;
     if ((entry.attributes & kHidden) && !(choice & kHidden)) continue;
     if ((entry.attributes & kSystem) && !(choice & kSystem)) continue;

@@ -1,7 +1,4 @@
-#include <unistd.h>
-
-#include <climits>
-
+// The command line's text, read the same way on every system.
 #include "toolkit/process.h"
 #include "toolkit/utf8.h"
 
@@ -29,16 +26,6 @@ std::string SwitchLetter(const std::string& argumentText) {
 std::string WindowArgument(const std::string& argumentText) {
   const size_t offset = Utf8StepOffset(argumentText, 3);
   return offset == std::string::npos ? "" : argumentText.substr(offset);
-}
-
-std::string ProgramFolder() {
-  char buffer[PATH_MAX + 1];
-  const ssize_t length = ::readlink("/proc/self/exe", buffer, PATH_MAX);
-  if (length <= 0) return ".";
-  std::string path(buffer, static_cast<size_t>(length));
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace toolkit

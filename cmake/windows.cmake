@@ -1,0 +1,105 @@
+# The Windows build: the same portable core as on Linux, with the Windows
+# backend of each subsystem in its folder's win32.cmake. Cross-compiled with
+# mingw-w64 (cmake/mingw-w64.cmake; scripts/build-windows.sh runs it all).
+#
+# The built-in artwork is drawn by the generator programs of assets/, which
+# run on the build machine: PELMORA_HOST_BUILD names a Linux build folder in
+# which the target `assets` has been built; its embedded sources are compiled
+# into the Windows program as they are.
+set(PELMORA_HOST_BUILD "" CACHE PATH "Linux build folder holding the generated artwork (target assets built)")
+set(PELMORA_WINEPREFIX "${PROJECT_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix the tests run in")
+
+if(NOT PELMORA_HOST_BUILD OR NOT EXISTS "${PELMORA_HOST_BUILD}/assets")
+  message(FATAL_ERROR "PELMORA_HOST_BUILD must name a Linux build folder with the artwork built "
+                      "(cmake --build BUILD --target assets); scripts/build-windows.sh does both steps")
+endif()
+
+find_package(Threads REQUIRED)
+
+# Every Windows header of the build sees the same version and no min/max macros.
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX WIN32_LEAN_AND_MEAN)
+# M_PI and the other constants of <cmath>, as glibc gives them.
+add_compile_definitions(_USE_MATH_DEFINES)
+# The program and the tests need no DLL beyond those of Windows itself.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+if(PELMORA_TESTS)
+  enable_testing()
+  # Debian has no mingw build of GoogleTest; its sources are built here with
+  # their own warnings (before our -Werror applies to anything).
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(library gtest gtest_main gmock gmock_main)
+    target_compile_options(${library} PRIVATE -w)
+    if(NOT TARGET GTest::${library})
+      add_library(GTest::${library} ALIAS ${library})
+    endif()
+  endforeach()
+
+  # The Wine prefix is made once per run, by the first test that needs it.
+  add_test(NAME wine_prefix COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh ${PELMORA_WINEPREFIX})
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS "unit;wine" TIMEOUT 180)
+endif()
+
+# The environment every Windows test runs in: our prefix, quiet, none of the
+# browser and .NET installers a fresh prefix would offer, and a Japanese
+# system's code page (932).
+set(PELMORA_WINE_ENVIRONMENT
+  "WINEPREFIX=${PELMORA_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=" "LC_ALL=ja_JP.UTF-8")
+
+# pelmora_test(NAME SOURCES... LIBS ... [LABELS ...]): one Windows test
+# program, run under Wine as one test (starting Wine per test case would cost
+# more than the cases themselves).
+function(pelmora_test name)
+  if(NOT PELMORA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE PELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${T_LABELS};wine"
+    ENVIRONMENT "${PELMORA_WINE_ENVIRONMENT}"
+    FIXTURES_REQUIRED wine_prefix
+    TIMEOUT 300)
+endfunction()
+
+# pelmora_wine_e2e(NAME): runs the Linux program NAME of the host build
+# (declared there with pelmora_wine_driver) against this build under Wine.
+# One at a time: each test ends the prefix's wineserver when it is done.
+function(pelmora_wine_e2e name)
+  if(NOT PELMORA_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${PELMORA_HOST_BUILD}/wine-drivers/${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    LABELS "e2e;wine"
+    ENVIRONMENT "PELMORA_WINDOWS_BUILD=${PROJECT_BINARY_DIR};PELMORA_WINEPREFIX=${PELMORA_WINEPREFIX}"
+    FIXTURES_REQUIRED wine_prefix
+    RUN_SERIAL TRUE
+    TIMEOUT 300)
+endfunction()
+
+foreach(folder toolkit settings pictures assets imaging music saver)
+  include(${PROJECT_SOURCE_DIR}/${folder}/win32.cmake)
+endforeach()
+
+# The dialog: its page rules are portable code; its window is native Win32,
+# built by dialog/win32.cmake as the target `dialog` (which also adds the
+# dialog's own tests).
+add_library(dialog_pages STATIC
+  ${PROJECT_SOURCE_DIR}/dialog/pages.cpp
+  ${PROJECT_SOURCE_DIR}/dialog/surface.cpp
+  ${PROJECT_SOURCE_DIR}/dialog/preview_loader.cpp
+  ${PROJECT_SOURCE_DIR}/dialog/text_layout.cpp)
+target_include_directories(dialog_pages PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(dialog_pages PUBLIC settings pictures toolkit imaging Threads::Threads)
+include(${PROJECT_SOURCE_DIR}/dialog/win32.cmake)
+
+include(${PROJECT_SOURCE_DIR}/startup/win32.cmake)

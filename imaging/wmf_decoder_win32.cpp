@@ -1,0 +1,340 @@
+// WMF decoding on Windows: GDI plays the metafile (SetWinMetaFileBits and
+// PlayEnhMetaFile) into a bitmap at the size it is shown at, in a child
+// process, as on Linux: a metafile that crashes or hangs GDI's player costs
+// that one picture, never the show. The child is this program started again
+// with kWmfChildSwitch; it answers on its standard output with a
+// WmfReplyHeader and the RGBA rows. The parent believes nothing it cannot
+// check, and kills the child at the time limit or when told to give up.
+//
+// GDI draws on whatever the bitmap holds, so the metafile is played twice,
+// on black and on white: where both agree the picture is opaque, where they
+// differ by the whole range it is clear, and between, the difference gives
+// the coverage of an edge.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "imaging/file_bytes.h"
+#include "imaging/picture.h"
+#include "imaging/wmf_decoder.h"
+#include "toolkit/wide_text.h"
+
+namespace imaging {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kPlaceableSize = 22;
+constexpr uint64_t kMaxMetafileBytes = 64ULL << 20;
+
+// Every program that can start the child can also be it, whatever its
+// entry does: this runs before it and turns the process into the child
+// when it was started with the switch.
+__attribute__((constructor)) void BecomeTheWmfChildWhenAsked() {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return;
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(toolkit::Narrow(wide[i], ::wcslen(wide[i])));
+  ::LocalFree(wide);
+  if (arguments.size() < 2 || arguments[1] != kWmfChildSwitch) return;
+  ::ExitProcess(static_cast<UINT>(WmfChildMain(std::vector<std::string>(arguments.begin() + 1, arguments.end()))));
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~Handle() { Reset(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  HANDLE* Out() { return &handle_; }
+  void Reset(HANDLE handle = nullptr) {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+struct Limit {
+  Clock::time_point deadline;
+  const std::atomic<bool>* cancelled;
+  bool Over() const { return Clock::now() >= deadline || (cancelled != nullptr && cancelled->load()); }
+};
+
+// Reads exactly `size` bytes from the pipe, waiting no longer than the limit.
+bool ReadAll(HANDLE pipe, void* buffer, size_t size, const Limit& limit) {
+  auto* at = static_cast<uint8_t*>(buffer);
+  while (size > 0) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;  // the child is gone
+    if (available == 0) {
+      if (limit.Over()) return false;
+      ::Sleep(2);
+      continue;
+    }
+    DWORD got = 0;
+    const DWORD want = DWORD(std::min<size_t>({size, available, 1u << 30}));
+    if (!::ReadFile(pipe, at, want, &got, nullptr) || got == 0) return false;
+    at += got;
+    size -= got;
+  }
+  return true;
+}
+
+std::wstring Quoted(const std::string& argument) {
+  // The rules CommandLineToArgvW reads back: backslashes are literal except
+  // before a quote.
+  std::wstring text = L"\"";
+  const std::wstring wide = toolkit::Widen(argument);
+  size_t slashes = 0;
+  for (const wchar_t c : wide) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    text.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+    slashes = 0;
+    text += c;
+  }
+  text.append(slashes * 2, L'\\');
+  return text + L"\"";
+}
+
+std::wstring OwnProgram() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) return path.substr(0, length);
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+// Tests only: a child that fails on purpose.
+void ApplyTestFault() {
+  wchar_t fault[16] = {};
+  const DWORD length = ::GetEnvironmentVariableW(L"PELMORA_WMF_CHILD_FAULT", fault, 16);
+  if (length == 0 || length >= 16) return;
+  if (std::wstring(fault) == L"crash") ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  if (std::wstring(fault) == L"hang") ::Sleep(INFINITE);
+}
+
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+// The metafile as GDI's enhanced form, with its own size at 96 dots per
+// inch: a placeable one framed by its header's box, a bare one by the size
+// GDI gives it.
+struct Converted {
+  HENHMETAFILE metafile = nullptr;
+  unsigned naturalWidth = 0;
+  unsigned naturalHeight = 0;
+};
+
+std::optional<Converted> Convert(const std::vector<uint8_t>& bytes) {
+  const auto box = ReadPlaceableBox(bytes.data(), bytes.size());
+  const uint8_t* records = bytes.data();
+  size_t size = bytes.size();
+  Converted converted;
+  if (box) {
+    if (size < kPlaceableSize + 18) return std::nullopt;
+    records += kPlaceableSize;
+    size -= kPlaceableSize;
+    // The box in hundredths of a millimetre, the unit METAFILEPICT takes.
+    METAFILEPICT picture{MM_ANISOTROPIC, LONG(std::lround(std::abs(box->right - box->left) * 2540.0 / box->unitsPerInch)),
+                         LONG(std::lround(std::abs(box->bottom - box->top) * 2540.0 / box->unitsPerInch)), nullptr};
+    converted.metafile = ::SetWinMetaFileBits(UINT(size), records, nullptr, &picture);
+    converted.naturalWidth = unsigned(box->NaturalWidth());
+    converted.naturalHeight = unsigned(box->NaturalHeight());
+  } else {
+    if (size < 18 || Le16(records + 2) < 9) return std::nullopt;
+    converted.metafile = ::SetWinMetaFileBits(UINT(size), records, nullptr, nullptr);
+    if (converted.metafile != nullptr) {
+      ENHMETAHEADER header{};
+      if (::GetEnhMetaFileHeader(converted.metafile, sizeof header, &header) == 0) {
+        ::DeleteEnhMetaFile(converted.metafile);
+        return std::nullopt;
+      }
+      const auto pixels = [](LONG hundredths) { return unsigned(std::max(1L, std::lround(std::abs(hundredths) * 96.0 / 2540.0))); };
+      converted.naturalWidth = pixels(header.rclFrame.right - header.rclFrame.left);
+      converted.naturalHeight = pixels(header.rclFrame.bottom - header.rclFrame.top);
+    }
+  }
+  if (converted.metafile == nullptr) return std::nullopt;
+  return converted;
+}
+
+// Plays the metafile into width x height pixels on `background`; B,G,R,x.
+std::optional<std::vector<uint32_t>> Play(HENHMETAFILE metafile, int width, int height, COLORREF background) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return std::nullopt;
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::optional<std::vector<uint32_t>> pixels;
+  if (bitmap != nullptr) {
+    HGDIOBJ previous = ::SelectObject(dc, bitmap);
+    const RECT whole{0, 0, width, height};
+    HBRUSH brush = ::CreateSolidBrush(background);
+    ::FillRect(dc, &whole, brush);
+    ::DeleteObject(brush);
+    ::SetStretchBltMode(dc, HALFTONE);
+    if (::PlayEnhMetaFile(dc, metafile, &whole)) {
+      ::GdiFlush();
+      const auto* p = static_cast<const uint32_t*>(bits);
+      pixels.emplace(p, p + size_t(width) * size_t(height));
+    }
+    ::SelectObject(dc, previous);
+    ::DeleteObject(bitmap);
+  }
+  ::DeleteDC(dc);
+  return pixels;
+}
+
+std::vector<uint8_t> Combine(const std::vector<uint32_t>& onBlack, const std::vector<uint32_t>& onWhite) {
+  std::vector<uint8_t> rgba(onBlack.size() * 4);
+  for (size_t i = 0; i < onBlack.size(); ++i) {
+    int spread = 0;
+    for (int shift : {16, 8, 0}) {
+      spread = std::max(spread, int((onWhite[i] >> shift) & 0xFF) - int((onBlack[i] >> shift) & 0xFF));
+    }
+    const int alpha = 255 - std::clamp(spread, 0, 255);
+    uint8_t* out = &rgba[i * 4];
+    for (int c = 0; c < 3; ++c) {
+      const int black = int((onBlack[i] >> (16 - 8 * c)) & 0xFF);
+      out[c] = uint8_t(alpha == 0 ? 0 : std::min(255, (black * 255 + alpha / 2) / alpha));
+    }
+    out[3] = uint8_t(alpha);
+  }
+  return rgba;
+}
+
+bool WriteAll(HANDLE out, const void* data, size_t size) {
+  const auto* at = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(out, at, DWORD(std::min<size_t>(size, 1u << 30)), &written, nullptr) || written == 0) return false;
+    at += written;
+    size -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
+                                        const std::atomic<bool>* cancelled) {
+  const Limit limit{Clock::now() + options.timeLimit, cancelled};
+  // The Linux default names no program here: the child is this program.
+  const std::wstring program = options.executable.empty() || options.executable == "/proc/self/exe"
+                                   ? OwnProgram()
+                                   : toolkit::Widen(options.executable);
+  if (program.empty()) return std::nullopt;
+
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  Handle readEnd, writeEnd;
+  if (!::CreatePipe(readEnd.Out(), writeEnd.Out(), &inherit, 0)) return std::nullopt;
+  ::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+  Handle nothing(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
+
+  char size[64];
+  std::snprintf(size, sizeof size, "%.17g", fit.size);
+  std::wstring commandLine = Quoted(toolkit::Narrow(program)) + L" " + toolkit::Widen(kWmfChildSwitch) + L" " +
+                             Quoted(path) + L" " + (fit.rule == Fit::Rule::kHeight ? L"height" : L"square") + L" " +
+                             toolkit::Widen(size);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nothing.get();
+  startup.hStdOutput = writeEnd.get();
+  startup.hStdError = nothing.get();
+  PROCESS_INFORMATION child{};
+  const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
+  writeEnd.Reset();  // the child holds the only write end: its end ends the pipe
+  if (!started) return std::nullopt;
+  Handle process(child.hProcess);
+  ::CloseHandle(child.hThread);
+
+  std::optional<Picture> picture;
+  WmfReplyHeader header;
+  if (ReadAll(readEnd.get(), &header, sizeof header, limit) && header.magic == WmfReplyHeader::kMagic) {
+    const auto fitted = FitSize(header.naturalWidth, header.naturalHeight, fit);
+    if (fitted && uint32_t(fitted->pixelWidth) == header.pixelWidth &&
+        uint32_t(fitted->pixelHeight) == header.pixelHeight) {
+      Picture reply{{fitted->pixelWidth, fitted->pixelHeight, {}}, fitted->shownWidth, fitted->shownHeight,
+                    int(header.naturalWidth), int(header.naturalHeight)};
+      reply.pixels.rgba.resize(size_t(fitted->pixelWidth) * size_t(fitted->pixelHeight) * 4);
+      if (ReadAll(readEnd.get(), reply.pixels.rgba.data(), reply.pixels.rgba.size(), limit)) {
+        picture = std::move(reply);
+      }
+    }
+  }
+  readEnd.Reset();
+  // A child that has not ended by the limit is ended; only one that ended
+  // well counts.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit.deadline - Clock::now()).count();
+  DWORD status = 1;
+  if (::WaitForSingleObject(process.get(), DWORD(std::clamp<long long>(left, 0, 60000))) != WAIT_OBJECT_0 ||
+      (cancelled != nullptr && cancelled->load())) {
+    ::TerminateProcess(process.get(), 1);
+    ::WaitForSingleObject(process.get(), 5000);
+    return std::nullopt;
+  }
+  if (!::GetExitCodeProcess(process.get(), &status) || status != 0) return std::nullopt;
+  return picture;
+}
+
+int WmfChildMain(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 4) return 2;
+  // A crash costs one picture and is nobody's business: no error box.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  ApplyTestFault();
+  char* end = nullptr;
+  const double size = std::strtod(arguments[3].c_str(), &end);
+  if (end == arguments[3].c_str() || *end != '\0') return 2;
+  if (arguments[2] != "height" && arguments[2] != "square") return 2;
+  const Fit fit{arguments[2] == "height" ? Fit::Rule::kHeight : Fit::Rule::kSquare, size};
+
+  const auto bytes = ReadFileStart(arguments[1], kMaxMetafileBytes, kMaxMetafileBytes);
+  if (!bytes) return 1;
+  const auto converted = Convert(*bytes);
+  if (!converted) return 1;
+  const auto fitted = FitSize(converted->naturalWidth, converted->naturalHeight, fit);
+  std::optional<std::vector<uint32_t>> onBlack, onWhite;
+  if (fitted) {
+    onBlack = Play(converted->metafile, fitted->pixelWidth, fitted->pixelHeight, RGB(0, 0, 0));
+    onWhite = Play(converted->metafile, fitted->pixelWidth, fitted->pixelHeight, RGB(255, 255, 255));
+  }
+  ::DeleteEnhMetaFile(converted->metafile);
+  if (!onBlack || !onWhite) return 1;
+  const std::vector<uint8_t> rgba = Combine(*onBlack, *onWhite);
+
+  WmfReplyHeader header;
+  header.naturalWidth = converted->naturalWidth;
+  header.naturalHeight = converted->naturalHeight;
+  header.pixelWidth = uint32_t(fitted->pixelWidth);
+  header.pixelHeight = uint32_t(fitted->pixelHeight);
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!WriteAll(out, &header, sizeof header) || !WriteAll(out, rgba.data(), rgba.size())) return 1;
+  return 0;
+}
+
+}  // namespace imaging

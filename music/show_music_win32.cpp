@@ -1,0 +1,36 @@
+#include "music/multimedia_win32.h"
+#include "music/players.h"
+#include "music/show_music.h"
+
+namespace music {
+namespace {
+
+// The players together with the services they play on, which live as long.
+class WindowsShowMusic final : public ShowMusic {
+ public:
+  explicit WindowsShowMusic(const settings::Settings& settings) : players_(settings, multimedia_) {}
+
+  void CdOpen() override { players_.CdOpen(); }
+  void CdMonitor() override { players_.CdMonitor(); }
+  bool CdMonitorActive() const override { return players_.CdMonitorActive(); }
+  void CdPreviousTrack() override { players_.CdPreviousTrack(); }
+  void CdNextTrack() override { players_.CdNextTrack(); }
+  void CdClose() override { players_.CdClose(); }
+  void Mp3Start() override { players_.Mp3Start(); }
+  void Mp3Monitor() override { players_.Mp3Monitor(); }
+  void Mp3Close() override { players_.Mp3Close(); }
+  void WavStart() override { players_.WavStart(); }
+  void WavStop() override { players_.WavStop(); }
+
+ private:
+  WindowsMultimedia multimedia_;
+  MusicPlayers players_;
+};
+
+}  // namespace
+
+std::unique_ptr<ShowMusic> CreateShowMusic(const settings::Settings& settings) {
+  return std::make_unique<WindowsShowMusic>(settings);
+}
+
+}  // namespace music

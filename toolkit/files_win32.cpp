@@ -1,0 +1,186 @@
+// The file services on Windows: FindFirstFileExW listings, GetFileAttributesW
+// values, CreateFileW for the readability test. Paths are UTF-8 inside the
+// program and may use either separator.
+//
+// The listing matches names itself, with the Linux build's rules, rather than
+// leaving the wildcard to FindFirstFile, whose matching also looks at 8.3
+// short names (so "*.jpg" there finds "photo.jpeg" too).
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+
+#include "toolkit/files.h"
+#include "toolkit/wide_text.h"
+#include "toolkit/wildcard.h"
+
+namespace toolkit {
+namespace {
+
+
+// A file, opened for reading only when it is one on a disk: a named pipe or
+// a device (CON, COM1) would hold the reads for ever.
+HANDLE OpenRegularFileHandle(const std::string& path) {
+  const HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+// Every bit the file system reports counts, so a read-only file that also
+// carries archive is neither; NORMAL (128), which Windows gives a file with
+// no attribute at all, is 0.
+int AttributeValue(DWORD attributes) {
+  return attributes == FILE_ATTRIBUTE_NORMAL ? 0 : static_cast<int>(attributes);
+}
+
+class FindListing final : public DirectoryListing {
+ public:
+  FindListing(HANDLE find, const WIN32_FIND_DATAW& first, std::string pattern, int choice)
+      : find_(find), data_(first), pattern_(std::move(pattern)), choice_(choice) {}
+  ~FindListing() override { ::FindClose(find_); }
+
+  Step Next(std::string& name) override {
+    for (;;) {
+      if (!pending_) {
+        if (!::FindNextFileW(find_, &data_)) return ::GetLastError() == ERROR_NO_MORE_FILES ? Step::kEnd : Step::kFailed;
+      }
+      pending_ = false;
+      std::string entry = Narrow(data_.cFileName, ::wcslen(data_.cFileName));
+      if (pattern_ != "*.*" && !WildcardMatch(pattern_, entry)) continue;
+      const int attributes = AttributeValue(data_.dwFileAttributes);
+      if ((attributes & kFolder) && !(choice_ & kFolder)) continue;
+      if ((attributes & kHidden) && !(choice_ & kHidden)) continue;
+      if ((attributes & kSystem) && !(choice_ & kSystem)) continue;
+      name = std::move(entry);
+      return Step::kName;
+    }
+  }
+
+ private:
+  HANDLE find_;
+  WIN32_FIND_DATAW data_;
+  std::string pattern_;
+  int choice_;
+  bool pending_ = true;
+};
+
+class WindowsFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<DirectoryListing> List(const std::string& pattern, int choice) override {
+    const auto separator = pattern.find_last_of("/\\");
+    const std::string folder = separator == std::string::npos ? std::string() : pattern.substr(0, separator + 1);
+    const std::string leaf = separator == std::string::npos ? pattern : pattern.substr(separator + 1);
+    WIN32_FIND_DATAW first{};
+    const HANDLE find = ::FindFirstFileExW(Widen(folder + "*").c_str(), FindExInfoBasic, &first,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<FindListing>(find, first, leaf, choice);
+  }
+
+  std::optional<int> AttributesOf(const std::string& path) override {
+    std::string trimmed = path;
+    // "C:\" keeps its separator: without it the path names the current
+    // folder of drive C.
+    while (trimmed.size() > 1 && (trimmed.back() == '/' || trimmed.back() == '\\') &&
+           !(trimmed.size() == 3 && trimmed[1] == ':')) {
+      trimmed.pop_back();
+    }
+    const DWORD attributes = ::GetFileAttributesW(Widen(trimmed).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    return AttributeValue(attributes);
+  }
+
+  bool CanOpenForReading(const std::string& path) override {
+    const HANDLE file = OpenRegularFileHandle(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(file);
+    return true;
+  }
+};
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path) {
+  const HANDLE file = OpenRegularFileHandle(path);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) ::CloseHandle(file);
+  return fd;
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole) {
+  const HANDLE file = OpenRegularFileHandle(path);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes;
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    bytes.reserve(std::min<uint64_t>(limit, static_cast<uint64_t>(size.QuadPart)));
+  }
+  char buffer[65536];
+  bool failed = false;
+  while (bytes.size() < limit) {
+    DWORD n = 0;
+    if (!::ReadFile(file, buffer, static_cast<DWORD>(std::min(sizeof buffer, limit - bytes.size())), &n, nullptr)) {
+      failed = true;
+      break;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, n);
+  }
+  if (whole != nullptr) {
+    char probe = 0;
+    DWORD n = 0;
+    *whole = bytes.size() < limit || (::ReadFile(file, &probe, 1, &n, nullptr) && n == 0);
+  }
+  ::CloseHandle(file);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) {
+  const std::wstring target = Widen(path);
+  const DWORD existing = ::GetFileAttributesW(target.c_str());
+  const bool exists = existing != INVALID_FILE_ATTRIBUTES;
+  if (exists && (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) return Replaced::kNotAFile;
+  // A file the user made read-only is not replaced.
+  if (exists && (existing & FILE_ATTRIBUTE_READONLY)) return Replaced::kReadOnly;
+  const std::wstring temporary = target + L".tmp." + std::to_wstring(::GetCurrentProcessId());
+  const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Replaced::kCannotWrite;
+  bool ok = true;
+  size_t written = 0;
+  while (ok && written < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - written, 1u << 30));
+    DWORD done = 0;
+    ok = ::WriteFile(file, bytes.data() + written, chunk, &done, nullptr) != 0 && done > 0;
+    written += done;
+  }
+  ok = ::FlushFileBuffers(file) != 0 && ok;
+  ok = ::CloseHandle(file) != 0 && ok;
+  ok = ok && ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ok) {
+    ::DeleteFileW(temporary.c_str());
+    return Replaced::kCannotWrite;
+  }
+  // The new file keeps the attributes of the one it replaces (hidden, say).
+  if (exists) ::SetFileAttributesW(target.c_str(), existing);
+  return Replaced::kDone;
+}
+
+FileSystem& RealFileSystem() {
+  static WindowsFileSystem instance;
+  return instance;
+}
+
+}  // namespace toolkit
