@@ -106,7 +106,7 @@ class DialogTest : public ::testing::Test {
 
   fs::path SettingsFile() const { return folder_ / "Pelmora.ini"; }
 
-  // A picture made by ImageMagick: `spec` is what follows "convert -size WxH".
+  // A picture made by ImageMagick: `drawing` is the arguments "convert" takes before the file name.
   void MakePicture(const std::string& name, const std::vector<std::string>& drawing, const fs::path& in = {}) {
     std::vector<std::string> argv = {"convert"};
     argv.insert(argv.end(), drawing.begin(), drawing.end());
