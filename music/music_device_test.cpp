@@ -102,6 +102,32 @@ class MusicDeviceTest : public ::testing::Test {
     return ticks;
   }
 
+  // What the disk driver has written so far, in milliseconds of sound. The
+  // driver sleeps one buffer's length after writing each buffer, so on a busy
+  // machine it falls behind real time: a test that wants so much heard waits
+  // for it by this clock, not the wall clock.
+  int HeardMs() const {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(output_, error);
+    return error ? 0 : static_cast<int>(bytes * 1000 / (testing::kMeterRate * 4));
+  }
+  // Waits until `ms` of sound have been written; at most 10 s.
+  void WaitUntilHeard(int ms) const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (HeardMs() < ms && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  }
+  // As CdTicks, until `heardMs` of sound have been written; at most 10 s.
+  void CdTicksUntilHeard(MusicPlayers& players, int heardMs) {
+    bool enabled = true;
+    Ticks(
+        200, 10000,
+        [&] {
+          players.CdMonitor();
+          enabled = players.CdMonitorActive();
+        },
+        [&] { return enabled && HeardMs() < heardMs; });
+  }
+
   std::vector<ToneRun> Heard() const {
     return testing::ToneRuns(testing::HeardTones(testing::ReadLeftChannel(output_), kTones));
   }
@@ -165,7 +191,7 @@ TEST_F(MusicDeviceTest, CdPlaysTheWholeDiscFromItsPositionAndStartsAgainAtTheEnd
     auto music = std::make_unique<SystemMultimedia>();
     MusicPlayers players(settings_, *music);
     players.CdOpen();
-    CdTicks(players, 3800);
+    CdTicksUntilHeard(players, 3800);
     EXPECT_TRUE(players.CdMonitorActive());
     players.CdClose();
   }
@@ -187,8 +213,8 @@ TEST_F(MusicDeviceTest, CdRepeatTrackIsHeardAgainAndAgain) {
     SystemMultimedia music;
     MusicPlayers players(settings_, music);
     players.CdOpen();
-    // Long enough for three repeats even when a busy machine delays the ticks.
-    CdTicks(players, 5000);
+    // Long enough for three repeats and a half.
+    CdTicksUntilHeard(players, 5000);
     players.CdClose();
   }
   const auto runs = Heard();
@@ -322,9 +348,9 @@ TEST_F(MusicDeviceTest, WavLoopsWithoutAGapUntilStopped) {
     SystemMultimedia music;
     MusicPlayers players(settings_, music);
     players.WavStart();
-    std::this_thread::sleep_for(3200ms);
+    WaitUntilHeard(3200);
     players.WavStop();
-    std::this_thread::sleep_for(500ms);
+    WaitUntilHeard(HeardMs() + 500);
   }
   const auto runs = Heard();
   const auto sounds = testing::Sounds(runs, 50);

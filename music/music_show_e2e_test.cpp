@@ -46,6 +46,15 @@ class MusicShowTest : public ::testing::Test {
 
   static void Key(const std::string& key) { RunCommand({"xdotool", "key", key}); }
 
+  // What the disk driver has written so far, in milliseconds of sound. On a
+  // busy machine the driver falls behind real time (it sleeps one buffer's
+  // length after each buffer), so waits for so much heard go by this clock.
+  int HeardMs() const {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(output_, error);
+    return error ? 0 : static_cast<int>(bytes * 1000 / (testing::kMeterRate * 4));
+  }
+
   std::vector<testing::ToneRun> Heard() const {
     return testing::ToneRuns(testing::HeardTones(testing::ReadLeftChannel(output_), kTones));
   }
@@ -67,7 +76,7 @@ TEST_F(MusicShowTest, AnMp3InTheSettingsIsHeardAgainAfterItEnds) {
   WriteSettings("BGM区分= 2\r\nBGMﾌｧｲﾙ=" + mp3 + "\r\n");
 
   auto show = StartShow();
-  std::this_thread::sleep_for(4500ms);
+  EXPECT_TRUE(WaitUntil([&] { return HeardMs() >= 4500; }, 10s)) << HeardMs() << " ms heard";
   EXPECT_FALSE(show->Exited());
   Key("x");
   EXPECT_TRUE(show->WaitForExit(3s));
