@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace music {
@@ -29,6 +30,10 @@ class Multimedia {
   // any sound playing; with no file it stops the sound.
   virtual bool PlaySound(const std::string* file, uint32_t flags) = 0;
 };
+
+// The platform's own multimedia services: the MCI interpreter and SDL audio
+// on Linux, winmm on Windows.
+std::unique_ptr<Multimedia> CreatePlatformMultimedia();
 
 // The text of a C buffer up to its first NUL (or its end).
 inline std::string BufferText(const char* buffer, size_t length) {

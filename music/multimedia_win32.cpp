@@ -83,4 +83,6 @@ bool WindowsMultimedia::PlaySound(const std::string* file, uint32_t flags) {
   return ::PlaySoundW(toolkit::Widen(*file).c_str(), nullptr, sound) != FALSE;
 }
 
+std::unique_ptr<Multimedia> CreatePlatformMultimedia() { return std::make_unique<WindowsMultimedia>(); }
+
 }  // namespace music

@@ -1,15 +1,16 @@
 #include "music/show_music.h"
 
+#include "music/multimedia.h"
 #include "music/players.h"
-#include "music/system_multimedia.h"
 
 namespace music {
 namespace {
 
 // The players together with the services they play on, which live as long.
-class SystemShowMusic final : public ShowMusic {
+class PlatformShowMusic final : public ShowMusic {
  public:
-  explicit SystemShowMusic(const settings::Settings& settings) : players_(settings, multimedia_) {}
+  explicit PlatformShowMusic(const settings::Settings& settings)
+      : multimedia_(CreatePlatformMultimedia()), players_(settings, *multimedia_) {}
 
   void CdOpen() override { players_.CdOpen(); }
   void CdMonitor() override { players_.CdMonitor(); }
@@ -24,14 +25,14 @@ class SystemShowMusic final : public ShowMusic {
   void WavStop() override { players_.WavStop(); }
 
  private:
-  SystemMultimedia multimedia_;
+  std::unique_ptr<Multimedia> multimedia_;
   MusicPlayers players_;
 };
 
 }  // namespace
 
 std::unique_ptr<ShowMusic> CreateShowMusic(const settings::Settings& settings) {
-  return std::make_unique<SystemShowMusic>(settings);
+  return std::make_unique<PlatformShowMusic>(settings);
 }
 
 }  // namespace music

@@ -70,4 +70,6 @@ bool SystemMultimedia::PlaySound(const std::string* file, uint32_t flags) {
   return output_.PlaySoundFile(*file, (flags & kSoundLoop) != 0);
 }
 
+std::unique_ptr<Multimedia> CreatePlatformMultimedia() { return std::make_unique<SystemMultimedia>(); }
+
 }  // namespace music

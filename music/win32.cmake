@@ -10,7 +10,7 @@ add_library(music_mci STATIC
 target_include_directories(music_mci PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(music_mci PUBLIC settings)
 
-add_library(music STATIC ${dir}/show_music_win32.cpp ${dir}/multimedia_win32.cpp)
+add_library(music STATIC ${dir}/show_music.cpp ${dir}/multimedia_win32.cpp)
 target_include_directories(music PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(music PUBLIC music_mci settings toolkit PRIVATE winmm)
 
