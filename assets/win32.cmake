@@ -8,6 +8,6 @@ endif()
 add_library(assets STATIC ${PROJECT_SOURCE_DIR}/assets/assets.cpp ${PELMORA_EMBEDDED_SOURCES})
 target_include_directories(assets PUBLIC ${PROJECT_SOURCE_DIR})
 # The icon the resource script gives the program.
-set(PELMORA_ICON ${PELMORA_HOST_BUILD}/assets/skin/skin_icon.ico)
+set(PELMORA_ICON ${PELMORA_HOST_BUILD}/assets/skin/skin_icon.ico CACHE INTERNAL "The program's icon, drawn by the host build")
 # The sample pictures, for the tests of the show.
-set(PELMORA_SAMPLES_DIR ${PELMORA_HOST_BUILD}/samples)
+set(PELMORA_SAMPLES_DIR ${PELMORA_HOST_BUILD}/samples CACHE INTERNAL "Folder of the bundled sample pictures")

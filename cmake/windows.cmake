@@ -85,21 +85,3 @@ function(pelmora_wine_e2e name)
     RUN_SERIAL TRUE
     TIMEOUT 300)
 endfunction()
-
-foreach(folder toolkit settings pictures assets imaging music saver)
-  include(${PROJECT_SOURCE_DIR}/${folder}/win32.cmake)
-endforeach()
-
-# The dialog: its page rules are portable code; its window is native Win32,
-# built by dialog/win32.cmake as the target `dialog` (which also adds the
-# dialog's own tests).
-add_library(dialog_pages STATIC
-  ${PROJECT_SOURCE_DIR}/dialog/pages.cpp
-  ${PROJECT_SOURCE_DIR}/dialog/surface.cpp
-  ${PROJECT_SOURCE_DIR}/dialog/preview_loader.cpp
-  ${PROJECT_SOURCE_DIR}/dialog/text_layout.cpp)
-target_include_directories(dialog_pages PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(dialog_pages PUBLIC settings pictures toolkit imaging Threads::Threads)
-include(${PROJECT_SOURCE_DIR}/dialog/win32.cmake)
-
-include(${PROJECT_SOURCE_DIR}/startup/win32.cmake)

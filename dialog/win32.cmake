@@ -2,6 +2,15 @@
 # on Linux (dialog_pages), drawn with GDI, its skin decoded by Windows itself.
 set(PELMORA_DIALOG_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# The page rules are portable code, the same as on Linux.
+add_library(dialog_pages STATIC
+  ${PROJECT_SOURCE_DIR}/dialog/pages.cpp
+  ${PROJECT_SOURCE_DIR}/dialog/surface.cpp
+  ${PROJECT_SOURCE_DIR}/dialog/preview_loader.cpp
+  ${PROJECT_SOURCE_DIR}/dialog/text_layout.cpp)
+target_include_directories(dialog_pages PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(dialog_pages PUBLIC settings pictures toolkit imaging Threads::Threads)
+
 add_library(dialog STATIC
   ${PELMORA_DIALOG_DIR}/win32_dialog.cpp
   ${PELMORA_DIALOG_DIR}/win32_skin.cpp)
