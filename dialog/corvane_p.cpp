@@ -57,13 +57,14 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
 
   // PageControls
   void SetMark(MarkGroup group, int index, int flag) override;
-  void ClearList() override { list_->clear(); }
-  void AddListLine(const std::string& line) override { list_->AddSorted(line); }
+  void ClearList() override { list_->Clear(); }
+  void FillList(const std::vector<ListLine>& lines) override { list_->Fill(lines); }
   int ListLineCount() const override { return list_->size(); }
   void SetCountCaption(const std::string& text) override { count_->Caption(text); }
   std::string FolderCaption() const override { return folderPath_->Caption(); }
   void SetFolderCaption(const std::string& text) override { folderPath_->Caption(text); }
   void SetSizeCaption(const std::string& text) override { previewSize_->Caption(text); }
+  void PreviewFirstLine() override;
   void SetBarValue(Bar bar, int value) override { bars_[static_cast<size_t>(bar)]->value(value); }
   void SetBarCaption(Bar bar, const std::string& text) override { barValues_[static_cast<size_t>(bar)]->Caption(text); }
   void EnableFileButton(bool enabled) override { enabled ? buttonCaptions_[4]->activate() : buttonCaptions_[4]->deactivate(); RepaintArea(buttonCaptions_[4]); }
@@ -154,7 +155,7 @@ CorvaneP::CorvaneP(settings::Settings& settings, pictures::PictureList& pictures
       pictures_(pictures),
       settingsFile_(settingsFile),
       files_(files),
-      picturePage_(settings, pictures, files, *this),
+      picturePage_(settings, pictures, files, *this, settingsFile),
       motionPage_(settings, *this),
       musicPage_(settings, *this) {}
 
@@ -442,14 +443,30 @@ void CorvaneP::ChooseBgmFile() {
 
 // --- preview -----------------------------------------------------------------
 
+void CorvaneP::PreviewFirstLine() {
+  if (list_->size() > 0) {
+    list_->value(1);
+    Preview();
+    return;
+  }
+  previewLoader_.Cancel();
+  Fl::remove_timeout(PollPreview, this);
+  previewSize_->Caption("");
+  preview_->ResizeImage(100, 100, kPreviewBackground);
+  DrawRaisedEdge(preview_->Image(), 100, 100);
+  preview_->show();
+  preview_->redraw();
+  pointer_.SetBusy(false);
+}
+
 void CorvaneP::Preview() {
-  const int line = list_->value();
-  if (line <= 0 || list_->text(line) == nullptr) return;
+  const std::string* name = list_->NameOf(list_->value());
+  if (name == nullptr) return;
   pointer_.SetBusy(true);
   preview_->hide();
   // The picture is decoded on the preview's worker; the dialog goes on
   // serving input and timers, and a newer click replaces this one.
-  previewLoader_.Request(folderPath_->Caption() + "/" + list_->text(line));
+  previewLoader_.Request(folderPath_->Caption() + "/" + *name);
   Fl::remove_timeout(PollPreview, this);
   Fl::add_timeout(0.02, PollPreview, this);
 }

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "toolkit/text_encoding.h"
+#include "toolkit/wildcard.h"
+
 namespace dialog {
 
 std::string SaveFailureMessage(const settings::SaveResult& result, const std::string& settingsFile) {
@@ -33,11 +36,80 @@ std::vector<std::string> RepeatEntries() {
   return entries;
 }
 
-std::string ListedName(const std::string& path, toolkit::FileSystem& files) {
-  auto listing = files.List(path, 0);
+namespace {
+
+std::string FoldedLetters(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+}  // namespace
+
+const ListedNames::Folder& ListedNames::Read(const std::string& folder) {
+  auto [it, inserted] = folders_.try_emplace(folder);
+  Folder& read = it->second;
+  if (!inserted) return read;
+  // Only what a listing of one name would give: no folders, no hidden or
+  // system entries.
+  auto listing = files_.List(folder + "*.*", 0);
+  if (!listing) return read;
+  std::string name;
+  for (;;) {
+    const auto step = listing->Next(name);
+    if (step != toolkit::DirectoryListing::Step::kName) {
+      read.brokeOff = step == toolkit::DirectoryListing::Step::kFailed;
+      break;
+    }
+    read.firstByFolded.try_emplace(FoldedLetters(name), read.names.size());
+    read.names.push_back(name);
+  }
+  return read;
+}
+
+std::string ListedNames::Of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (leaf.empty()) return "";
+  const Folder& read = Read(folder);
+  if (leaf.find_first_of("*?") == std::string::npos) {
+    const auto found = read.firstByFolded.find(FoldedLetters(leaf));
+    if (found != read.firstByFolded.end()) return read.names[found->second];
+  } else {
+    // A name holding a wildcard (Linux allows them) matches itself and maybe
+    // names before it.
+    for (const std::string& name : read.names) {
+      if (toolkit::WildcardMatch(leaf, name)) return name;
+    }
+  }
+  if (!read.brokeOff) return "";
+  // The folder's listing broke off before this name: a listing of the name
+  // alone may still find it.
+  auto listing = files_.List(path, 0);
   std::string name;
   if (listing && listing->Next(name) == toolkit::DirectoryListing::Step::kName) return name;
   return "";
+}
+
+ListLine ListedNames::LineOf(const std::string& path) {
+  std::string name = Of(path);
+  std::string shown = toolkit::DisplayText(name);
+  return {std::move(shown), std::move(name)};
+}
+
+std::vector<ListLine> ListLinesOf(const std::vector<std::string>& paths, toolkit::FileSystem& files) {
+  ListedNames names(files);
+  std::vector<ListLine> lines;
+  lines.reserve(paths.size());
+  for (const std::string& path : paths) lines.push_back(names.LineOf(path));
+  return lines;
+}
+
+std::string StoredPictureFolder(const settings::Settings& settings, const std::string& settingsFile) {
+  if (!settings.PictureFolder.empty() || settingsFile.empty()) return settings.PictureFolder;
+  return settings::ReadIniValue(settings::kSection, settings::kPictureFolderKey, settingsFile);
 }
 
 std::string FolderWalkErrorText(int code) {
@@ -63,13 +135,12 @@ std::string FolderWalkErrorText(int code) {
 void PicturePage::InitialState() {
   controls_.ClearList();
   if (pictures_.PictureCount != 0) {
-    for (int i = 1; i <= pictures_.PictureCount; ++i) {
-      controls_.AddListLine(ListedName(pictures_.PictureFiles[static_cast<size_t>(i)], files_));
-    }
+    const auto first = pictures_.PictureFiles.begin() + 1;
+    controls_.FillList(ListLinesOf(std::vector<std::string>(first, first + pictures_.PictureCount), files_));
     controls_.SetCountCaption(Decimal(controls_.ListLineCount()));
   }
   controls_.SetSizeCaption("");
-  controls_.SetFolderCaption(settings_.PictureFolder);
+  controls_.SetFolderCaption(StoredPictureFolder(settings_, settingsFile_));
   for (int i = 0; i < 4; ++i) controls_.SetMark(MarkGroup::kKind, i, settings_.KindOn[static_cast<size_t>(i)]);
 }
 
@@ -89,9 +160,11 @@ void PicturePage::ShowChosenFolder(const std::string& folder) {
     }
   }
   controls_.ClearList();
-  for (const std::string& entry : folderEntries_) controls_.AddListLine(ListedName(entry, files_));
+  controls_.FillList(ListLinesOf(folderEntries_, files_));
   controls_.SetCountCaption(Decimal(controls_.ListLineCount()));
   walking_ = false;
+  // The preview shows this folder's picture, never the one chosen before.
+  controls_.PreviewFirstLine();
 }
 
 void PicturePage::CollectFolderEntries(const std::string& pattern, int16_t attribute) {
@@ -154,9 +227,14 @@ void PicturePage::ToggleKind(int index) {
 }
 
 void PicturePage::ShowPictureList() {
+  std::vector<ListLine> lines;
+  lines.reserve(static_cast<size_t>(pictures_.PictureCount));
   for (int i = 1; i <= pictures_.PictureCount; ++i) {
-    controls_.AddListLine(pictures::FileNamePart(pictures_.PictureFiles[static_cast<size_t>(i)]));
+    std::string name = pictures::FileNamePart(pictures_.PictureFiles[static_cast<size_t>(i)]);
+    std::string shown = toolkit::DisplayText(name);
+    lines.push_back({std::move(shown), std::move(name)});
   }
+  controls_.FillList(lines);
   controls_.SetCountCaption(Decimal(controls_.ListLineCount()));
 }
 

@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pictures/picture_list.h"
@@ -33,6 +35,15 @@ inline constexpr std::array<BarRange, 3> kBarRanges = {{
     {0, 400, 1, 10, 50},   // wave speed
 }};
 
+// One line of the file list: the text the list shows (always well-formed
+// UTF-8, which is all the toolkit can draw) and the file's name as the file
+// system spells it, which the preview opens.
+struct ListLine {
+  std::string shown;
+  std::string name;
+  bool operator==(const ListLine&) const = default;
+};
+
 class PageControls {
  public:
   virtual ~PageControls() = default;
@@ -42,12 +53,17 @@ class PageControls {
 
   // Picture page.
   virtual void ClearList() = 0;
-  virtual void AddListLine(const std::string& line) = 0;
+  // Replaces the list's lines with these, in one go: a folder of thousands
+  // of pictures is neither sorted in line by line nor redrawn per line.
+  virtual void FillList(const std::vector<ListLine>& lines) = 0;
   virtual int ListLineCount() const = 0;
   virtual void SetCountCaption(const std::string& text) = 0;
   virtual std::string FolderCaption() const = 0;
   virtual void SetFolderCaption(const std::string& text) = 0;
   virtual void SetSizeCaption(const std::string& text) = 0;
+  // Selects the list's first line and previews its picture; with no lines
+  // the preview box stands empty, so no picture of an earlier folder stays.
+  virtual void PreviewFirstLine() = 0;
 
   // Motion page. SetBarValue is only called with a value inside the bar's range.
   virtual void SetBarValue(Bar bar, int value) = 0;
@@ -77,9 +93,40 @@ std::string TrackText(int value);
 // The entries the repeat box offers: the empty text (no repeat), then 1 to 30.
 std::vector<std::string> RepeatEntries();
 
-// The file name under which the folder listing knows a full path, or the
-// empty text when it lists nothing for it.
-std::string ListedName(const std::string& path, toolkit::FileSystem& files);
+// The file names under which the folder listing knows full paths. Each
+// folder is listed once, however many of its pictures are asked for: a list
+// of 32767 pictures would otherwise list their folder 32767 times.
+class ListedNames {
+ public:
+  explicit ListedNames(toolkit::FileSystem& files) : files_(files) {}
+  // The first name the listing gives that the path's file name matches as a
+  // pattern (letter case ignored, * and ? as wildcards), or the empty text
+  // when it lists none (the file has gone, the folder cannot be read).
+  std::string Of(const std::string& path);
+  // The line the list shows for a path.
+  ListLine LineOf(const std::string& path);
+
+ private:
+  struct Folder {
+    bool brokeOff = false;           // the listing failed after `names`
+    std::vector<std::string> names;  // in the listing's order
+    // The first of `names` for each name with its letters A to Z lowered.
+    std::unordered_map<std::string, size_t> firstByFolded;
+  };
+  const Folder& Read(const std::string& folder);
+
+  toolkit::FileSystem& files_;
+  std::map<std::string, Folder> folders_;
+};
+
+// The lines of a folder's pictures, given as full paths.
+std::vector<ListLine> ListLinesOf(const std::vector<std::string>& paths, toolkit::FileSystem& files);
+
+// The folder the picture page shows at load: the one the settings hold, or,
+// when they hold none because it could not be reached (an unplugged drive, an
+// offline share), the one the settings file names, so that a save which chose
+// no other folder writes it back unchanged.
+std::string StoredPictureFolder(const settings::Settings& settings, const std::string& settingsFile);
 
 // The text of a failed folder walk's message box for the system error `code`
 // (an errno value; 0 when the count overflowed).
@@ -88,8 +135,9 @@ std::string FolderWalkErrorText(int code);
 class PicturePage {
  public:
   PicturePage(settings::Settings& settings, pictures::PictureList& pictures, toolkit::FileSystem& files,
-              PageControls& controls)
-      : settings_(settings), pictures_(pictures), files_(files), controls_(controls) {}
+              PageControls& controls, std::string settingsFile = {})
+      : settings_(settings), pictures_(pictures), files_(files), controls_(controls),
+        settingsFile_(std::move(settingsFile)) {}
 
   // Fills the page from the settings and the picture list at load.
   void InitialState();
@@ -117,6 +165,7 @@ class PicturePage {
   pictures::PictureList& pictures_;
   toolkit::FileSystem& files_;
   PageControls& controls_;
+  std::string settingsFile_;
   std::vector<std::string> folderEntries_;
   bool walking_ = false;
   bool stopRequested_ = false;

@@ -21,7 +21,10 @@ using toolkit::testing::ScriptedFileSystem;
 class FakeControls final : public PageControls {
  public:
   std::map<std::pair<MarkGroup, int>, int> marks;
-  std::vector<std::string> list;
+  std::vector<std::string> list;  // what each line shows
+  std::vector<ListLine> lines;
+  int fills = 0;
+  int firstLinePreviews = 0;
   std::string count = "(never set)";
   std::vector<std::string> countHistory;
   std::string folder;
@@ -44,8 +47,16 @@ class FakeControls final : public PageControls {
   void SetMark(MarkGroup group, int index, int flag) override {
     if (flag == 0 || flag == 1) marks[{group, index}] = flag;
   }
-  void ClearList() override { list.clear(); }
-  void AddListLine(const std::string& line) override { list.push_back(line); }
+  void ClearList() override {
+    list.clear();
+    lines.clear();
+  }
+  void FillList(const std::vector<ListLine>& given) override {
+    ++fills;
+    lines = given;
+    list.clear();
+    for (const ListLine& line : given) list.push_back(line.shown);
+  }
   int ListLineCount() const override { return static_cast<int>(list.size()); }
   void SetCountCaption(const std::string& text) override {
     count = text;
@@ -54,6 +65,7 @@ class FakeControls final : public PageControls {
   std::string FolderCaption() const override { return folder; }
   void SetFolderCaption(const std::string& text) override { folder = text; }
   void SetSizeCaption(const std::string& text) override { size = text; }
+  void PreviewFirstLine() override { ++firstLinePreviews; }
   void SetBarValue(Bar bar, int value) override { bars[bar] = value; }
   void SetBarCaption(Bar bar, const std::string& text) override { barCaptions[bar] = text; }
   void EnableFileButton(bool enabled) override { fileButton = enabled; }

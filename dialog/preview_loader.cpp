@@ -49,6 +49,17 @@ void PreviewLoader::Request(const std::string& path) {
   wake_.notify_all();
 }
 
+void PreviewLoader::Cancel() {
+  std::lock_guard lock(mutex_);
+  // The worker has nothing new to start; what it decodes now is dropped,
+  // as it is for a newer request.
+  ++requested_;
+  started_ = requested_;
+  path_.clear();
+  taken_ = true;
+  cancelled_ = true;
+}
+
 std::optional<PreviewLoader::Outcome> PreviewLoader::Take() {
   std::lock_guard lock(mutex_);
   if (taken_ || !done_ || doneFor_ != requested_) return std::nullopt;

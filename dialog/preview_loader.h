@@ -48,6 +48,8 @@ class PreviewLoader {
 
   // Decodes `path` on the worker, in place of any older request.
   void Request(const std::string& path);
+  // Gives up every request made so far: no outcome of one is given any more.
+  void Cancel();
 
   // The outcome of the newest request once its decode has ended: the picture,
   // or nullopt inside when it could not be read. Empty while it is still

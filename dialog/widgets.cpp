@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "dialog/pages.h"
 #include "dialog/text_layout.h"
+#include "toolkit/text_encoding.h"
 
 namespace dialog {
 
@@ -95,7 +95,11 @@ void PictureBox::draw() {
 }
 
 Label::Label(int x, int y, int w, int h, const std::string& caption, Align align, bool border)
-    : WithPointer<Fl_Widget>(x, y, w, h), caption_(caption), align_(align), border_(border) {
+    : WithPointer<Fl_Widget>(x, y, w, h),
+      caption_(caption),
+      shown_(toolkit::DisplayText(caption)),
+      align_(align),
+      border_(border) {
   box(FL_NO_BOX);
   labelfont(FL_HELVETICA);
   labelsize(kFontSize);
@@ -105,6 +109,7 @@ Label::Label(int x, int y, int w, int h, const std::string& caption, Align align
 void Label::Caption(const std::string& text) {
   if (text == caption_) return;
   caption_ = text;
+  shown_ = toolkit::DisplayText(text);
   RepaintArea(this);
 }
 
@@ -117,7 +122,7 @@ void Label::TextColour(uint32_t rgb) {
 
 int Label::TextWidth() const {
   fl_font(labelfont(), labelsize());
-  return static_cast<int>(fl_width(caption_.c_str()) + 0.5);
+  return static_cast<int>(fl_width(shown_.c_str()) + 0.5);
 }
 
 void Label::draw() {
@@ -142,9 +147,9 @@ void Label::draw() {
   } else {
     // Labels drop the '@' symbol codes and '&' shortcuts of FLTK: a folder
     // or file name is shown exactly as it is.
-    fl_draw(caption_.c_str(), tx, ty, tw, th, align, nullptr, 0);
+    fl_draw(shown_.c_str(), tx, ty, tw, th, align, nullptr, 0);
   }
-  if (underline_ && !caption_.empty()) {
+  if (underline_ && !shown_.empty()) {
     const int width = TextWidth();
     int left = tx;
     if (align_ == Align::kCentre) left = tx + (tw - width) / 2;
@@ -164,7 +169,7 @@ void Label::DrawWrapped(int x, int y, int w, int h) {
   const int ascent = std::min(fl_height() - fl_descent(), step - 1);
   const auto measure = [](const std::string& text) { return fl_width(text.c_str(), static_cast<int>(text.size())); };
   int baseline = y + ascent;
-  for (const std::string& line : LayOutLines(caption_, w, lines, measure)) {
+  for (const std::string& line : LayOutLines(shown_, w, lines, measure)) {
     fl_draw(line.c_str(), static_cast<int>(line.size()), x, baseline);
     baseline += step;
   }
@@ -228,15 +233,29 @@ SortedList::SortedList(int x, int y, int w, int h) : WithPointer<Fl_Hold_Browser
   when(FL_WHEN_CHANGED);
 }
 
-void SortedList::AddSorted(const std::string& line) {
-  int position = size() + 1;
-  for (int i = 1; i <= size(); ++i) {
-    if (ListOrderLess(line, text(i) != nullptr ? text(i) : "")) {
-      position = i;
-      break;
-    }
+void SortedList::Fill(const std::vector<ListLine>& lines) {
+  std::vector<size_t> order(lines.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Lines that show alike keep the order they came in.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return ListOrderLess(lines[a].shown, lines[b].shown); });
+  Clear();
+  names_.reserve(lines.size());
+  for (const size_t i : order) {
+    add(lines[i].shown.c_str());
+    names_.push_back(lines[i].name);
   }
-  insert(position, line.c_str());
+  redraw();
+}
+
+void SortedList::Clear() {
+  clear();
+  names_.clear();
+}
+
+const std::string* SortedList::NameOf(int line) const {
+  if (line < 1 || static_cast<size_t>(line) > names_.size()) return nullptr;
+  return &names_[static_cast<size_t>(line) - 1];
 }
 
 StepScrollBar::StepScrollBar(int x, int y, int w, int h, int minimum, int maximum, int smallStep, int largeStep,

@@ -16,7 +16,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "dialog/pages.h"
 #include "dialog/surface.h"
 
 namespace dialog {
@@ -113,7 +115,8 @@ class PictureBox : public Fl_Group {
   Surface image_;
 };
 
-// A transparent text label.
+// A transparent text label. Its caption is kept as given (a folder or file
+// name is bytes) and drawn as its display text.
 class Label : public WithPointer<Fl_Widget> {
  public:
   enum class Align { kLeft, kCentre, kRight };
@@ -140,6 +143,7 @@ class Label : public WithPointer<Fl_Widget> {
  private:
   void DrawWrapped(int x, int y, int w, int h);
   std::string caption_;
+  std::string shown_;
   Align align_;
   bool border_;
   bool underline_ = false;
@@ -161,17 +165,23 @@ class ImageBox : public WithPointer<Fl_Widget> {
   std::map<const Fl_RGB_Image*, std::unique_ptr<Fl_Image>> scaled_;
 };
 
-// The file list: keeps its lines sorted, scrolls sideways to a fixed extent,
-// and reports every change of its selected line.
+// The file list: keeps its lines sorted by what they show, scrolls sideways
+// to a fixed extent, and reports every change of its selected line. Each
+// line keeps the file name it stands for.
 class SortedList : public WithPointer<Fl_Hold_Browser> {
  public:
   SortedList(int x, int y, int w, int h);
-  void AddSorted(const std::string& line);
+  // Replaces every line: sorted once, added in one go, drawn once.
+  void Fill(const std::vector<ListLine>& lines);
+  void Clear();
+  // The file name of line `line` (from 1), or nullptr outside the list.
+  const std::string* NameOf(int line) const;
   void ScrollExtent(int pixels) { extent_ = pixels; }
   int full_width() const override { return extent_ > 0 ? extent_ : Fl_Hold_Browser::full_width(); }
 
  private:
   int extent_ = 0;
+  std::vector<std::string> names_;  // by line, from line 1
 };
 
 // A horizontal scroll bar whose click into the track moves by its own large

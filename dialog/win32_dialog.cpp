@@ -153,15 +153,17 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
 
   // PageControls
   void SetMark(MarkGroup group, int index, int flag) override;
-  void ClearList() override { SendMessageW(list_, LB_RESETCONTENT, 0, 0); }
-  void AddListLine(const std::string& line) override {
-    SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(line).c_str()));
+  void ClearList() override {
+    SendMessageW(list_, LB_RESETCONTENT, 0, 0);
+    listNames_.clear();
   }
+  void FillList(const std::vector<ListLine>& lines) override;
   int ListLineCount() const override { return static_cast<int>(SendMessageW(list_, LB_GETCOUNT, 0, 0)); }
   void SetCountCaption(const std::string& text) override { Caption(count_, text); }
   std::string FolderCaption() const override { return Narrow(folderPath_.text); }
   void SetFolderCaption(const std::string& text) override { Caption(folderPath_, text); }
   void SetSizeCaption(const std::string& text) override { Caption(previewSize_, text); }
+  void PreviewFirstLine() override;
   void SetBarValue(Bar bar, int value) override {
     SetScrollPos(bars_[static_cast<size_t>(bar)], SB_CTL, value, TRUE);
   }
@@ -238,6 +240,7 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   HWND owner_ = nullptr;   // hidden; an owned window stays out of the task bar
   HWND window_ = nullptr;  // Corvane_P
   HWND list_ = nullptr;    // List_1
+  std::vector<std::string> listNames_;  // the file name of each line, by its item data
   HWND repeat_ = nullptr;  // BGM_Repeat
   std::array<HWND, 3> bars_{};  // Slide_Speed, Wave_Size, Wave_Speed
 
@@ -278,7 +281,7 @@ CorvaneP::CorvaneP(settings::Settings& settings, pictures::PictureList& pictures
                    toolkit::FileSystem& files)
     : settings_(settings),
       settingsFile_(settingsFile),
-      picturePage_(settings, pictures, files, *this),
+      picturePage_(settings, pictures, files, *this, settingsFile),
       motionPage_(settings, *this),
       musicPage_(settings, *this) {}
 
@@ -871,20 +874,51 @@ void CorvaneP::ChooseBgmFile() {
   musicPage_.FileChosen(chosen);
 }
 
+void CorvaneP::FillList(const std::vector<ListLine>& lines) {
+  SendMessageW(list_, LB_RESETCONTENT, 0, 0);
+  listNames_.clear();
+  listNames_.reserve(lines.size());
+  // Drawn once when filled, not once per line; the box sorts each line in.
+  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(list_, LB_INITSTORAGE, lines.size(), lines.size() * 32 * sizeof(wchar_t));
+  for (const ListLine& line : lines) {
+    const LRESULT at = SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(line.shown).c_str()));
+    if (at < 0) break;
+    SendMessageW(list_, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(listNames_.size()));
+    listNames_.push_back(line.name);
+  }
+  SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, TRUE);
+}
+
+void CorvaneP::PreviewFirstLine() {
+  if (SendMessageW(list_, LB_GETCOUNT, 0, 0) > 0) {
+    SendMessageW(list_, LB_SETCURSEL, 0, 0);
+    Preview();
+    return;
+  }
+  previewLoader_.Cancel();
+  KillTimer(window_, kPreviewTimer);
+  Caption(previewSize_, "");
+  preview_ = Canvas(100, 100, kPreviewBackground);
+  RECT edge{0, 0, 100, 100};
+  DrawEdge(preview_.Dc(), &edge, EDGE_RAISED, BF_RECT);
+  previewShown_ = true;
+  Repaint(PreviewArea());
+  SetBusy(false);
+}
+
 void CorvaneP::Preview() {
   const LRESULT line = SendMessageW(list_, LB_GETCURSEL, 0, 0);
   if (line == LB_ERR) return;
+  const LRESULT index = SendMessageW(list_, LB_GETITEMDATA, static_cast<WPARAM>(line), 0);
+  if (index < 0 || static_cast<size_t>(index) >= listNames_.size()) return;
   SetBusy(true);
   previewShown_ = false;
   Repaint(PreviewArea());
-  const LRESULT length = SendMessageW(list_, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0);
-  std::wstring name(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
-  const LRESULT copied =
-      SendMessageW(list_, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(name.data()));
-  name.resize(static_cast<size_t>(copied > 0 ? copied : 0));
   // The picture is decoded on the preview's worker; the dialog goes on
   // serving input and timers, and a newer click replaces this one.
-  previewLoader_.Request(Narrow(folderPath_.text) + "/" + Narrow(name));
+  previewLoader_.Request(Narrow(folderPath_.text) + "/" + listNames_[static_cast<size_t>(index)]);
   SetTimer(window_, kPreviewTimer, 20, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "settings/ini_file.h"
+#include "toolkit/process.h"
 
 namespace settings {
 namespace {
@@ -50,8 +51,8 @@ std::string ValueToSave(const SettingKey& key, Settings& settings, const DialogC
 }  // namespace
 
 std::string SettingsFilePath(const std::string& programFolder) {
-  if (!programFolder.empty() && programFolder.back() == '/') return programFolder + kFileName;
-  return programFolder + "/" + kFileName;
+  // The path is shown in messages: it takes the platform's own separator.
+  return toolkit::JoinPath(programFolder, kFileName);
 }
 
 std::string ReadIniValue(const std::string& section, const std::string& key, const std::string& file) {

@@ -22,4 +22,13 @@ std::string WindowArgument(const std::string& argumentText);
 // ("." when it cannot be found).
 std::string ProgramFolder();
 
+// The separator between a folder and a name in the platform's own paths:
+// "/" on Linux, "\\" on Windows (which takes "/" too, but shows paths with
+// its own).
+char PathSeparator();
+
+// `name` inside `folder`, with one separator between them: none is added
+// after a folder that already ends in one ("/", "C:\\").
+std::string JoinPath(const std::string& folder, const std::string& name);
+
 }  // namespace toolkit

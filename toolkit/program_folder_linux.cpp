@@ -16,4 +16,6 @@ std::string ProgramFolder() {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+char PathSeparator() { return '/'; }
+
 }  // namespace toolkit

@@ -27,4 +27,6 @@ std::string ProgramFolder() {
   return Narrow(path.substr(0, separator));
 }
 
+char PathSeparator() { return '\\'; }
+
 }  // namespace toolkit

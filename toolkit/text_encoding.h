@@ -30,4 +30,11 @@ inline bool IsCp932TrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) 
 // U+FFFD.
 std::string SanitizeUtf8(const std::string& bytes);
 
+// A name as the toolkits may draw it, always well-formed UTF-8: the bytes
+// themselves when they are UTF-8; else their CP932 reading when every
+// character of it decodes (names from archives made on Japanese Windows);
+// else the bytes with U+FFFD for each byte outside a well-formed sequence.
+// Only for showing: the name the program opens stays the bytes.
+std::string DisplayText(const std::string& bytes);
+
 }  // namespace toolkit

@@ -24,4 +24,13 @@ std::string SanitizeUtf8(const std::string& bytes) {
   return output;
 }
 
+std::string DisplayText(const std::string& bytes) {
+  if (IsWellFormedUtf8(bytes)) return bytes;
+  // The reading keeps the bytes it cannot decode and puts U+FFFD for an
+  // unassigned pair: either way the name does not read as CP932.
+  std::string reading = Cp932ToUtf8(bytes);
+  if (IsWellFormedUtf8(reading) && reading.find(kReplacement) == std::string::npos) return reading;
+  return SanitizeUtf8(bytes);
+}
+
 }  // namespace toolkit
