@@ -8,7 +8,10 @@
 #include <functional>
 #include <map>
 
+#include "settings/settings.h"
+#include "toolkit/text_encoding.h"
 #include "toolkit/testing/fakes.h"
+#include "toolkit/testing/temp_folder.h"
 
 namespace dialog {
 namespace {
@@ -268,6 +271,149 @@ TEST_F(PictureFolderFixture, InitialStateShowsTheLoadedListAndClearEmptiesThePag
   EXPECT_TRUE(controls.list.empty());
   EXPECT_EQ(controls.folder, "");
   EXPECT_EQ(controls.count, "");
+}
+
+// Counts the listings asked of the scripted folders.
+class CountingFiles final : public toolkit::FileSystem {
+ public:
+  explicit CountingFiles(toolkit::FileSystem& files) : files_(files) {}
+  int lists = 0;
+  std::unique_ptr<toolkit::DirectoryListing> List(const std::string& pattern, int choice) override {
+    ++lists;
+    return files_.List(pattern, choice);
+  }
+  std::optional<int> AttributesOf(const std::string& path) override { return files_.AttributesOf(path); }
+  bool CanOpenForReading(const std::string& path) override { return files_.CanOpenForReading(path); }
+
+ private:
+  toolkit::FileSystem& files_;
+};
+
+TEST(PicturePageInitialState, ThousandsOfPicturesAreNamedFromOneListingOfTheirFolder) {
+  ScriptedFileSystem scripted;
+  pictures::PictureList pictures;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "IMG_" + std::to_string(i) + ".JPG";
+    scripted.folders["/photos/"].push_back({name, kArchive});
+    pictures.PictureFiles.push_back("/photos/" + name);
+  }
+  pictures.PictureCount = 3000;
+  CountingFiles files(scripted);
+  settings::Settings settings;
+  settings.PictureFolder = "/photos";
+  FakeControls controls;
+  PicturePage(settings, pictures, files, controls).InitialState();
+  EXPECT_EQ(files.lists, 1);
+  EXPECT_EQ(controls.fills, 1);  // the list is filled in one go
+  ASSERT_EQ(controls.list.size(), 3000u);
+  EXPECT_EQ(controls.list[2999], "IMG_2999.JPG");
+  EXPECT_EQ(controls.count, "3000");
+}
+
+TEST_F(PictureFolderFixture, AChosenFolderIsNamedFromOneMoreListingAndItsFirstPictureIsPreviewed) {
+  CountingFiles counting(files);
+  PicturePage counted(settings, pictures, counting, controls);
+  counted.ShowChosenFolder("/pics");
+  // Twelve walks (three passes of four kinds), then one listing for the names.
+  EXPECT_EQ(counting.lists, 13);
+  EXPECT_EQ(controls.fills, 1);
+  EXPECT_EQ(controls.firstLinePreviews, 1);
+  // A folder with nothing to list still clears the preview of the last one.
+  counted.ShowChosenFolder("/gone");
+  EXPECT_EQ(controls.firstLinePreviews, 2);
+  EXPECT_TRUE(controls.list.empty());
+}
+
+TEST(ListedNames, EachPathIsNamedAsTheListingSpellsIt) {
+  ScriptedFileSystem scripted;
+  scripted.folders["/p/"] = {
+      {"Photo.JPG", kArchive},   {"photo.jpg", kArchive}, {"axxb.jpg", kArchive},
+      {"a*b.jpg", kArchive},     {"IMG [1].jpg", kArchive}, {"back\\slash.jpg", kArchive},
+      {".hidden.jpg", kHidden},  {"sub", toolkit::kFolder},
+  };
+  scripted.folders["/q/"] = {{"other.jpg", kArchive}};
+  CountingFiles files(scripted);
+  ListedNames names(files);
+  struct Case {
+    const char* path;
+    const char* name;
+  } const cases[] = {
+      {"/p/photo.jpg", "Photo.JPG"},  // the first the listing gives, letter case ignored
+      {"/p/PHOTO.jpg", "Photo.JPG"},
+      {"/p/a*b.jpg", "axxb.jpg"},     // a wildcard in the name matches as one
+      {"/p/IMG [1].jpg", "IMG [1].jpg"},
+      {"/p/back\\slash.jpg", "back\\slash.jpg"},
+      {"/p/gone.jpg", ""},
+      {"/p/.hidden.jpg", ""},         // hidden entries and folders are not listed
+      {"/p/sub", ""},
+      {"/p/", ""},
+      {"/q/other.jpg", "other.jpg"},
+      {"/nowhere/x.jpg", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names.Of(c.path), c.name) << c.path;
+  EXPECT_EQ(files.lists, 3);  // once for each folder
+}
+
+TEST(ListedNames, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
+  ScriptedFileSystem files;
+  pictures::PictureList pictures;
+  // ソ, 表, 能, 十, 予 in Shift_JIS (every trail byte a backslash), a Latin-1
+  // name, and one in UTF-8.
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"\x83\x5C.jpg", "ソ.jpg"},   {"\x95\x5C.jpg", "表.jpg"},       {"\x94\x5C.jpg", "能.jpg"},
+      {"\x8F\x5C.jpg", "十.jpg"},   {"\x97\x5C\x97\x5C.jpg", "予予.jpg"}, {"caf\xE9.jpg", "caf\uFFFD.jpg"},
+      {"写真.jpg", "写真.jpg"},
+  };
+  for (const auto& [bytes, shown] : names) {
+    files.folders["/sjis/"].push_back({bytes, kArchive});
+    pictures.PictureFiles.push_back("/sjis/" + bytes);
+  }
+  pictures.PictureCount = static_cast<int16_t>(names.size());
+  settings::Settings settings;
+  settings.PictureFolder = "/sjis";
+  FakeControls controls;
+  PicturePage(settings, pictures, files, controls).InitialState();
+  ASSERT_EQ(controls.lines.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(controls.lines[i], (ListLine{names[i].second, names[i].first})) << names[i].second;
+  }
+}
+
+// The controls saving reads, as the dialog's window gives them.
+class FolderCaptionControls final : public settings::DialogControls {
+ public:
+  explicit FolderCaptionControls(const FakeControls& page) : page_(page) {}
+  int SlideSpeedValue() const override { return 2; }
+  int WaveSizeValue() const override { return 20; }
+  int WaveSpeedValue() const override { return 50; }
+  std::string FolderPathCaption() const override { return page_.folder; }
+  std::string RepeatText() const override { return ""; }
+
+ private:
+  const FakeControls& page_;
+};
+
+TEST(PicturePageInitialState, AFolderThatCannotBeReachedIsShownAndSavedBackUnchanged) {
+  const toolkit::testing::TempFolder temp;
+  // An unplugged drive, an offline share, a folder removed since.
+  for (const std::string& folder : {temp / "unplugged", std::string("//server/share/pics"), temp / "removed"}) {
+    const std::string file =
+        temp.Write("Pelmora.ini", toolkit::Utf8ToCp932("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folder + "\r\n").value());
+    settings::Settings settings;
+    pictures::PictureList pictures;
+    settings::LoadSettings(settings, pictures, file, toolkit::RealFileSystem());
+    EXPECT_EQ(pictures.PictureCount, 0) << folder;  // the show has nothing to show
+    FakeControls controls;
+    PicturePage page(settings, pictures, toolkit::RealFileSystem(), controls, file);
+    page.InitialState();
+    EXPECT_EQ(controls.folder, folder);
+    EXPECT_TRUE(controls.list.empty());
+    // A kind toggled meanwhile lists nothing and keeps the folder.
+    page.ToggleKind(0);
+    EXPECT_EQ(controls.folder, folder);
+    ASSERT_TRUE(settings::SaveSettings(settings, FolderCaptionControls(controls), file));
+    EXPECT_EQ(settings::ReadIniValue(settings::kSection, settings::kPictureFolderKey, file), folder);
+  }
 }
 
 TEST(PicturePageInitialState, AnEmptyPictureListLeavesTheCountAlone) {

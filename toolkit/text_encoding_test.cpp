@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "toolkit/text_encoding.h"
+#include "toolkit/utf8.h"
 
 namespace toolkit {
 namespace {
@@ -45,6 +48,46 @@ TEST(TextEncoding, UndecodableBytesBecomeReplacementCharactersForDisplay) {
   EXPECT_EQ(SanitizeUtf8("ok\xC3"), "ok\xEF\xBF\xBD");
   EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a lone surrogate
   EXPECT_EQ(SanitizeUtf8("日本"), "日本");
+}
+
+TEST(DisplayText, Utf8StaysCp932IsReadAsCp932AndAnythingElseGetsReplacementCharacters) {
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::string shown;
+  } const cases[] = {
+      {"UTF-8 as it is", "写真 2019.jpg", "写真 2019.jpg"},
+      {"UTF-8 that CP932 could read too", "\xE3\x81\x82.jpg", "あ.jpg"},
+      // Shift_JIS names whose trail byte is the backslash.
+      {"so", "\x83\x5C.jpg", "ソ.jpg"},
+      {"hyou", "\x95\x5C.bmp", "表.bmp"},
+      {"nou", "\x94\x5C", "能"},
+      {"juu", "\x8F\x5C\x8F\x5C", "十十"},
+      {"yo at the end", "\x97\x5C", "予"},
+      {"half-width katakana", "\xBD\xD7\xB2\xC4\xDE", "ｽﾗｲﾄﾞ"},
+      {"a lead byte without its trail", "caf\xE9.jpg", "caf\uFFFD.jpg"},
+      {"a lead byte at the end", "a\x81", "a\uFFFD"},
+      {"an unassigned pair", "\x85\x5D.gif", "\uFFFD].gif"},
+      {"bytes CP932 leaves unassigned", "\x80\xA0\xFD", "\uFFFD\uFFFD\uFFFD"},
+      {"a lone surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"nothing", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DisplayText(c.bytes), c.shown) << c.why;
+  }
+}
+
+TEST(DisplayText, AnyBytesGiveWellFormedText) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> byte(0, 255), length(0, 24);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(static_cast<size_t>(length(random)), '\0');
+    for (char& c : bytes) c = static_cast<char>(byte(random));
+    // Lead bytes and backslashes often, as Shift_JIS names have them.
+    if (round % 3 == 0 && !bytes.empty()) bytes.back() = static_cast<char>(0x83);
+    if (round % 5 == 0) bytes += "\x83\x5C";
+    ASSERT_TRUE(IsWellFormedUtf8(DisplayText(bytes))) << round;
+  }
 }
 
 }  // namespace
