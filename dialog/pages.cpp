@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -148,6 +149,8 @@ void PicturePage::ShowChosenFolder(const std::string& folder) {
   if (walking_) return;
   walking_ = true;
   stopRequested_ = false;
+  // The first entry is counted at once.
+  lastYield_ = std::chrono::steady_clock::now() - kWalkYieldInterval;
   controls_.SetFolderCaption(folder);
   folderEntries_.clear();
   for (const int16_t attribute : pictures::kScanAttributes) {
@@ -197,8 +200,16 @@ void PicturePage::CollectFolderEntries(const std::string& pattern, int16_t attri
       return;
     }
     folderEntries_.push_back(folder + name);
-    controls_.SetCountCaption(Decimal(static_cast<int>(folderEntries_.size())));
-    controls_.Yield();
+    // The count and the input are served every few hundredths of a second,
+    // not at every entry: a redraw per entry cost seconds for a folder of
+    // thousands, while a slow folder (a network share) still gets one per
+    // entry.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastYield_ >= kWalkYieldInterval) {
+      lastYield_ = now;
+      controls_.SetCountCaption(Decimal(static_cast<int>(folderEntries_.size())));
+      controls_.Yield();
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -132,6 +133,9 @@ std::string StoredPictureFolder(const settings::Settings& settings, const std::s
 // (an errno value; 0 when the count overflowed).
 std::string FolderWalkErrorText(int code);
 
+// How often a folder walk shows its count and serves waiting input.
+inline constexpr std::chrono::milliseconds kWalkYieldInterval{25};
+
 class PicturePage {
  public:
   PicturePage(settings::Settings& settings, pictures::PictureList& pictures, toolkit::FileSystem& files,
@@ -169,6 +173,7 @@ class PicturePage {
   std::vector<std::string> folderEntries_;
   bool walking_ = false;
   bool stopRequested_ = false;
+  std::chrono::steady_clock::time_point lastYield_;
 };
 
 // The preview box's size for a W x H picture: 100 on the longer side, the

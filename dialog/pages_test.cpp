@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "settings/settings.h"
 #include "toolkit/text_encoding.h"
@@ -115,15 +116,43 @@ TEST_F(PictureFolderFixture, ChosenFolderListsExactlyTheThreeAttributeValuesCoun
   EXPECT_EQ(controls.folder, "/pics");
   EXPECT_EQ(Sorted(controls.list), (std::vector<std::string>{"archive.bmp", "drawing.WMF", "plain.jpg", "readonly.gif"}));
   EXPECT_EQ(controls.count, "4");
-  // The count ran 1, 2, 3, 4 with a yield after each entry, then the final count.
-  EXPECT_EQ(controls.countHistory, (std::vector<std::string>{"1", "2", "3", "4", "4"}));
-  EXPECT_EQ(controls.yields, 4);
+  // The first entry is counted at once with a yield; a fast folder's next
+  // entries come within the same hundredths of a second; then the final count.
+  EXPECT_EQ(controls.countHistory, (std::vector<std::string>{"1", "4"}));
+  EXPECT_EQ(controls.yields, 1);
   // Pass order: no attribute, then archive, then read-only.
   EXPECT_EQ(page.FolderEntries(),
             (std::vector<std::string>{"/pics/plain.jpg", "/pics/archive.bmp", "/pics/drawing.WMF", "/pics/readonly.gif"}));
   // The choice changes neither the stored folder nor the show's list.
   EXPECT_EQ(settings.PictureFolder, "");
   EXPECT_EQ(pictures.PictureCount, 0);
+}
+
+// Answers as a network share might: each entry's attributes take a while.
+class SlowFiles final : public toolkit::FileSystem {
+ public:
+  explicit SlowFiles(toolkit::FileSystem& files) : files_(files) {}
+  std::unique_ptr<toolkit::DirectoryListing> List(const std::string& pattern, int choice) override {
+    return files_.List(pattern, choice);
+  }
+  std::optional<int> AttributesOf(const std::string& path) override {
+    std::this_thread::sleep_for(kWalkYieldInterval + std::chrono::milliseconds(5));
+    return files_.AttributesOf(path);
+  }
+  bool CanOpenForReading(const std::string& path) override { return files_.CanOpenForReading(path); }
+
+ private:
+  toolkit::FileSystem& files_;
+};
+
+TEST_F(PictureFolderFixture, ASlowFolderIsCountedAndServesInputAtEveryEntry) {
+  files.folders["/pics/"] = {{"a.jpg", kArchive}, {"b.jpg", kArchive}, {"c.jpg", kArchive}};
+  settings.KindOn = {0, 0, 1, 0};
+  SlowFiles slow(files);
+  PicturePage page(settings, pictures, slow, controls);
+  page.ShowChosenFolder("/pics");
+  EXPECT_EQ(controls.countHistory, (std::vector<std::string>{"1", "2", "3", "3"}));
+  EXPECT_EQ(controls.yields, 3);
 }
 
 TEST_F(PictureFolderFixture, AllKindsOffListsNothingAndCountsZero) {
