@@ -26,6 +26,7 @@
 #include "dialog/preview_loader.h"
 #include "dialog/skin.h"
 #include "dialog/widgets.h"
+#include "toolkit/display_lost.h"
 #include "toolkit/random.h"
 
 namespace dialog {
@@ -544,6 +545,7 @@ void CorvaneP::Unload(bool save) {
 
 int CorvaneP::Run() {
   fl_open_display();
+  toolkit::EndProcessWhenDisplayIsLost();
   UseDialogFont();
   fl_message_font(FL_HELVETICA, kFontSize);
   fl_message_title_default("");

@@ -420,6 +420,96 @@ TEST_F(DialogTest, AFolderOfShiftJisNamesIsListed) {
   EXPECT_NE(saved.find("画像のﾌｫﾙﾀﾞ=" + folder.string() + "\r\n"), std::string::npos) << saved;
 }
 
+// Names from an archive made on Japanese Windows whose second byte is the
+// backslash: ソ, 表, 能, 十, 予. Each line shows its name read as CP932, and
+// the preview opens the file by its own bytes.
+TEST_F(DialogTest, ShiftJisNamesWithABackslashTrailAreDrawnAndPreviewed) {
+  const std::string names[] = {"\x83\x5C", "\x95\x5C", "\x94\x5C", "\x8F\x5C", "\x97\x5C"};
+  MakePicture("first.bmp", {"-size", "8x8", "xc:blue"});
+  for (const std::string& name : names) fs::copy_file(pictures_ / "first.bmp", pictures_ / (name + ".bmp"));
+  fs::remove(pictures_ / "first.bmp");
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures_.string(), kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point list = PicturePanel(12, 68), count = PicturePanel(128, 44), box = PicturePanel(192, 52);
+  const Image shot = Shot();
+  if (const char* keep = std::getenv("PELMORA_SCREENSHOTS")) shot.SavePpm(std::string(keep) + "/dialog_backslash_names.ppm");
+  // Every one of the five lines holds a name: a kanji and ".bmp".
+  const int lineHeight = 15;
+  for (int line = 0; line < 5; ++line) {
+    EXPECT_GT(Ink(shot, list.x + 3, list.y + 3 + line * lineHeight, 60, lineHeight - 2), 25) << "line " << line;
+  }
+  EXPECT_EQ(Ink(shot, list.x + 3, list.y + 3 + 5 * lineHeight, 60, lineHeight - 2), 0);
+  EXPECT_GT(Ink(shot, count.x + 2, count.y + 2, 29, 13), 3);  // "5"
+  Click(PicturePanel(12 + 30, 68 + 8));
+  EXPECT_TRUE(WaitUntil([&] { return Shot().At(box.x + 50, box.y + 50) == 0x0000FFu; }, 5s));
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A folder that cannot be reached when the dialog opens (an unplugged drive,
+// an offline share): the show has nothing to show, but the dialog shows the
+// folder and a save that chose no other writes it back as it was.
+TEST_F(DialogTest, AFolderThatCannotBeReachedIsShownAndSavedBackUnchanged) {
+  const std::string unplugged = (folder_ / "media" / "usb stick" / "写真").string();
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", unplugged, kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point path = PicturePanel(12, 300), count = PicturePanel(128, 44);
+  const Image shot = Shot();
+  EXPECT_GT(Ink(shot, path.x, path.y, 281, 29), 100);  // the folder's name
+  EXPECT_EQ(Ink(shot, count.x + 3, count.y + 3, 27, 11), 0);
+  Click(PicturePanel(224 + 8, 212 + 6));  // "*.gif" off, and on again
+  Click(PicturePanel(224 + 8, 212 + 6));
+  Click(Frame(332 + 46, 332 + 8));        // "設定"
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(ReadBytes(SettingsFile()),
+            SettingsText(Choices(" 0", " 5", " 20", " 50", unplugged, kAllKinds, " 0", " 0", "")));
+}
+
+// Choosing another folder previews its first picture: the picture of the
+// folder before never stays, and a folder without pictures empties the box.
+TEST_F(DialogTest, AChosenFolderReplacesThePreviewWithItsOwnFirstPicture) {
+  const fs::path blue = folder_ / "blue pictures", none = folder_ / "no pictures";
+  fs::create_directory(blue);
+  fs::create_directory(none);
+  MakePicture("red.bmp", {"-size", "40x40", "xc:red"});
+  MakePicture("b1.bmp", {"-size", "40x20", "xc:blue"}, blue);
+  MakePicture("b2.bmp", {"-size", "40x40", "xc:lime"}, blue);
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures_.string(), kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point box = PicturePanel(192, 52), size = PicturePanel(192, 36);
+  Click(PicturePanel(12 + 30, 68 + 8));
+  ASSERT_TRUE(WaitUntil([&] { return Shot().At(box.x + 50, box.y + 50) == 0xFF0000u; }, 5s));
+  constexpr char kFolderChooser[] = "ﾌｫﾙﾀﾞをｸﾘｯｸして選択状態にしてから ＯＫ を押してください";
+  Click(PicturePanel(16 + 50, 44 + 8));
+  ChooseInChooser(kFolderChooser, blue.string());
+  // b1.bmp, 40 x 20, comes first: blue in the upper half of the box.
+  EXPECT_TRUE(WaitUntil([&] { return Shot().At(box.x + 50, box.y + 25) == 0x0000FFu; }, 5s));
+  EXPECT_GT(Ink(Shot(), size.x, size.y, 101, 13), 20);  // "40 * 20"
+  Click(PicturePanel(16 + 50, 44 + 8));
+  ChooseInChooser(kFolderChooser, none.string());
+  EXPECT_TRUE(WaitUntil([&] { return Shot().At(box.x + 50, box.y + 50) == 0xE0E0E0u; }, 5s));
+  const Image shot = Shot();
+  EXPECT_EQ(shot.At(box.x + 50, box.y + 25), 0xE0E0E0u);
+  EXPECT_EQ(Ink(shot, size.x, size.y, 101, 13), 0);
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+// The X server going away ends the dialog at once with status 1 and a line
+// that says so: a host can tell it from a normal end.
+TEST_F(DialogTest, TheXConnectionLostEndsTheDialogWithStatusOneAndAMessage) {
+  const fs::path errors = folder_ / "stderr.txt";
+  WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", pictures_.string(), kAllKinds, " 0", " 0", "")));
+  dialog_ = std::make_unique<ChildProcess>(std::vector<std::string>{(folder_ / "pelmora").string(), "/c"},
+                                           std::map<std::string, std::string>{}, "", errors.string());
+  ASSERT_TRUE(WaitUntil([&] { return (window_ = FindWindowByCaption(kCaption)) != 0 && Viewable(window_); }, 10s));
+  server_.reset();
+  ASSERT_TRUE(dialog_->WaitForExit(10s));
+  EXPECT_EQ(dialog_->ExitStatus(), 1);
+  const std::string said = ReadBytes(errors);
+  EXPECT_NE(said.find("X display"), std::string::npos) << said;
+}
+
 TEST_F(DialogTest, TheOpenedDialogShowsItsControlsWhereTheLayoutPutsThem) {
   WriteBytes(SettingsFile(), SettingsText(Choices(" 0", " 5", " 20", " 50", "", kAllKinds, " 0", " 0", "")));
   Open();
