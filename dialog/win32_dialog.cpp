@@ -204,6 +204,8 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   void TileBackground(Canvas& target, int outerWidth, int outerHeight);
   void Paint(HDC dc);
   void DrawLabel(HDC dc, const Label& label);
+  bool DrawFitted(HDC dc, const Label& label, const RECT& r);
+  HFONT MakeFont(int pixels, bool underline) const;
   void Caption(Label& label, const std::string& text);
   void Repaint(const RECT& area) { InvalidateRect(window_, &area, FALSE); }
   RECT PreviewArea() const { return Place(kPicturePanel, 192, 52, 100, 100); }
@@ -236,6 +238,7 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   win32::Skin skin_;
   HFONT font_ = nullptr;
   HFONT linkFont_ = nullptr;
+  std::array<HFONT, 4> smallFonts_{};  // one to four pixels smaller, made when first needed
 
   HWND owner_ = nullptr;   // hidden; an owned window stays out of the task bar
   HWND window_ = nullptr;  // Corvane_P
@@ -290,6 +293,9 @@ CorvaneP::~CorvaneP() {
   if (owner_ != nullptr) DestroyWindow(owner_);
   if (font_ != nullptr) DeleteObject(font_);
   if (linkFont_ != nullptr) DeleteObject(linkFont_);
+  for (HFONT font : smallFonts_) {
+    if (font != nullptr) DeleteObject(font);
+  }
 }
 
 // --- building the controls -------------------------------------------------
@@ -422,6 +428,12 @@ void CorvaneP::BuildFrame() {
   PushButton(c, 3, 432, 328, 95, 432, 332, 93, "ｷｬﾝｾﾙ");
 }
 
+HFONT CorvaneP::MakeFont(int pixels, bool underline) const {
+  return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, underline ? TRUE : FALSE, FALSE, SHIFTJIS_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     Widen(kFontFace).c_str());
+}
+
 void CorvaneP::Build() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
@@ -433,13 +445,8 @@ void CorvaneP::Build() {
   windowClass.hIconSm = skin_.icon;
   RegisterClassExW(&windowClass);
 
-  const int height = -kFontPixels;
-  const std::wstring face = Widen(kFontFace);
-  for (const bool underline : {false, true}) {
-    (underline ? linkFont_ : font_) =
-        CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, underline ? TRUE : FALSE, FALSE, SHIFTJIS_CHARSET,
-                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
-  }
+  font_ = MakeFont(kFontPixels, false);
+  linkFont_ = MakeFont(kFontPixels, true);
 
   owner_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -584,6 +591,36 @@ void CorvaneP::SetMark(MarkGroup group, int index, int flag) {
   Repaint(mark->rect);
 }
 
+// A number in a bordered box that is wider than the box's inside ("2000" in
+// the count box: four digits of 8 pixels, where the box holds 27) would touch
+// the edge or lose its first digit: it is drawn in the largest smaller size of
+// the same face that keeps it inside, its baseline where the caption's is.
+// False when the text fits as it is, or fits at no size offered.
+bool CorvaneP::DrawFitted(HDC dc, const Label& label, const RECT& r) {
+  const int length = static_cast<int>(label.text.size());
+  const int room = r.right - r.left;
+  SIZE size{};
+  if (length == 0 || !GetTextExtentPoint32W(dc, label.text.c_str(), length, &size) || size.cx <= room) return false;
+  TEXTMETRICW normal{};
+  GetTextMetricsW(dc, &normal);
+  for (size_t i = 0; i < smallFonts_.size(); ++i) {
+    HFONT& font = smallFonts_[i];
+    if (font == nullptr) font = MakeFont(kFontPixels - 1 - static_cast<int>(i), false);
+    if (font == nullptr) continue;
+    const HGDIOBJ previous = SelectObject(dc, font);
+    TEXTMETRICW small{};
+    if (GetTextExtentPoint32W(dc, label.text.c_str(), length, &size) && size.cx <= room && GetTextMetricsW(dc, &small)) {
+      RECT at = r;
+      OffsetRect(&at, 0, static_cast<int>(normal.tmAscent - small.tmAscent));
+      DrawTextW(dc, label.text.c_str(), length, &at, label.align | DT_TOP | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP);
+      SelectObject(dc, previous);
+      return true;
+    }
+    SelectObject(dc, previous);
+  }
+  return false;
+}
+
 void CorvaneP::DrawLabel(HDC dc, const Label& label) {
   if (label.text.empty() && !label.border) return;
   SaveDC(dc);
@@ -629,6 +666,7 @@ void CorvaneP::DrawLabel(HDC dc, const Label& label) {
       TextOutW(dc, r.left, top, wide.c_str(), static_cast<int>(wide.size()));
       top += step;
     }
+  } else if (label.border && DrawFitted(dc, label, r)) {
   } else {
     // A one-line caption may run past its box where the font is wider than
     // the one the layout was measured with; it is never changed, so nothing

@@ -498,6 +498,32 @@ TEST_F(WineDialogTest, APictureThatCannotBeLoadedLeavesTheLoadingSurfaceInThePre
   EXPECT_EQ(WaitForExit(), 0);
 }
 
+// The widest count a folder commonly gives stands clear of its box's edges:
+// the sunken edge, then at least one pixel of the box's own background.
+TEST_F(WineDialogTest, TheCountOf2000KeepsClearOfItsBoxsEdges) {
+  for (int i = 0; i < 2000; ++i) WriteBytes(pictures_ / ("p" + std::to_string(i) + ".bmp"), "");
+  WriteBytes(SettingsFile(),
+             SettingsText(Choices(" 0", " 5", " 20", " 50", WindowsPath(pictures_), kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point count = PicturePanel(128, 44);
+  const Image shot = Shot();
+  if (const char* folder = std::getenv("PELMORA_SCREENSHOTS")) shot.SavePpm(std::string(folder) + "/wine_count_2000.ppm");
+  // The box is 33 x 17 with a two-pixel edge: its inside runs from 2 to 30.
+  int left = 33, right = -1;
+  for (int x = 2; x <= 30; ++x) {
+    if (Ink(shot, count.x + x, count.y + 2, 1, 13) > 0) {
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_GE(right, 0) << "no digits";
+  EXPECT_GT(right - left, 18);  // four digits
+  EXPECT_LE(right, 29);         // a column of background before the edge
+  EXPECT_GE(left, 3);
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
 TEST_F(WineDialogTest, KindTogglesRebuildTheListAndTheCount) {
   const auto red = std::string("\x00\x00\xFF", 3);
   std::string bmp = "BM";
