@@ -370,6 +370,23 @@ TEST_F(WineDialogTest, SettingsSavesEveryChoiceMadeWithMouseAndKeyboard) {
                                  " 7", WindowsPath(song))));
 }
 
+// A folder that cannot be reached when the dialog opens (an offline share,
+// an unplugged drive, a folder removed since) is shown, and a save that chose
+// no other folder writes it back as it was.
+TEST_F(WineDialogTest, AFolderThatCannotBeReachedIsSavedBackUnchanged) {
+  for (const std::string& folder : {std::string(R"(\\server\share\pics)"), WindowsPath(folder_ / "removed")}) {
+    SCOPED_TRACE(folder);
+    const std::string stored = SettingsText(Choices(" 0", " 5", " 20", " 50", folder, kAllKinds, " 0", " 0", ""));
+    WriteBytes(SettingsFile(), stored);
+    Open();
+    const Point path = PicturePanel(12, 300);
+    EXPECT_GT(Ink(Shot(), path.x, path.y, 281, 29), 50);  // the folder's name
+    Click(Frame(332 + 46, 332 + 8));  // "設定"
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_EQ(ReadBytes(SettingsFile()), stored);
+  }
+}
+
 TEST_F(WineDialogTest, CancelAndTheCloseBoxLeaveTheFileUntouched) {
   const std::string original =
       SettingsText(Choices(" 0", " 5", " 20", " 50", WindowsPath(pictures_), kAllKinds, " 1", " 3", ""));

@@ -29,6 +29,20 @@ class SettingsFileTest : public ::testing::Test {
   pictures::PictureList pictures_;
 };
 
+// The path is shown in the dialog's messages ("read-only: ..."), so it is
+// joined as the system writes its own paths.
+TEST(SettingsFilePath, JoinsTheProgramFolderWithThePlatformsSeparator) {
+#ifdef _WIN32
+  EXPECT_EQ(SettingsFilePath(R"(Z:\tmp\wine\dlg)"), R"(Z:\tmp\wine\dlg\Pelmora.ini)");
+  EXPECT_EQ(SettingsFilePath(R"(C:\)"), R"(C:\Pelmora.ini)");
+  EXPECT_EQ(SettingsFilePath(R"(\\server\share)"), R"(\\server\share\Pelmora.ini)");
+#else
+  EXPECT_EQ(SettingsFilePath("/tmp/dlg"), "/tmp/dlg/Pelmora.ini");
+  EXPECT_EQ(SettingsFilePath("/"), "/Pelmora.ini");
+  EXPECT_EQ(SettingsFilePath("/home/me/a\\b"), "/home/me/a\\b/Pelmora.ini");  // a backslash is part of a name
+#endif
+}
+
 TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
   const Settings s = Load();
   EXPECT_EQ(s.ChangeMode, 0);
