@@ -227,8 +227,9 @@ SortedList::SortedList(int x, int y, int w, int h) : WithPointer<Fl_Hold_Browser
   color(FL_WHITE);
   textfont(FL_HELVETICA);
   textsize(kFontSize);
-  // File names are shown as they are, never read as formatting codes.
-  format_char(0);
+  // File names are shown as they are: each line starts with "@.", which
+  // ends FLTK's formatting codes for the rest of the line. (No format
+  // character at all would make FLTK read past the end of an empty line.)
   box(FL_DOWN_BOX);
   when(FL_WHEN_CHANGED);
 }
@@ -242,7 +243,7 @@ void SortedList::Fill(const std::vector<ListLine>& lines) {
   Clear();
   names_.reserve(lines.size());
   for (const size_t i : order) {
-    add(lines[i].shown.c_str());
+    add(("@." + lines[i].shown).c_str());
     names_.push_back(lines[i].name);
   }
   redraw();
