@@ -5,9 +5,15 @@
 //   open:   from the launch;
 //   chosen: from the folder chooser's OK on a second folder of 32767 pictures
 //           to its list drawn, its first picture previewed and the click
-//           answered.
+//           answered;
+//   refill: from the click that turns the *.jpg kind on again (after a click
+//           that turned it off and emptied the list) to the list of 32767
+//           drawn again.
 //
-// Usage: dialog_bench [rounds, default 3] [pictures, default 32767]
+// Usage: dialog_bench [rounds, default 3] [pictures, default 32767] [wine]
+// With "wine" the Windows build's Pelmora.scr runs under Wine instead
+// ($PELMORA_WINDOWS_BUILD and $PELMORA_WINEPREFIX as its tests have them);
+// there the folder chooser is not driven, so "chosen" is left out.
 // Every file of a folder is a hard link to one small JPEG, so the folders are
 // made in a second and take no room.
 #include <signal.h>
@@ -19,10 +25,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "toolkit/testing/wine_session.h"
 #include "toolkit/testing/x_session.h"
 #include "toolkit/text_encoding.h"
 
@@ -120,6 +129,17 @@ double AnswersClick(unsigned long window, int& nextMark) {
   return turned ? Ms(Clock::now() - clicked) : -1;
 }
 
+// Turns the *.jpg kind off, waits for the list to empty, turns it on again
+// and returns the time until the list is drawn again.
+double Refill(unsigned long window) {
+  const Point jpg = PicturePanel(208 + 6, 192 + 40 + 6), list = PicturePanel(12, 68);
+  Click(window, jpg);
+  if (!WaitUntil([&] { return Ink(CaptureScreen(window), list.x + 2, list.y + 2, 150, 200) == 0; }, 120s)) return -1;
+  const auto clicked = Clock::now();
+  Click(window, jpg);
+  return WaitUntil([&] { return ListDrawn(window); }, 300s) ? Ms(Clock::now() - clicked) : -1;
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -131,11 +151,24 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int pictures = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 32767) : 32767;
-  char pattern[] = "/tmp/pelmora-dialog-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return 1;
-  const fs::path root = pattern;
-  fs::copy_file(PELMORA_BINARY, root / "pelmora");
-  fs::permissions(root / "pelmora", fs::perms::owner_all);
+  const bool wine = argc > 3 && std::string(argv[3]) == "wine";
+  std::optional<toolkit::testing::WindowsProgramFolder> windowsProgram;
+  std::string rootText;
+  if (wine) {
+    if (toolkit::testing::WineSession::BuildFolder().empty()) {
+      std::fputs("dialog_bench: PELMORA_WINDOWS_BUILD names the Windows build\n", stderr);
+      return 1;
+    }
+    windowsProgram.emplace();
+    rootText = windowsProgram->Root();
+  } else {
+    char pattern[] = "/tmp/pelmora-dialog-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return 1;
+    rootText = pattern;
+    fs::copy_file(PELMORA_BINARY, fs::path(rootText) / "pelmora");
+    fs::permissions(fs::path(rootText) / "pelmora", fs::perms::owner_all);
+  }
+  const fs::path root = rootText;
   if (RunCommand({"convert", "-size", "8x8", "xc:red", (root / "red.jpg").string()}) != 0 ||
       RunCommand({"convert", "-size", "8x8", "xc:blue", (root / "blue.jpg").string()}) != 0) {
     std::fputs("dialog_bench: ImageMagick's convert is needed\n", stderr);
@@ -143,17 +176,28 @@ int main(int argc, char** argv) {
   }
   const auto madeAt = Clock::now();
   MakeFolder(root / "a", root / "red.jpg", pictures);
-  MakeFolder(root / "b", root / "blue.jpg", pictures);
-  std::printf("dialog_bench: two folders of %d pictures made in %.0f ms\n", pictures, Ms(Clock::now() - madeAt));
+  if (!wine) MakeFolder(root / "b", root / "blue.jpg", pictures);
+  std::printf("dialog_bench: %s, folders of %d pictures made in %.0f ms\n", wine ? "Pelmora.scr under Wine" : "pelmora",
+              pictures, Ms(Clock::now() - madeAt));
 
-  toolkit::testing::XvfbServer xvfb(1024, 768);
-  std::vector<double> openDrawn, openAnswered, chosenDrawn, chosenAnswered;
+  std::optional<toolkit::testing::XvfbServer> xvfb;
+  std::optional<toolkit::testing::WineSession> wineSession;
+  if (wine) {
+    wineSession.emplace();
+  } else {
+    xvfb.emplace(1024, 768);
+  }
+  const std::string folderA =
+      wine ? toolkit::testing::WineSession::WindowsPath((root / "a").string()) : (root / "a").string();
+  std::vector<double> openDrawn, openAnswered, chosenDrawn, chosenAnswered, refills;
   for (int round = 1; round <= rounds; ++round) {
-    // The settings file as the dialog keeps it: CP932 (ASCII here), CR LF.
+    // The settings file as the dialog keeps it: CP932, CR LF.
     std::ofstream(root / "Pelmora.ini", std::ios::binary)
-        << toolkit::Utf8ToCp932("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + (root / "a").string() + "\r\n").value();
+        << toolkit::Utf8ToCp932("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folderA + "\r\n").value();
     const auto launched = Clock::now();
-    ChildProcess dialog({(root / "pelmora").string(), "/c"});
+    std::unique_ptr<ChildProcess> dialog =
+        wine ? wineSession->Start(windowsProgram->Program(), {"/c"}, windowsProgram->Root())
+             : std::make_unique<ChildProcess>(std::vector<std::string>{(root / "pelmora").string(), "/c"});
     unsigned long window = 0;
     if (!WaitUntil([&] { return (window = FindWindowByCaption(kCaption)) != 0 && Viewable(window) && ListDrawn(window); },
                    300s)) {
@@ -164,50 +208,59 @@ int main(int argc, char** argv) {
     int nextMark = 1;
     const double answer = AnswersClick(window, nextMark);
     openAnswered.push_back(Ms(Clock::now() - launched));
+    std::printf("round %d: open %.0f ms drawn, %.0f ms answered (click %.0f ms)", round, openDrawn.back(),
+                openAnswered.back(), answer);
 
-    // The second folder through the chooser.
-    Click(window, PicturePanel(12 + 50, 40 + 10));
-    unsigned long chooser = 0;
-    if (!WaitUntil([&] { return (chooser = FindWindowByCaption(kFolderChooser)) != 0 && Viewable(chooser); }, 20s)) {
-      std::fprintf(stderr, "dialog_bench: round %d: no folder chooser\n", round);
-      return 1;
+    if (!wine) {
+      // The second folder through the chooser.
+      Click(window, PicturePanel(12 + 50, 40 + 10));
+      unsigned long chooser = 0;
+      if (!WaitUntil([&] { return (chooser = FindWindowByCaption(kFolderChooser)) != 0 && Viewable(chooser); }, 20s)) {
+        std::fprintf(stderr, "dialog_bench: round %d: no folder chooser\n", round);
+        return 1;
+      }
+      std::this_thread::sleep_for(500ms);
+      Xdotool({"mousemove", "--window", std::to_string(chooser), "450", "300", "click", "1"});
+      std::this_thread::sleep_for(300ms);
+      Xdotool({"type", "--delay", "30", "/"});
+      std::this_thread::sleep_for(500ms);
+      Xdotool({"key", "ctrl+a"});
+      Xdotool({"type", "--delay", "10", (root / "b").string()});
+      std::this_thread::sleep_for(300ms);
+      const Point preview = PicturePanel(192 + 50, 52 + 50);
+      const auto confirmed = Clock::now();
+      Xdotool({"key", "Return"});
+      // Drawn once the new folder's first picture (blue) stands in the preview.
+      const bool shown = WaitUntil(
+          [&] {
+            const Image shot = CaptureScreen(window);
+            return shot.width == 553 && toolkit::testing::Blue(shot.At(preview.x, preview.y)) > 200 &&
+                   toolkit::testing::Red(shot.At(preview.x, preview.y)) < 60 && ListDrawn(window);
+          },
+          300s);
+      if (!shown) {
+        std::fprintf(stderr, "dialog_bench: round %d: the chosen folder was not shown in 300 s\n", round);
+        return 1;
+      }
+      chosenDrawn.push_back(Ms(Clock::now() - confirmed));
+      const double chosenAnswer = AnswersClick(window, nextMark);
+      chosenAnswered.push_back(Ms(Clock::now() - confirmed));
+      std::printf("; chosen %.0f ms drawn, %.0f ms answered (click %.0f ms)", chosenDrawn.back(),
+                  chosenAnswered.back(), chosenAnswer);
     }
-    std::this_thread::sleep_for(500ms);
-    Xdotool({"mousemove", "--window", std::to_string(chooser), "450", "300", "click", "1"});
-    std::this_thread::sleep_for(300ms);
-    Xdotool({"type", "--delay", "30", "/"});
-    std::this_thread::sleep_for(500ms);
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "10", (root / "b").string()});
-    std::this_thread::sleep_for(300ms);
-    const Point preview = PicturePanel(192 + 50, 52 + 50);
-    const auto confirmed = Clock::now();
-    Xdotool({"key", "Return"});
-    // Drawn once the new folder's first picture (blue) stands in the preview.
-    const bool shown = WaitUntil(
-        [&] {
-          const Image shot = CaptureScreen(window);
-          return shot.width == 553 && toolkit::testing::Blue(shot.At(preview.x, preview.y)) > 200 &&
-                 toolkit::testing::Red(shot.At(preview.x, preview.y)) < 60 && ListDrawn(window);
-        },
-        300s);
-    if (!shown) {
-      std::fprintf(stderr, "dialog_bench: round %d: the chosen folder was not shown in 300 s\n", round);
-      return 1;
-    }
-    chosenDrawn.push_back(Ms(Clock::now() - confirmed));
-    const double chosenAnswer = AnswersClick(window, nextMark);
-    chosenAnswered.push_back(Ms(Clock::now() - confirmed));
-    std::printf("round %d: open %.0f ms drawn, %.0f ms answered (click %.0f ms); chosen %.0f ms drawn, %.0f ms answered (click %.0f ms)\n",
-                round, openDrawn.back(), openAnswered.back(), answer, chosenDrawn.back(), chosenAnswered.back(),
-                chosenAnswer);
+    refills.push_back(Refill(window));
+    std::printf("; refill %.0f ms\n", refills.back());
     std::fflush(stdout);
     toolkit::testing::SendCloseRequest(window);
-    if (!dialog.WaitForExit(20s)) dialog.Signal(SIGKILL);
+    if (!dialog->WaitForExit(20s)) dialog->Signal(SIGKILL);
   }
-  std::printf("medians of %d rounds, %d pictures: open drawn %.0f ms, answered %.0f ms; chosen drawn %.0f ms, answered %.0f ms\n",
-              rounds, pictures, Median(openDrawn), Median(openAnswered), Median(chosenDrawn), Median(chosenAnswered));
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
+  std::printf("medians of %d rounds, %d pictures: open drawn %.0f ms, answered %.0f ms", rounds, pictures,
+              Median(openDrawn), Median(openAnswered));
+  if (!wine) std::printf("; chosen drawn %.0f ms, answered %.0f ms", Median(chosenDrawn), Median(chosenAnswered));
+  std::printf("; refill %.0f ms\n", Median(refills));
+  if (!wine) {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
   return 0;
 }
