@@ -166,8 +166,9 @@ void PicturePage::ShowChosenFolder(const std::string& folder) {
   controls_.FillList(ListLinesOf(folderEntries_, files_));
   controls_.SetCountCaption(Decimal(controls_.ListLineCount()));
   walking_ = false;
-  // The preview shows this folder's picture, never the one chosen before.
-  controls_.PreviewFirstLine();
+  // The preview shows this folder's picture, never the one chosen before
+  // (unless the dialog is closing and nothing of it is shown any more).
+  if (!stopRequested_) controls_.PreviewFirstLine();
 }
 
 void PicturePage::CollectFolderEntries(const std::string& pattern, int16_t attribute) {

@@ -245,6 +245,7 @@ TEST_F(PictureFolderFixture, StoppingTheWalkEndsItAtTheNextEntry) {
   controls.onYield = [&] { page.StopWalk(); };
   page.ShowChosenFolder("/pics");
   EXPECT_EQ(page.FolderEntries().size(), 1u);
+  EXPECT_EQ(controls.firstLinePreviews, 0);  // the dialog is closing: no preview starts
 }
 
 TEST_F(PictureFolderFixture, KindTogglesRebuildTheListFromTheFolderCaption) {
