@@ -541,6 +541,68 @@ TEST_F(WineDialogTest, TheCountOf2000KeepsClearOfItsBoxsEdges) {
   EXPECT_EQ(WaitForExit(), 0);
 }
 
+// A 24-bit BMP of one colour (0xRRGGBB).
+std::string PlainBmp(int width, int height, uint32_t rgb) {
+  std::string bmp = "BM";
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  const int row = (width * 3 + 3) / 4 * 4;
+  for (const uint32_t v : {54u + static_cast<uint32_t>(row * height), 0u, 54u, 40u, static_cast<uint32_t>(width),
+                           static_cast<uint32_t>(height), 1u | 24u << 16, 0u, 0u, 0u, 0u, 0u, 0u}) {
+    put32(v);
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bmp += static_cast<char>(rgb & 0xFF);
+      bmp += static_cast<char>(rgb >> 8 & 0xFF);
+      bmp += static_cast<char>(rgb >> 16 & 0xFF);
+    }
+    bmp.append(static_cast<size_t>(row - width * 3), '\0');
+  }
+  return bmp;
+}
+
+// Choosing another folder previews its first picture: the picture of the
+// folder before never stays, and a folder without pictures empties the box.
+TEST_F(WineDialogTest, AChosenFolderReplacesThePreviewWithItsOwnFirstPicture) {
+  const fs::path blue = folder_ / "blue", none = folder_ / "none";
+  fs::create_directory(blue);
+  fs::create_directory(none);
+  WriteBytes(pictures_ / "red.bmp", PlainBmp(40, 40, 0xFF0000));
+  WriteBytes(blue / "b1.bmp", PlainBmp(40, 20, 0x0000FF));
+  WriteBytes(blue / "b2.bmp", PlainBmp(40, 40, 0x00FF00));
+  WriteBytes(SettingsFile(),
+             SettingsText(Choices(" 0", " 5", " 20", " 50", WindowsPath(pictures_), kAllKinds, " 0", " 0", "")));
+  Open();
+  const Point box = PicturePanel(192, 52), size = PicturePanel(192, 36);
+  Click(PicturePanel(12 + 30, 68 + 8));
+  ASSERT_TRUE(WaitUntil([&] { return Shot().At(box.x + 50, box.y + 50) == 0xFF0000u; }, 10s));
+  // The chooser takes a typed path and Return.
+  auto choose = [&](const fs::path& folder) {
+    constexpr char kChooser[] = "ﾌｫﾙﾀﾞをｸﾘｯｸして選択状態にしてから ＯＫ を押してください";
+    Click(PicturePanel(16 + 50, 44 + 8));
+    unsigned long chooser = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (chooser = FindWindowByCaption(kChooser)) != 0 && Viewable(chooser); }, 20s));
+    std::this_thread::sleep_for(1s);
+    Type(WindowsPath(folder));
+    std::this_thread::sleep_for(300ms);
+    PressKeys({"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return FindWindowByCaption(kChooser) == 0 || !Viewable(chooser); }, 20s));
+  };
+  choose(blue);
+  // b1.bmp, 40 x 20, comes first: blue in the upper half of the box.
+  EXPECT_TRUE(WaitUntil([&] { return Shot().At(box.x + 50, box.y + 25) == 0x0000FFu; }, 10s));
+  EXPECT_GT(Ink(Shot(), size.x, size.y, 101, 13), 20);  // "40 * 20"
+  choose(none);
+  EXPECT_TRUE(WaitUntil([&] { return Shot().At(box.x + 50, box.y + 50) == 0xE0E0E0u; }, 10s));
+  const Image shot = Shot();
+  EXPECT_EQ(shot.At(box.x + 50, box.y + 25), 0xE0E0E0u);
+  EXPECT_EQ(Ink(shot, size.x, size.y, 101, 13), 0);
+  Click(Frame(432 + 46, 332 + 8));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
 TEST_F(WineDialogTest, KindTogglesRebuildTheListAndTheCount) {
   const auto red = std::string("\x00\x00\xFF", 3);
   std::string bmp = "BM";
