@@ -926,7 +926,9 @@ void CorvaneP::FillList(const std::vector<ListLine>& lines) {
     listNames_.push_back(line.name);
   }
   SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+  // Painted now, once, as each added line used to paint it.
   InvalidateRect(list_, nullptr, TRUE);
+  UpdateWindow(list_);
 }
 
 void CorvaneP::PreviewFirstLine() {
