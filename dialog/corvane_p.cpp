@@ -26,8 +26,8 @@
 #include "dialog/preview_loader.h"
 #include "dialog/skin.h"
 #include "dialog/widgets.h"
-#include "toolkit/display_lost.h"
 #include "toolkit/random.h"
+#include "toolkit/x_connection_x11.h"
 
 namespace dialog {
 namespace {
@@ -545,7 +545,7 @@ void CorvaneP::Unload(bool save) {
 
 int CorvaneP::Run() {
   fl_open_display();
-  toolkit::EndProcessWhenDisplayIsLost();
+  toolkit::EndProcessWhenXConnectionLost("the settings dialog");
   UseDialogFont();
   fl_message_font(FL_HELVETICA, kFontSize);
   fl_message_title_default("");

@@ -507,7 +507,7 @@ TEST_F(DialogTest, TheXConnectionLostEndsTheDialogWithStatusOneAndAMessage) {
   ASSERT_TRUE(dialog_->WaitForExit(10s));
   EXPECT_EQ(dialog_->ExitStatus(), 1);
   const std::string said = ReadBytes(errors);
-  EXPECT_NE(said.find("X display"), std::string::npos) << said;
+  EXPECT_NE(said.find("connection to the X server was lost"), std::string::npos) << said;
 }
 
 TEST_F(DialogTest, TheOpenedDialogShowsItsControlsWhereTheLayoutPutsThem) {

@@ -427,22 +427,28 @@ TEST(PicturePageInitialState, AFolderThatCannotBeReachedIsShownAndSavedBackUncha
   const toolkit::testing::TempFolder temp;
   // An unplugged drive, an offline share, a folder removed since.
   for (const std::string& folder : {temp / "unplugged", std::string("//server/share/pics"), temp / "removed"}) {
-    const std::string file =
-        temp.Write("Pelmora.ini", toolkit::Utf8ToCp932("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folder + "\r\n").value());
-    settings::Settings settings;
-    pictures::PictureList pictures;
-    settings::LoadSettings(settings, pictures, file, toolkit::RealFileSystem());
-    EXPECT_EQ(pictures.PictureCount, 0) << folder;  // the show has nothing to show
-    FakeControls controls;
-    PicturePage page(settings, pictures, toolkit::RealFileSystem(), controls, file);
-    page.InitialState();
-    EXPECT_EQ(controls.folder, folder);
-    EXPECT_TRUE(controls.list.empty());
-    // A kind toggled meanwhile lists nothing and keeps the folder.
-    page.ToggleKind(0);
-    EXPECT_EQ(controls.folder, folder);
-    ASSERT_TRUE(settings::SaveSettings(settings, FolderCaptionControls(controls), file));
-    EXPECT_EQ(settings::ReadIniValue(settings::kSection, settings::kPictureFolderKey, file), folder);
+    // The settings as read may hold such a folder or, dropped as unreachable,
+    // none: the dialog shows the one the file names either way.
+    for (const bool kept : {false, true}) {
+      SCOPED_TRACE(folder + (kept ? " kept" : " dropped"));
+      const std::string file =
+          temp.Write("Pelmora.ini", toolkit::Utf8ToCp932("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folder + "\r\n").value());
+      settings::Settings settings;
+      settings.KindOn = {1, 1, 1, 1};
+      settings.PictureFolder = kept ? folder : "";
+      pictures::PictureList pictures;  // the show has nothing to show
+      FakeControls controls;
+      PicturePage page(settings, pictures, toolkit::RealFileSystem(), controls, file);
+      page.InitialState();
+      EXPECT_EQ(controls.folder, folder);
+      EXPECT_TRUE(controls.list.empty());
+      // A kind toggled meanwhile lists nothing and keeps the folder.
+      page.ToggleKind(0);
+      EXPECT_EQ(controls.folder, folder);
+      EXPECT_TRUE(controls.list.empty());
+      ASSERT_TRUE(settings::SaveSettings(settings, FolderCaptionControls(controls), file));
+      EXPECT_EQ(settings::ReadIniValue(settings::kSection, settings::kPictureFolderKey, file), folder);
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 
 #include "settings/ini_file.h"
-#include "toolkit/process.h"
+#include "toolkit/path_join.h"
 
 namespace settings {
 namespace {

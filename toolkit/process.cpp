@@ -28,10 +28,4 @@ std::string WindowArgument(const std::string& argumentText) {
   return offset == std::string::npos ? "" : argumentText.substr(offset);
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  const char separator = PathSeparator();
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == separator)) return folder + name;
-  return folder + separator + name;
-}
-
 }  // namespace toolkit

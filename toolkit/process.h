@@ -27,8 +27,4 @@ std::string ProgramFolder();
 // its own).
 char PathSeparator();
 
-// `name` inside `folder`, with one separator between them: none is added
-// after a folder that already ends in one ("/", "C:\\").
-std::string JoinPath(const std::string& folder, const std::string& name);
-
 }  // namespace toolkit

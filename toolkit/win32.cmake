@@ -3,6 +3,7 @@
 set(dir ${PROJECT_SOURCE_DIR}/toolkit)
 add_library(toolkit STATIC
   ${dir}/files_win32.cpp
+  ${dir}/path_join.cpp
   ${dir}/process.cpp
   ${dir}/program_folder_win32.cpp
   ${dir}/random.cpp
@@ -29,6 +30,6 @@ if(PELMORA_TESTS)
   add_library(toolkit_testing STATIC ${dir}/testing/fakes.cpp)
   target_link_libraries(toolkit_testing PUBLIC toolkit)
   pelmora_test(toolkit_test
-    SOURCES ${dir}/process_test.cpp ${dir}/text_encoding_test.cpp ${dir}/random_test.cpp ${dir}/utf8_test.cpp ${dir}/files_win32_test.cpp
+    SOURCES ${dir}/path_join_test.cpp ${dir}/process_test.cpp ${dir}/text_encoding_test.cpp ${dir}/random_test.cpp ${dir}/utf8_test.cpp ${dir}/files_win32_test.cpp
     LIBS toolkit toolkit_testing)
 endif()
