@@ -1,6 +1,7 @@
 # pelmora_test(NAME SOURCES... LIBS ... [LABELS ...])
 # Unit tests run without a display and carry the label "unit"; tests that need
-# Xvfb, real windows or real audio carry the label "e2e".
+# Xvfb and real windows carry the label "e2e", those of real devices without a
+# display (the music devices, heard through SDL's disk driver) "device".
 function(pelmora_test name)
   if(NOT PELMORA_TESTS)
     return()
