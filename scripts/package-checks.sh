@@ -90,9 +90,13 @@ unzip -q "$zip" -d "$work/zip"
 top=$work/zip/Pelmora-$version
 check "the zip holds Pelmora.scr, README.txt and LICENSE.txt, nothing else" \
   eval "[[ \$(cd '$top' && ls | tr '\n' ' ') == 'LICENSE.txt Pelmora.scr README.txt ' ]]"
-check "Pelmora.scr carries version $version" \
-  eval "wrestool --raw -x -t 16 '$top/Pelmora.scr' | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -d '\0' |
-        grep -q 'ProductVersion.*$version'"
+# In the version information (UTF-16 text) and in the manifest.
+carries_version() {
+  wrestool --raw -x -t 16 "$top/Pelmora.scr" | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -d '\0' |
+    grep -aq "ProductVersion.*$version" &&
+    wrestool --raw -x -t 24 "$top/Pelmora.scr" | grep -aq "name=\"Pelmora\" version=\"$version.0\""
+}
+check "Pelmora.scr carries version $version" carries_version
 check "README.txt: UTF-8 with a byte-order mark, CR LF, both languages, version $version" \
   eval "head -c 3 '$top/README.txt' | cmp -s - <(printf '\xef\xbb\xbf') &&
         ! grep -qv \$'\r\$' '$top/README.txt' && grep -q 'インストール' '$top/README.txt' &&

@@ -9,7 +9,9 @@ add_library(preview STATIC ${dir}/preview_picture_win32.cpp ${dir}/preview_windo
 target_include_directories(preview PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(preview PUBLIC startup PRIVATE assets toolkit_wic gdi32 user32)
 
-set(PELMORA_MANIFEST ${dir}/pelmora.manifest)
+# The manifest names the program's version too: the project's.
+set(PELMORA_MANIFEST ${CMAKE_BINARY_DIR}/pelmora.manifest)
+configure_file(${dir}/pelmora.manifest.in ${PELMORA_MANIFEST} @ONLY)
 configure_file(${dir}/pelmora.rc.in ${CMAKE_BINARY_DIR}/pelmora.rc @ONLY)
 
 add_executable(pelmora_scr WIN32 ${dir}/main_win32.cpp ${CMAKE_BINARY_DIR}/pelmora.rc)
