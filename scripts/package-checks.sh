@@ -42,18 +42,7 @@ mkdir -p "$out"
 work=$(mktemp -d /tmp/pelmora-package-XXXXXX)
 chmod 755 "$work"
 
-failures=0
-check() { # check "what" command...
-  local what=$1
-  shift
-  if "$@"; then
-    echo "PASS: $what"
-  else
-    echo "FAIL: $what"
-    failures=$((failures + 1))
-    return 1
-  fi
-}
+source scripts/checks-common.sh
 
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
@@ -70,7 +59,6 @@ dpkg_locked() { # dpkg_locked ARGUMENTS...: dpkg, retried while another holds it
 }
 
 installed=false
-started=()
 cleanup() {
   local pid
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
@@ -145,17 +133,6 @@ as_user_in() { # as_user_in HOME command...
   env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="${DISPLAY:-}" SDL_AUDIODRIVER=dummy \
     XDG_RUNTIME_DIR="$home" "${as_user[@]}" "$@"
 }
-xvfb_display=
-start_xvfb() {
-  local numberfile="$work/display.$RANDOM"
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x720x24 3>"$numberfile" >/dev/null 2>&1 &
-  started+=($!)
-  for _ in $(seq 100); do
-    [[ -s "$numberfile" ]] && break
-    sleep 0.1
-  done
-  xvfb_display=:$(head -n1 "$numberfile")
-}
 # The process of the user's that was started in HOME, found by its
 # environment: other jobs on this machine may run pelmora as nobody too.
 pelmora_in() { # pelmora_in HOME
@@ -173,18 +150,10 @@ check "the system's list with the installed program added once" \
 
 echo "== as a user: the XScreenSaver daemon runs the installed program"
 home=$(new_home daemon)
-mkdir -p "$home/pictures" "$home/.config/pelmora"
-convert -size 300x600 gradient:'#ff3030'-'#3030ff' BMP3:"$home/pictures/a.bmp"
-printf '[Section]\r\n画像のﾌｫﾙﾀﾞ=%s\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 10\r\n' "$home/pictures" |
-  iconv -f UTF-8 -t CP932 >"$home/.config/pelmora/Pelmora.ini"
-# One display mode at a time, the one at index 1 of the list: the one the
-# program adds after maze.
-printf 'mode:\t\tone\nselected:\t1\nlock:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\nsplash:\t\tFalse\n' \
-  >"$home/.xscreensaver"
-printf 'timeout:\t0:30:00\nprograms:\t\\\n\t\t\t\tmaze --root\t\\n\\\n\n' >>"$home/.xscreensaver"
+show_home "$home"
 [[ $(id -u) -eq 0 ]] && chown -R 65534:65534 "$home"
 as_user_in "$home" pelmora --xscreensaver-add >>"$out/xscreensaver-add.log" 2>&1
-start_xvfb
+start_xvfb -screen 0 1280x720x24
 DISPLAY=$xvfb_display as_user_in "$home" xscreensaver -no-splash -verbose >"$out/xscreensaver.log" 2>&1 &
 started+=($!)
 for _ in $(seq 50); do
@@ -192,18 +161,7 @@ for _ in $(seq 50); do
   sleep 0.2
 done
 DISPLAY=$xvfb_display as_user_in "$home" xscreensaver-command -activate >/dev/null 2>&1
-lit_within_10s() {
-  local share
-  for _ in $(seq 20); do
-    sleep 0.5
-    DISPLAY=$xvfb_display import -window root "$out/xscreensaver.png" 2>/dev/null || continue
-    share=$(convert "$out/xscreensaver.png" -colorspace HSB -channel B -separate -threshold 25% -format '%[fx:mean]' info:)
-    awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' && return 0
-  done
-  echo "  only ${share:-no} share of the screen lit (see $out/xscreensaver.png)"
-  return 1
-}
-check "the daemon's show draws on the screen" lit_within_10s
+check "the daemon's show draws on the screen" shows_picture "$xvfb_display.0" xscreensaver
 check "it is the installed program, started through XScreenSaver's folder" \
   eval "pid=\$(pelmora_in '$home' | head -n1); [[ -n \$pid && \$(readlink /proc/\$pid/exe) == /usr/bin/pelmora ]] &&
         tr '\0' '\n' </proc/\$pid/environ | grep -q '^PATH=.*/usr/libexec/xscreensaver'"
@@ -211,7 +169,7 @@ DISPLAY=$xvfb_display as_user_in "$home" xscreensaver-command -exit >/dev/null 2
 
 echo "== as a new user: the menu entry, launched as the desktop does"
 home=$(new_home menu)
-start_xvfb
+start_xvfb -screen 0 1280x720x24
 DISPLAY=$xvfb_display as_user_in "$home" gtk-launch pelmora-settings >"$out/gtk-launch.log" 2>&1
 # The dialog's caption, in UTF-8 (xdotool matches the Latin-1 caption only).
 dialog_window() {
