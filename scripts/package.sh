@@ -19,6 +19,10 @@ if [[ -z $version || ${debian_version%-*} != "$version" ]]; then
     "add an entry for $version-1 (dch -v $version-1)" >&2
   exit 1
 fi
+if ! grep -q "<release version=\"$version\"" packaging/org.example.pelmora.metainfo.xml; then
+  echo "packaging/org.example.pelmora.metainfo.xml lists no release $version: add it to <releases>" >&2
+  exit 1
+fi
 arch=$(dpkg --print-architecture)
 staging=$(realpath -m build-package)
 rm -rf "$staging" dist
