@@ -18,6 +18,7 @@
 #include "startup/xscreensaver_programs.h"
 #include "toolkit/process.h"
 #include "toolkit/window_finder.h"
+#include "toolkit/x_connection_x11.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ class RealModeWindows final : public startup::ModeWindows {
       std::fprintf(stderr, "%s\n", startup::NothingToShowLine(sources).c_str());
     };
     context.processEndsWithShow = true;
+    // A lost server is no normal end: the host must see it in the status.
+    toolkit::EndProcessWhenXConnectionLost("the show");
     const int status = saver::RunShow(context);
     // The show has stopped its music; the sound output closes and writes
     // out what it holds. Then the process ends at once: its windows go with
