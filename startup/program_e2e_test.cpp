@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
 #include <filesystem>
 
 #include "imaging/testing/picture_writers.h"
@@ -95,6 +97,31 @@ TEST_F(ProgramTest, AFolderOfShiftJisNamesLoadsAndShows) {
       },
       15s));
   EXPECT_FALSE(show.Exited());
+}
+
+// A host must tell a lost server from a normal end: the show ended with
+// status 0 when its X server went away.
+TEST_F(ProgramTest, TheShowEndsWithStatusOneWhenTheXServerIsGone) {
+  const std::string errors = folder_ / "errors.txt";
+  for (const char* mode : {"", "--root"}) {
+    toolkit::testing::XvfbServer server(320, 240);
+    std::vector<std::string> argv{program_};
+    if (*mode != '\0') argv.emplace_back(mode);
+    ChildProcess show(argv, {{"DISPLAY", server.Display()}, {"SDL_AUDIODRIVER", "dummy"}}, folder_.Path(), errors);
+    // Up: its window is there, or (hosted, with nothing to show) it said so.
+    ASSERT_TRUE(toolkit::testing::WaitUntil(
+        [&] {
+          return toolkit::testing::CaptionShown("Pelmora_Main") ||
+                 ReadFile(errors).find("nothing to show") != std::string::npos;
+        },
+        10s))
+        << mode;
+    ::kill(server.Pid(), SIGKILL);
+    ASSERT_TRUE(show.WaitForExit(5s)) << mode;
+    EXPECT_EQ(show.ExitStatus(), 1) << mode;
+    EXPECT_NE(ReadFile(errors).find("the connection to the X server was lost; the show ends"), std::string::npos)
+        << mode << ": " << ReadFile(errors);
+  }
 }
 
 // The preview reads no settings, so it makes no settings folder either.
