@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <sstream>
 #include <filesystem>
 
 #include "imaging/testing/picture_writers.h"
@@ -122,6 +123,27 @@ TEST_F(ProgramTest, TheShowEndsWithStatusOneWhenTheXServerIsGone) {
     EXPECT_NE(ReadFile(errors).find("the connection to the X server was lost; the show ends"), std::string::npos)
         << mode << ": " << ReadFile(errors);
   }
+}
+
+// `pelmora --root 2>&1 | true`: the reader of standard error is gone before
+// the show writes its nothing-to-show line. The show died of SIGPIPE there;
+// its black screen must stay until the host ends it.
+TEST_F(ProgramTest, AClosedStandardErrorNeverEndsTheShow) {
+  toolkit::testing::XvfbServer server(320, 240);
+  ChildProcess pipeline({"bash", "-c", "\"$0\" --root 2>&1 | true; exit ${PIPESTATUS[0]}", program_},
+                        {{"DISPLAY", server.Display()}, {"SDL_AUDIODRIVER", "dummy"}}, folder_.Path());
+  EXPECT_FALSE(pipeline.WaitForExit(3s)) << "the show ended with status " << pipeline.ExitStatus();
+  if (pipeline.Exited()) return;
+  const auto screen = toolkit::testing::CaptureScreen();
+  EXPECT_TRUE(std::all_of(screen.pixels.begin(), screen.pixels.end(), [](uint32_t p) { return p == 0; }));
+  // The show is bash's child; the host's SIGTERM ends it as usual.
+  const std::string pid = std::to_string(pipeline.Pid());
+  std::istringstream children(ReadFile("/proc/" + pid + "/task/" + pid + "/children"));
+  pid_t show = 0;
+  ASSERT_TRUE(children >> show);
+  ::kill(show, SIGTERM);
+  ASSERT_TRUE(pipeline.WaitForExit(5s));
+  EXPECT_NE(pipeline.ExitStatus(), 128 + SIGPIPE);
 }
 
 // The preview reads no settings, so it makes no settings folder either.
