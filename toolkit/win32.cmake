@@ -9,6 +9,7 @@ add_library(toolkit STATIC
   ${dir}/system_services_win32.cpp
   ${dir}/text_encoding_utf8.cpp
   ${dir}/text_encoding_win32.cpp
+  ${dir}/thread_start.cpp
   ${dir}/utf8.cpp
   ${dir}/wide_text_win32.cpp
   ${dir}/wildcard.cpp
