@@ -8,6 +8,7 @@
 #include <csignal>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <filesystem>
 
 #include "imaging/testing/picture_writers.h"
@@ -144,6 +145,47 @@ TEST_F(ProgramTest, AClosedStandardErrorNeverEndsTheShow) {
   ::kill(show, SIGTERM);
   ASSERT_TRUE(pipeline.WaitForExit(5s));
   EXPECT_NE(pipeline.ExitStatus(), 128 + SIGPIPE);
+}
+
+// Under a process limit no thread can start (`prlimit --nproc=1` as a user):
+// the show and the dialog aborted in std::thread. They decode on their own
+// thread instead.
+TEST_F(ProgramTest, WithoutThreadsTheShowAndTheDialogStillRun) {
+  const std::string pictures = folder_.MakeFolder("pictures");
+  const auto jpeg = imaging::testing::EncodeJpeg(imaging::testing::SolidPixels(64, 48, 0xE03020));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(imaging::testing::WriteBytes(pictures + "/" + std::to_string(i) + ".jpg", jpeg));
+  WriteSettings("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n");
+  std::vector<std::string> limited = {"prlimit", "--nproc=1"};
+  if (::geteuid() == 0) {
+    // The superuser is not held by the limit: a user id of its own (one with
+    // no other process, or the program itself could not start) is.
+    // The program's folder is that user's, so the settings beside it count.
+    const uid_t user = 200000 + static_cast<uid_t>(::getpid());
+    const std::string id = std::to_string(user);
+    limited.insert(limited.end(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+    for (const std::string& path : {folder_.Path(), pictures, program_}) ASSERT_EQ(::chown(path.c_str(), user, user), 0);
+  }
+  limited.push_back(program_);
+  toolkit::testing::XvfbServer server(320, 240);
+  const std::map<std::string, std::string> environment{{"DISPLAY", server.Display()}, {"SDL_AUDIODRIVER", "dummy"}};
+  {
+    ChildProcess show(limited, environment, folder_.Path());
+    EXPECT_TRUE(toolkit::testing::WaitUntil(
+        [] {
+          const auto screen = toolkit::testing::CaptureScreen();
+          return std::any_of(screen.pixels.begin(), screen.pixels.end(),
+                             [](uint32_t p) { return imaging::testing::ColourDistance(p, 0xE03020) < 40; });
+        },
+        15s));
+    EXPECT_FALSE(show.Exited()) << "status " << show.ExitStatus();
+  }
+  ASSERT_TRUE(toolkit::testing::WaitUntil([] { return !toolkit::testing::CaptionShown("Pelmora_Main"); }, 5s));
+  limited.emplace_back("/c");
+  ChildProcess dialog(limited, environment, folder_.Path());
+  EXPECT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmoraの設定"); }, 10s));
+  // The preview of the first picture is decoded with the list.
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(dialog.Exited()) << "status " << dialog.ExitStatus();
 }
 
 // The preview reads no settings, so it makes no settings folder either.
