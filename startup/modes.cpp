@@ -59,13 +59,13 @@ MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows&
   }
 
   const std::string& text = commandLine.argumentText;
-  const std::string letter = toolkit::SwitchLetter(text);
-  if (letter == "P") return {Outcome::kPreview, windows.RunPreview(toolkit::WindowArgument(text))};
+  const std::string letter = SwitchLetter(text);
+  if (letter == "P") return {Outcome::kPreview, windows.RunPreview(WindowArgument(text))};
 
   LoadSettingsAndList(state, platform);
 
   if (letter == "A") {
-    if (!IsWindowsNT(platform.system)) platform.system.ChangePassword(ReadDecimalWindow(toolkit::WindowArgument(text)));
+    if (!IsWindowsNT(platform.system)) platform.system.ChangePassword(ReadDecimalWindow(WindowArgument(text)));
     return {Outcome::kPasswordChanged, 0};
   }
   if (letter == "C") return {Outcome::kDialogClosed, windows.RunSettingsDialog(state)};
