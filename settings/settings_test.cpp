@@ -15,23 +15,6 @@ namespace {
 using toolkit::testing::ReadFile;
 using toolkit::testing::TempFolder;
 
-class SettingsFileTest : public ::testing::Test {
- protected:
-  // Writes the settings file from UTF-8 lines, encoded as the program would.
-  void WriteFile(const std::string& utf8) { folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932(utf8)); }
-  // Loads as the program's start does: the settings, then their folder's list.
-  Settings Load() {
-    Settings settings;
-    LoadSettings(settings, file_, toolkit::RealFileSystem());
-    pictures::BuildListOfFolder(pictures_, settings.PictureFolder, settings.KindOn, toolkit::RealFileSystem());
-    return settings;
-  }
-
-  TempFolder folder_;
-  std::string file_ = folder_ / "Pelmora.ini";
-  pictures::PictureList pictures_;
-};
-
 class Controls final : public DialogControls {
  public:
   int slide = 7;
@@ -44,6 +27,32 @@ class Controls final : public DialogControls {
   int WaveSpeedValue() const override { return speed; }
   std::string FolderPathCaption() const override { return folder; }
   std::string RepeatText() const override { return repeat; }
+};
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  // Writes the settings file from UTF-8 lines, encoded as the program would.
+  void WriteFile(const std::string& utf8) { folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932(utf8)); }
+  // Loads as the program's start does: the settings, then their folder's list.
+  Settings Load() {
+    Settings settings;
+    LoadSettings(settings, file_, toolkit::RealFileSystem());
+    pictures::BuildListOfFolder(pictures_, settings.PictureFolder, settings.KindOn, toolkit::RealFileSystem());
+    return settings;
+  }
+  // Saves `folder` as the dialog does, every kind on, and loads it back.
+  Settings SaveFolderAndLoad(const std::string& folder) {
+    Settings s;
+    s.KindOn = {1, 1, 1, 1};
+    Controls controls;
+    controls.folder = folder;
+    EXPECT_TRUE(SaveSettings(s, controls, file_)) << folder;
+    return Load();
+  }
+
+  TempFolder folder_;
+  std::string file_ = folder_ / "Pelmora.ini";
+  pictures::PictureList pictures_;
 };
 
 TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
@@ -232,12 +241,7 @@ TEST_F(SettingsFileTest, SavingRewritesKeysInPlaceAndKeepsForeignLines) {
 TEST_F(SettingsFileTest, APathCp932CannotHoldSurvivesASaveAndALoad) {
   const std::string folder = folder_.MakeFolder("Fotos von Jürgen 한국");
   folder_.Write("Fotos von Jürgen 한국/a.jpg");
-  Settings s;
-  s.KindOn = {1, 1, 1, 1};
-  Controls controls;
-  controls.folder = folder;
-  ASSERT_TRUE(SaveSettings(s, controls, file_));
-  const Settings loaded = Load();
+  const Settings loaded = SaveFolderAndLoad(folder);
   EXPECT_EQ(loaded.PictureFolder, folder);
   EXPECT_EQ(pictures_.PictureCount, 1);
 }
@@ -396,12 +400,7 @@ TEST_F(SettingsFileTest, AFolderWhoseNameEndsInABlankIsKept) {
   folder_.Write("pics /a.jpg");
   folder_.Write("pics/b.jpg");
   folder_.Write("pics/c.jpg");
-  Settings s;
-  s.KindOn = {1, 1, 1, 1};
-  Controls controls;
-  controls.folder = pictures;
-  ASSERT_TRUE(SaveSettings(s, controls, file_));
-  const Settings loaded = Load();
+  const Settings loaded = SaveFolderAndLoad(pictures);
   EXPECT_EQ(loaded.PictureFolder, pictures);
   ASSERT_EQ(pictures_.PictureCount, 1);
   EXPECT_EQ(pictures_.PictureFiles[1], folder_ / "pics /a.jpg");
