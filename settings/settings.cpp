@@ -75,7 +75,8 @@ bool WriteIniValue(const std::string& section, const std::string& key, const std
   return document.Save(file) == WriteProblem::kNone;
 }
 
-void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSystem& files) {
+void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSystem& files,
+                  const std::function<void(const Settings&)>& folderRead) {
   // One read of the file serves every key.
   const IniDocument document = IniDocument::Load(file, SettingsFileKeys());
   for (const auto& key : kSettingKeys) {
@@ -85,6 +86,7 @@ void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSyst
       ReadNumberInto(document, key, settings);
     }
   }
+  if (folderRead) folderRead(settings);
   if (!settings.BgmFile.empty() && !toolkit::FileReadable(settings.BgmFile, files)) settings.BgmFile.clear();
   if (settings.BgmFile.empty() && settings.BgmKind == 2) settings.BgmKind = 0;
 }

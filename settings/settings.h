@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,9 +119,12 @@ const KnownKeys& SettingsFileKeys();
 
 // Fills `settings` from the file and tests the music file. The picture folder
 // is kept as the file holds it, reachable or not, so that a save writes back
-// what the user chose; the caller builds the picture list from it
-// (pictures::BuildListOfFolder) before it tests anything else.
-void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSystem& files);
+// what the user chose. `folderRead`, when given, runs as soon as the folder
+// and the kinds are read and before the music file is tested: the caller
+// builds its picture list there (pictures::BuildListOfFolder), in the order
+// loading has always had.
+void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSystem& files,
+                  const std::function<void(const Settings&)>& folderRead = nullptr);
 
 // The controls of the settings dialog that saving reads.
 class DialogControls {

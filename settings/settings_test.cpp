@@ -33,11 +33,12 @@ class SettingsFileTest : public ::testing::Test {
  protected:
   // Writes the settings file from UTF-8 lines, encoded as the program would.
   void WriteFile(const std::string& utf8) { folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932(utf8)); }
-  // Loads as the program's start does: the settings, then their folder's list.
+  // Loads as the program's start does, the folder's list built on the way.
   Settings Load() {
     Settings settings;
-    LoadSettings(settings, file_, toolkit::RealFileSystem());
-    pictures::BuildListOfFolder(pictures_, settings.PictureFolder, settings.KindOn, toolkit::RealFileSystem());
+    LoadSettings(settings, file_, toolkit::RealFileSystem(), [this](const Settings& read) {
+      pictures::BuildListOfFolder(pictures_, read.PictureFolder, read.KindOn, toolkit::RealFileSystem());
+    });
     return settings;
   }
   // Saves `folder` as the dialog does, every kind on, and loads it back.
@@ -128,6 +129,23 @@ TEST_F(SettingsFileTest, AFolderThatCannotBeListedStaysAndListsNothing) {
     ASSERT_TRUE(SaveSettings(s, controls, file_));
     EXPECT_EQ(ReadIniValue(kSection, kPictureFolderKey, file_), folder);
   }
+}
+
+// The caller builds its list once the folder and the kinds are read and
+// before the music file is tested, as loading always went.
+TEST_F(SettingsFileTest, TheFolderIsHandedOverBeforeTheMusicFileIsTested) {
+  WriteFile("[Section]\r\n画像のﾌｫﾙﾀﾞ=/photos\r\n画像種類_1=0\r\nBGM区分=2\r\nBGMﾌｧｲﾙ=" + folder_ / "gone.mp3" + "\r\n");
+  Settings s;
+  int calls = 0;
+  LoadSettings(s, file_, toolkit::RealFileSystem(), [&](const Settings& read) {
+    ++calls;
+    EXPECT_EQ(read.PictureFolder, "/photos");
+    EXPECT_EQ(read.KindOn, (std::array<int16_t, 4>{1, 0, 1, 1}));
+    EXPECT_EQ(read.BgmFile, folder_ / "gone.mp3") << "not tested yet";
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(s.BgmFile, "");
+  EXPECT_EQ(s.BgmKind, 0);
 }
 
 TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSoundFiles) {

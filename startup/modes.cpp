@@ -27,8 +27,9 @@ int32_t ReadDecimalWindow(const std::string& text) {
 // Every mode but the preview starts from the settings and the list of their
 // folder.
 void LoadSettingsAndList(ProgramState& state, Platform& platform) {
-  settings::LoadSettings(state.Settings, platform.settingsFile, platform.files);
-  pictures::BuildListOfFolder(state.Pictures, state.Settings.PictureFolder, state.Settings.KindOn, platform.files);
+  settings::LoadSettings(state.Settings, platform.settingsFile, platform.files, [&](const settings::Settings& read) {
+    pictures::BuildListOfFolder(state.Pictures, read.PictureFolder, read.KindOn, platform.files);
+  });
 }
 
 void PrepareShowOrder(ProgramState& state, toolkit::Random& random) {
