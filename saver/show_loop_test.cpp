@@ -1,0 +1,1 @@
+#include "saver/show_loop.h"
