@@ -99,7 +99,9 @@ std::vector<SDL_Rect> Monitors(bool* fromSdl) {
 class X11ShowDisplay final : public ShowDisplay {
  public:
   explicit X11ShowDisplay(unsigned long hostWindow) : hostWindow_(hostWindow) {}
-  ~X11ShowDisplay() override { Close(false); }
+  ~X11ShowDisplay() override {
+    if (!closed_) Close(false);
+  }
 
   bool Open() override {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -180,6 +182,7 @@ class X11ShowDisplay final : public ShowDisplay {
   }
 
   void Close(bool processEndsWithShow) override {
+    closed_ = true;
     // The process ends right after: the system takes the windows down with
     // it, at once. SDL would first wait to hear that each one is hidden.
     // Our window went with a destroyed host's, too: SDL would wait forever.
@@ -292,6 +295,7 @@ class X11ShowDisplay final : public ShowDisplay {
   std::unique_ptr<toolkit::FramePresenter> presenter_;
   int width_ = 0;
   int height_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace

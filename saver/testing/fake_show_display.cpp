@@ -4,7 +4,7 @@
 
 namespace saver::testing {
 
-class FakeShowDisplay::Presenter final : public toolkit::FramePresenter {
+class FakeShowDisplay::MemoryPresenter final : public toolkit::FramePresenter {
  public:
   toolkit::PixelFrame Frame() override { return {pixels.data(), width, height, width}; }
   bool Resize(int newWidth, int newHeight) override {
@@ -89,7 +89,7 @@ bool FakeShowDisplay::AllBlack() const {
 bool FakeShowDisplay::Open() {
   if (!opens) return false;
   if (presents) {
-    presenter_ = std::make_unique<Presenter>();
+    presenter_ = std::make_unique<MemoryPresenter>();
     presenter_->Resize(width_, height_);
   }
   return true;

@@ -68,13 +68,13 @@ class FakeShowDisplay final : public ShowDisplay {
   void Close(bool processEndsWithShow) override;
 
  private:
-  class Presenter;
+  class MemoryPresenter;
   int width_;
   int height_;
   std::chrono::nanoseconds start_{std::chrono::hours(1)};
   std::chrono::nanoseconds now_ = start_;
   std::vector<ShowEvent> queued_;
-  std::unique_ptr<Presenter> presenter_;
+  std::unique_ptr<MemoryPresenter> presenter_;
 };
 
 }  // namespace saver::testing
