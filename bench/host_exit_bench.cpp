@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "saver/host_testing.h"
+#include "saver/testing/host_testing.h"
 #include "toolkit/testing/x_session.h"
 
 namespace {
