@@ -40,6 +40,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using toolkit::testing::Image;
 
+// A show in a host's window ends on the host's SIGTERM by that signal, as
+// the host expects of its display modes (ChildProcess: 128 + the signal).
+constexpr int kEndedBySigterm = 128 + SIGTERM;
+
 // A program folder in /tmp: a copy of the binary, its settings file and a
 // picture folder.
 class ProgramFolder {
@@ -424,7 +428,7 @@ TEST_F(ShowTest, HostWindowGetsTheShowAtItsOwnSize) {
 
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(2s));
-  EXPECT_EQ(show->ExitStatus(), 0);
+  EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
 }
 
 TEST_F(ShowTest, DestroyedHostWindowEndsTheShowCleanly) {
@@ -438,6 +442,42 @@ TEST_F(ShowTest, DestroyedHostWindowEndsTheShowCleanly) {
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 
+// A show that could make no window has nothing to watch and nothing to end
+// it: it says so and ends at once, with status 1. Here the host's window
+// has gone before the show started.
+TEST_F(ShowTest, WithoutAWindowTheShowSaysSoAndEndsWithStatusOne) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  HostWindow gone(320, 240);
+  const std::string id = gone.HexId();
+  gone.Destroy();
+  const std::string log = folder_.Root() + "/stderr.txt";
+  toolkit::testing::ChildProcess show({folder_.Binary(), "--window-id", id}, {{"SDL_AUDIODRIVER", "dummy"}}, "",
+                                      log);
+  ASSERT_TRUE(show.WaitForExit(3s)) << "the show without a window did not end";
+  EXPECT_EQ(show.ExitStatus(), 1);
+  std::ifstream said(log);
+  const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("pelmora: the show could not make its window"), std::string::npos) << text;
+}
+
+// Whatever video driver the environment names for SDL, the show's windows
+// are X windows: seen on the screen and ended by a key, never drawn off
+// screen where nothing could end them.
+TEST_F(ShowTest, TheWindowsAreOnTheXServerWhateverSdlDriverTheEnvironmentNames) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  for (const char* driver : {"dummy", "offscreen", "wayland"}) {
+    SCOPED_TRACE(driver);
+    extraEnvironment_["SDL_VIDEODRIVER"] = driver;
+    auto show = Start({"/s"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Xdotool({"key", "space"}), 0);
+    ASSERT_TRUE(show->WaitForExit(3s)) << "a key did not end the show";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+}
+
 TEST_F(ShowTest, RootModeDrawsInTheHostsWindowOrOnTheRoot) {
   folder_.WriteSettings(10, 0, 0);
   folder_.AddStripedPicture("stripes.bmp");
@@ -449,7 +489,7 @@ TEST_F(ShowTest, RootModeDrawsInTheHostsWindowOrOnTheRoot) {
     EXPECT_TRUE(LitRun(shot, 100).has_value()) << "nothing drawn in the named window";
     show->Signal(SIGTERM);
     ASSERT_TRUE(show->WaitForExit(2s));
-    EXPECT_EQ(show->ExitStatus(), 0);
+    EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
   }
   // Without it, the root window itself, with no window of our own.
   HostWindow probe(1, 1);
@@ -461,7 +501,7 @@ TEST_F(ShowTest, RootModeDrawsInTheHostsWindowOrOnTheRoot) {
   EXPECT_EQ(probe.RootChildren(), topLevels);
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(2s));
-  EXPECT_EQ(show->ExitStatus(), 0);
+  EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
 }
 
 TEST_F(ShowTest, HostedShowsRunBesideTheOpenDialogAndBesideEachOther) {
@@ -487,7 +527,7 @@ TEST_F(ShowTest, HostedShowsRunBesideTheOpenDialogAndBesideEachOther) {
   for (auto* show : {first.get(), second.get()}) {
     show->Signal(SIGTERM);
     ASSERT_TRUE(show->WaitForExit(2s));
-    EXPECT_EQ(show->ExitStatus(), 0);
+    EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
   }
 }
 
@@ -541,7 +581,7 @@ TEST_F(ShowTest, AHostedShowWithNothingToShowSaysWhyOnceAndStaysBlack) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.label << ": " << said;
     show.Signal(SIGTERM);
     ASSERT_TRUE(show.WaitForExit(2s));
-    EXPECT_EQ(show.ExitStatus(), 0);
+    EXPECT_EQ(show.ExitStatus(), kEndedBySigterm);
   }
 }
 

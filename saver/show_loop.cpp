@@ -89,7 +89,9 @@ class ShowLoop {
   void Handle(const ShowEvent& event) {
     switch (event.kind) {
       case ShowEvent::Kind::kEnd:
-        if (!session_->Ended() && endSignal_ == 0) endSignal_ = event.signal;
+        // A signal that comes with another cause of the end (the host's
+        // window gone in the same moment) is still what ended the show.
+        if (endSignal_ == 0) endSignal_ = event.signal;
         session_->Terminate();
         return;
       case ShowEvent::Kind::kExposed:
