@@ -431,6 +431,57 @@ TEST_F(ShowTest, HostWindowGetsTheShowAtItsOwnSize) {
   EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
 }
 
+// The preview of XScreenSaver's settings resizes its window as the dialog
+// is laid out: the glide goes on from where it stood, in proportion to the
+// new size, instead of starting over at the edge after every resize.
+TEST_F(ShowTest, AHostWindowsResizeKeepsTheGlidesPlaceInProportion) {
+  folder_.WriteSettings(10, 0, 0);  // 60 pixels a second
+  folder_.AddStripedPicture("stripes.bmp");
+  HostWindow host(400, 300);
+  auto show = Start({"--window-id", host.HexId()}, false);
+  WaitForPicture(host.Id());
+  // Where the picture (a quarter as wide as high, two thirds of the
+  // window's height) stands on the way from the left edge to the right one
+  // across a window of that size.
+  const auto progress = [&](int width, int height) -> std::optional<double> {
+    const Image shot = toolkit::testing::CaptureScreen(host.Id());
+    if (shot.width != width || shot.height != height) return std::nullopt;
+    const auto run = LitRun(shot, height / 6);
+    if (!run || run->first == 0 || run->second == width) return std::nullopt;  // not wholly inside
+    const double pictureWidth = 2.0 * height / 3.0 / 4.0;
+    return (run->first + pictureWidth) / (width + pictureWidth);
+  };
+  std::this_thread::sleep_for(3s);
+  const auto before = progress(400, 300);
+  ASSERT_TRUE(before) << "the picture is not wholly inside the window after 3 s";
+  host.Resize(600, 450);
+  std::optional<double> after;
+  ASSERT_TRUE(toolkit::testing::WaitUntil([&] { return (after = progress(600, 450)).has_value(); }, 3s))
+      << "the picture is not wholly inside the grown window";
+  // Where it stood, give or take a moment's glide (either way, as the
+  // direction is drawn at random): not back at an edge.
+  EXPECT_NEAR(*after, *before, 0.06);
+
+  // Two resizes to windows of one height: started over, the picture would
+  // stand at the same place a second after each.
+  std::this_thread::sleep_for(1s);
+  const Image first = toolkit::testing::CaptureScreen(host.Id());
+  std::this_thread::sleep_for(1s);
+  host.Resize(640, 450);
+  std::this_thread::sleep_for(1s);
+  const Image second = toolkit::testing::CaptureScreen(host.Id());
+  Save(first, "show_host_resized_first.ppm");
+  Save(second, "show_host_resized_second.ppm");
+  const auto a = LitRun(first, 75);
+  const auto b = LitRun(second, 75);
+  ASSERT_TRUE(a && b);
+  EXPECT_GT(std::abs(a->first - b->first), 4) << "the glide started over after a resize";
+
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
+}
+
 TEST_F(ShowTest, DestroyedHostWindowEndsTheShowCleanly) {
   folder_.WriteSettings();
   folder_.AddStripedPicture("stripes.bmp");
