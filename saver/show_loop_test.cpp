@@ -201,7 +201,14 @@ TEST_F(ShowLoopTest, AKeyEndsTheShowWhileAPictureIsStillDecoding) {
 // The window takes a new size halfway through a glide: the frame is laid out
 // again at the new size and the picture goes on from the same place, in
 // proportion, rather than entering again.
-TEST_F(ShowLoopTest, AResizeLaysTheShowOutAgainAndTheGlideKeepsItsPlace) {
+// The sizes the window takes at once: one, or two (the second while the
+// picture is still being decoded for the first, as a screen's new mode
+// comes).
+class ShowLoopResizeTest : public ShowLoopTest,
+                           public ::testing::WithParamInterface<std::vector<std::pair<int, int>>> {};
+
+TEST_P(ShowLoopResizeTest, AResizeLaysTheShowOutAgainAndTheGlideKeepsItsPlace) {
+  const auto& sizes = GetParam();
   UsePictures({"red", "green"});
   std::optional<double> before;
   std::optional<double> after;
@@ -217,7 +224,9 @@ TEST_F(ShowLoopTest, AResizeLaysTheShowOutAgainAndTheGlideKeepsItsPlace) {
     if (!before) {
       if (d.Elapsed() > std::chrono::milliseconds(900)) {
         before = progress(d);
-        if (before) d.ResizeTo(640, 480);
+        if (before) {
+          for (const auto& [width, height] : sizes) d.ResizeTo(width, height);
+        }
       }
       return;
     }
@@ -237,6 +246,10 @@ TEST_F(ShowLoopTest, AResizeLaysTheShowOutAgainAndTheGlideKeepsItsPlace) {
   ASSERT_GE(asked.size(), 3u);
   EXPECT_THAT(std::vector<std::string>(asked.begin(), asked.begin() + 3), ElementsAre("red", "green", "red"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShowLoopResizeTest,
+                         ::testing::Values(std::vector<std::pair<int, int>>{{640, 480}},
+                                           std::vector<std::pair<int, int>>{{500, 400}, {640, 480}}));
 
 struct EndCase {
   const char* name;

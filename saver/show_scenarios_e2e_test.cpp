@@ -184,6 +184,33 @@ TEST_F(ShowScenario, EveryKindOfPictureShows) {
   }
 }
 
+// A change of the resolution while the show runs lays the show out again
+// at the new size: the picture takes two thirds of the new height, its
+// mirror below, over the whole screen.
+TEST_F(ShowScenario, AResolutionChangeLaysTheShowOutAgain) {
+  driver_->WriteSettings(10, 0, 0);
+  driver_->AddStripedPicture("stripes.bmp");
+  auto show = driver_->Start({"/s"});
+  WaitForPicture();
+  if (!driver_->ChangeResolution(800, 600)) GTEST_SKIP() << "this build's show follows a window manager's resize only";
+  // The picture glides on at its new height; near the middle its mirror
+  // lies wholly on the screen too.
+  Image shot;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        shot = CaptureScreen();
+        const auto run = LitRun(shot, 100);
+        return shot.width == 800 && run && run->first > 250 && run->second < 550;
+      },
+      15s))
+      << "the picture did not glide into the middle of the new screen";
+  Save(shot, "resolution");
+  ASSERT_EQ(shot.width, 800);
+  EXPECT_GT(CheckPictureAndMirror(shot, 800, 600).lines, 10);
+  EXPECT_EQ(Xdotool({"key", "space"}), 0);
+  ExpectEnded(*show, "a key");
+}
+
 TEST_F(ShowScenario, PointerIsHiddenOnlyWhileAScreenSaverShowRuns) {
   driver_->WriteSettings();
   driver_->AddStripedPicture("stripes.bmp");

@@ -57,6 +57,16 @@ void ShowDriver::AddCorruptPicture(const std::string& name) const {
   std::ofstream(Pictures() + "/" + name) << "BM this is no picture at all";
 }
 
+bool ShowDriver::AddScreenMode(int width, int height, bool switchToIt) {
+  const std::string name = std::to_string(width) + "x" + std::to_string(height) + "_test";
+  const std::string w = std::to_string(width);
+  const std::string h = std::to_string(height);
+  // A mode of 60 Hz, its timings plain: Xvfb shows any mode it is given.
+  toolkit::testing::RunCommand({"xrandr", "--newmode", name, "60", w, w, w, w, h, h, h, h});
+  if (toolkit::testing::RunCommand({"xrandr", "--addmode", "screen", name}) != 0) return false;
+  return !switchToIt || toolkit::testing::RunCommand({"xrandr", "--output", "screen", "--mode", name}) == 0;
+}
+
 int Xdotool(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());

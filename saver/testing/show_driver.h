@@ -35,6 +35,18 @@ class ShowDriver {
   virtual std::chrono::milliseconds PointerLag() const = 0;
   // Names the screenshots a scenario saves.
   virtual std::string ScreenshotPrefix() const = 0;
+  // Switches the screen to a new resolution as a user's display settings
+  // would; false where the show cannot follow such a change by itself (on
+  // X only a window manager would resize the show's window, and the tests
+  // run none).
+  virtual bool ChangeResolution(int width, int height) = 0;
+
+ protected:
+  // Gives the X screen's output a mode of width x height; switches to it
+  // too when asked.
+  static bool AddScreenMode(int width, int height, bool switchToIt);
+
+ public:
 
   // Settings for a quick, checkable show of the pictures in the picture
   // folder, in order: `kinds` switches BMP, GIF, JPEG and WMF.

@@ -39,6 +39,7 @@ class LinuxShowDriver final : public ShowDriver {
   std::chrono::milliseconds EndLimit() const override { return std::chrono::seconds(3); }
   std::chrono::milliseconds PointerLag() const override { return std::chrono::milliseconds(0); }
   std::string ScreenshotPrefix() const override { return "show"; }
+  bool ChangeResolution(int, int) override { return false; }
 
  private:
   toolkit::testing::XvfbServer xvfb_;

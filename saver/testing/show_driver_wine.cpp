@@ -32,6 +32,14 @@ class WineShowDriver final : public ShowDriver {
   std::chrono::milliseconds EndLimit() const override { return 10s; }
   std::chrono::milliseconds PointerLag() const override { return 5s; }
   std::string ScreenshotPrefix() const override { return "wine_show"; }
+  // Wine sets the X screen's mode when a program changes the display
+  // settings, among the modes the screen's output offers.
+  bool ChangeResolution(int width, int height) override {
+    if (!AddScreenMode(width, height, false)) return false;
+    auto change = wine_.Start(toolkit::testing::WineSession::BuildFolder() + "/change_resolution.exe",
+                              {std::to_string(width), std::to_string(height)});
+    return change->WaitForExit(20s) && change->ExitStatus() == 0;
+  }
 
  private:
   toolkit::testing::WineSession wine_;
