@@ -44,10 +44,14 @@ struct ShowContext {
   bool processEndsWithShow = false;
   // Told about every frame drawn, when set (the benchmark's probe).
   std::function<void(const FrameReport&)> frameObserver = nullptr;
+  // Set by the show: the signal (SIGTERM) that ended it, 0 when something
+  // else did.
+  int endedBySignal = 0;
 };
 
-// Loads the saver window and runs the show until it ends; returns the
-// process's exit status.
+// Opens the saver window on this platform's window system and runs the show
+// until it ends (saver/show_loop.h); returns the process's exit status: 1,
+// after a message, when no window could be made.
 int RunShow(ShowContext& context);
 
 // The pointer of the show's display, usable before the window exists.
