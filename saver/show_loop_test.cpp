@@ -80,6 +80,14 @@ class Decoder {
     std::lock_guard lock(mutex_);
     return asked_;
   }
+  // The first `count` decodes. The worker may or may not have begun the one
+  // asked for just before the show ended: that one is the thread's timing,
+  // not the show's choice.
+  std::vector<std::string> FirstAsked(size_t count) {
+    auto asked = Asked();
+    if (asked.size() > count) asked.resize(count);
+    return asked;
+  }
 
  private:
   std::mutex mutex_;
@@ -139,7 +147,8 @@ TEST_F(ShowLoopTest, EachPictureGlidesAcrossAndTheNextFollowsInOrder) {
   EXPECT_FALSE(display.timedOut);
   EXPECT_THAT(seen, ElementsAre(kRed, kGreen, kRed));
   // Each picture is asked for once, while the one before it glides.
-  EXPECT_THAT(decoder.Asked(), ElementsAre("red", "green", "red", "green"));
+  EXPECT_THAT(decoder.FirstAsked(3), ElementsAre("red", "green", "red"));
+  EXPECT_LE(decoder.Asked().size(), 4u);
   // The glide is 320 + 160 pixels at 4 a frame of 60 a second, each time.
   EXPECT_GT(display.Elapsed(), std::chrono::seconds(4));
   EXPECT_EQ(display.closedWithProcessEnding, false);
@@ -154,7 +163,8 @@ TEST_F(ShowLoopTest, AnUnreadablePictureIsSkippedForTheNext) {
   };
   Run();
   EXPECT_EQ(first, kGreen);
-  EXPECT_THAT(decoder.Asked(), ElementsAre("broken", "green", "broken"));
+  EXPECT_THAT(decoder.FirstAsked(2), ElementsAre("broken", "green"));
+  EXPECT_LE(decoder.Asked().size(), 3u);
 }
 
 TEST_F(ShowLoopTest, WithNoReadablePictureTheScreenStaysBlackAndAClickEnds) {
