@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
+#include "imaging/testing/picture_writers.h"
 
 namespace {
 
@@ -199,68 +198,26 @@ void InfoHeader(std::vector<uint8_t>& out, int width, int height, int bits, uint
   Put32(out, 0);
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-bool WriteBmp(const std::string& path, const Canvas& c) {
-  const int rowBytes = (c.width * 3 + 3) & ~3;
-  const uint32_t imageSize = static_cast<uint32_t>(rowBytes * c.height);
-  std::vector<uint8_t> out;
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, 14 + 40 + imageSize);
-  Put32(out, 0);
-  Put32(out, 14 + 40);
-  InfoHeader(out, c.width, c.height, 24, imageSize, 0);
-  for (int y = c.height - 1; y >= 0; --y) {
-    for (int x = 0; x < c.width; ++x) {
-      const Rgb& p = c.At(x, y);
-      out.push_back(Byte(p.b));
-      out.push_back(Byte(p.g));
-      out.push_back(Byte(p.r));
-    }
-    for (int pad = c.width * 3; pad < rowBytes; ++pad) out.push_back(0);
-  }
-  return WriteFile(path, out);
-}
-
-bool WriteJpeg(const std::string& path, const Canvas& c) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, f);
-  info.image_width = static_cast<JDIMENSION>(c.width);
-  info.image_height = static_cast<JDIMENSION>(c.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  // Full-resolution colour: the marks are too small for subsampled chroma.
-  for (int i = 0; i < info.num_components; ++i) {
-    info.comp_info[i].h_samp_factor = 1;
-    info.comp_info[i].v_samp_factor = 1;
-  }
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(c.width) * 3);
+imaging::Pixels PixelsOf(const Canvas& c) {
+  imaging::Pixels pixels{c.width, c.height, {}};
+  pixels.rgba.reserve(static_cast<size_t>(c.width) * c.height * 4);
   for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x) {
-      row[x * 3] = Byte(c.At(x, y).r);
-      row[x * 3 + 1] = Byte(c.At(x, y).g);
-      row[x * 3 + 2] = Byte(c.At(x, y).b);
+      const Rgb& p = c.At(x, y);
+      pixels.rgba.insert(pixels.rgba.end(), {Byte(p.r), Byte(p.g), Byte(p.b), 255});
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
   }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return std::fclose(f) == 0;
+  return pixels;
+}
+
+bool WriteBmp(const std::string& path, const Canvas& c) { return imaging::testing::WriteBmp(path, PixelsOf(c)); }
+
+// Full-resolution colour: the marks are too small for subsampled chroma.
+bool WriteJpeg(const std::string& path, const Canvas& c) {
+  imaging::testing::JpegOptions options;
+  options.quality = 95;
+  options.fullColour = true;
+  return imaging::testing::WriteJpeg(path, PixelsOf(c), options);
 }
 
 // A paletted 32 x 32 picture: palette indexes and a transparency mask.
@@ -314,7 +271,7 @@ bool WriteIconFile(const std::string& path, const IndexedIcon& icon, int bits, i
     }
     out.insert(out.end(), row, row + 4);
   }
-  return WriteFile(path, out);
+  return imaging::testing::WriteBytes(path, out);
 }
 
 // The pointing hand, drawn as text: '#' outline, '.' fill, ':' shade, blank

@@ -6,14 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "imaging/picture.h"
+
 namespace imaging {
 
-// At most `limit` bytes from the start of the file; nullopt when it cannot
-// be opened, is no regular file, or is larger than `fileLimit`.
-std::optional<std::vector<uint8_t>> ReadFileStart(const std::string& path, size_t limit, uint64_t fileLimit);
+// At most `limit` bytes from the start of the file; no bytes but the reason
+// when it is not there, cannot be opened, is no regular file, or is larger
+// than `fileLimit`.
+Loaded<std::vector<uint8_t>> ReadFileStart(const std::string& path, size_t limit, uint64_t fileLimit);
 
 }  // namespace imaging

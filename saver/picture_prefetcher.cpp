@@ -41,7 +41,7 @@ std::optional<imaging::Picture> PicturePrefetcher::LoadWithLibrary(const std::st
                                                                    const std::atomic<bool>& cancelled) {
   imaging::LoadOptions options;
   options.cancelled = &cancelled;
-  return imaging::LoadPicture(path, imaging::Fit::ToHeight(targetHeight), options);
+  return imaging::LoadPicture(path, imaging::Fit::ToHeight(targetHeight), options).value;
 }
 
 PicturePrefetcher::PicturePrefetcher(Loader loader)

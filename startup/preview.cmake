@@ -2,7 +2,7 @@
 # host's window, drawn with plain Xlib.
 add_library(preview STATIC preview_picture.cpp preview_window.cpp)
 target_include_directories(preview PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(preview PUBLIC startup PRIVATE assets JPEG::JPEG X11::X11)
+target_link_libraries(preview PUBLIC startup PRIVATE assets imaging X11::X11)
 
 pelmora_test(preview_test
   SOURCES preview_picture_test.cpp

@@ -355,6 +355,12 @@ std::vector<uint8_t> EncodeJpeg(const Pixels& pixels, const JpegOptions& options
   info.in_color_space = JCS_EXT_RGBA;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, options.quality, TRUE);
+  if (options.fullColour) {
+    for (int i = 0; i < info.num_components; ++i) {
+      info.comp_info[i].h_samp_factor = 1;
+      info.comp_info[i].v_samp_factor = 1;
+    }
+  }
   if (options.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   if (options.exifOrientation >= 1 && options.exifOrientation <= 8) {
