@@ -175,29 +175,6 @@ Canvas OptionMark(bool on) {
 
 // --- writers ---------------------------------------------------------------
 
-void Put16(std::vector<uint8_t>& out, unsigned v) {
-  out.push_back(v & 0xFF);
-  out.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-void InfoHeader(std::vector<uint8_t>& out, int width, int height, int bits, uint32_t imageSize, int colours) {
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(width));
-  Put32(out, static_cast<uint32_t>(height));
-  Put16(out, 1);
-  Put16(out, static_cast<unsigned>(bits));
-  Put32(out, 0);  // uncompressed
-  Put32(out, imageSize);
-  Put32(out, 3780);  // 96 dots per inch
-  Put32(out, 3780);
-  Put32(out, static_cast<uint32_t>(colours));
-  Put32(out, 0);
-}
-
 imaging::Pixels PixelsOf(const Canvas& c) {
   imaging::Pixels pixels{c.width, c.height, {}};
   pixels.rgba.reserve(static_cast<size_t>(c.width) * c.height * 4);
@@ -220,58 +197,10 @@ bool WriteJpeg(const std::string& path, const Canvas& c) {
   return imaging::testing::WriteJpeg(path, PixelsOf(c), options);
 }
 
-// A paletted 32 x 32 picture: palette indexes and a transparency mask.
-struct IndexedIcon {
-  std::vector<uint32_t> palette;           // 0xRRGGBB
-  std::vector<uint8_t> index = std::vector<uint8_t>(32 * 32, 0);
-  std::vector<bool> transparent = std::vector<bool>(32 * 32, true);
-};
+using imaging::testing::IndexedIcon;
 
-// An ICO (type 1) or CUR (type 2) file with one 32 x 32 image. For a cursor the
-// two "planes" and "bit count" fields of the directory hold the hot spot.
-bool WriteIconFile(const std::string& path, const IndexedIcon& icon, int bits, int type, int hotX, int hotY) {
-  const int colours = 1 << bits;
-  const int xorRow = (32 * bits / 8 + 3) & ~3;
-  const int andRow = 4;
-  const uint32_t imageSize = static_cast<uint32_t>((xorRow + andRow) * 32);
-  const uint32_t resourceSize = 40 + static_cast<uint32_t>(colours) * 4 + imageSize;
-  std::vector<uint8_t> out;
-  Put16(out, 0);
-  Put16(out, static_cast<unsigned>(type));
-  Put16(out, 1);
-  out.push_back(32);
-  out.push_back(32);
-  out.push_back(colours >= 256 ? 0 : static_cast<uint8_t>(colours));
-  out.push_back(0);
-  Put16(out, type == 2 ? static_cast<unsigned>(hotX) : 1);
-  Put16(out, type == 2 ? static_cast<unsigned>(hotY) : static_cast<unsigned>(bits));
-  Put32(out, resourceSize);
-  Put32(out, 6 + 16);
-  InfoHeader(out, 32, 64, bits, imageSize, 0);
-  for (int i = 0; i < colours; ++i) {
-    const uint32_t rgb = i < static_cast<int>(icon.palette.size()) ? icon.palette[i] : 0;
-    out.push_back(rgb & 0xFF);
-    out.push_back((rgb >> 8) & 0xFF);
-    out.push_back((rgb >> 16) & 0xFF);
-    out.push_back(0);
-  }
-  for (int y = 31; y >= 0; --y) {
-    std::vector<uint8_t> row(static_cast<size_t>(xorRow), 0);
-    for (int x = 0; x < 32; ++x) {
-      const unsigned value = icon.transparent[y * 32 + x] ? 0 : icon.index[y * 32 + x];
-      const int bit = x * bits;
-      row[bit / 8] |= static_cast<uint8_t>(value << (8 - bits - bit % 8));
-    }
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  for (int y = 31; y >= 0; --y) {
-    uint8_t row[4] = {0, 0, 0, 0};
-    for (int x = 0; x < 32; ++x) {
-      if (icon.transparent[y * 32 + x]) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    }
-    out.insert(out.end(), row, row + 4);
-  }
-  return imaging::testing::WriteBytes(path, out);
+bool WriteIconFile(const std::string& path, const IndexedIcon& icon, int bits, bool pointer, int hotX, int hotY) {
+  return imaging::testing::WriteBytes(path, imaging::testing::EncodeIcon(icon, {bits, pointer, hotX, hotY}));
 }
 
 // The pointing hand, drawn as text: '#' outline, '.' fill, ':' shade, blank
@@ -399,9 +328,9 @@ int main(int argc, char** argv) {
   ok = WriteJpeg(folder + "skin_check_on.jpg", CheckMark(true)) && ok;
   ok = WriteJpeg(folder + "skin_option_off.jpg", OptionMark(false)) && ok;
   ok = WriteJpeg(folder + "skin_option_on.jpg", OptionMark(true)) && ok;
-  ok = WriteIconFile(folder + "skin_hand.cur", HandPointer(false, 12, 1), 4, 2, 12, 1) && ok;
-  ok = WriteIconFile(folder + "skin_link_hand.cur", HandPointer(true, 12, 10), 1, 2, 12, 10) && ok;
-  ok = WriteIconFile(folder + "skin_icon.ico", WindowIcon(), 8, 1, 0, 0) && ok;
+  ok = WriteIconFile(folder + "skin_hand.cur", HandPointer(false, 12, 1), 4, true, 12, 1) && ok;
+  ok = WriteIconFile(folder + "skin_link_hand.cur", HandPointer(true, 12, 10), 1, true, 12, 10) && ok;
+  ok = WriteIconFile(folder + "skin_icon.ico", WindowIcon(), 8, false, 0, 0) && ok;
   if (!ok) {
     std::fprintf(stderr, "skin_generator: cannot write into %s\n", argv[1]);
     return 1;

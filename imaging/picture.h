@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -76,7 +77,32 @@ enum class LoadFailure {
   kCancelled,       // given up because nobody wanted it any more
 };
 // A few words for a message: "not found", "too large", ...
-const char* Describe(LoadFailure failure);
+constexpr const char* Describe(LoadFailure failure) {
+  switch (failure) {
+    case LoadFailure::kNone:
+      return "loaded";
+    case LoadFailure::kNotFound:
+      return "not found";
+    case LoadFailure::kUnreadable:
+      return "not readable";
+    case LoadFailure::kNotRegularFile:
+      return "not a regular file";
+    case LoadFailure::kUnknownKind:
+      return "not a picture of a known kind";
+    case LoadFailure::kTooLarge:
+      return "too large";
+    case LoadFailure::kBroken:
+      return "broken";
+    case LoadFailure::kTimedOut:
+      return "timed out";
+    case LoadFailure::kCancelled:
+      return "given up";
+  }
+  return "broken";
+}
+
+// How many loads failed for each reason.
+using LoadFailures = std::map<LoadFailure, int>;
 
 // A picture or the reason there is none. Reads like an optional: true when
 // it holds the picture.
@@ -87,6 +113,9 @@ struct Loaded {
 
   Loaded(T loaded) : value(std::move(loaded)) {}
   Loaded(LoadFailure why) : failure(why) {}
+  // From a decoder that cannot say why it has nothing: broken, then.
+  Loaded(std::optional<T> maybe)
+      : value(std::move(maybe)), failure(value ? LoadFailure::kNone : LoadFailure::kBroken) {}
   explicit operator bool() const { return value.has_value(); }
   bool has_value() const { return value.has_value(); }
   T& operator*() { return *value; }

@@ -115,30 +115,6 @@ LoadResult LoadJpeg(const std::string& path, const Fit& fit, const std::atomic<b
 
 }  // namespace
 
-const char* Describe(LoadFailure failure) {
-  switch (failure) {
-    case LoadFailure::kNone:
-      return "loaded";
-    case LoadFailure::kNotFound:
-      return "not found";
-    case LoadFailure::kUnreadable:
-      return "not readable";
-    case LoadFailure::kNotRegularFile:
-      return "not a regular file";
-    case LoadFailure::kUnknownKind:
-      return "not a picture of a known kind";
-    case LoadFailure::kTooLarge:
-      return "too large";
-    case LoadFailure::kBroken:
-      return "broken";
-    case LoadFailure::kTimedOut:
-      return "timed out";
-    case LoadFailure::kCancelled:
-      return "given up";
-  }
-  return "broken";
-}
-
 LoadResult LoadPicture(const std::string& path, const Fit& fit, const LoadOptions& options) {
   if (!FitSize(1, 1, fit)) return LoadFailure::kTooLarge;
   const auto head = ReadFileStart(path, kHeadBytes, kMaxFileBytes);

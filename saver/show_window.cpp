@@ -355,6 +355,9 @@ class SaverWindow {
           }
           return true;
         }
+        // A picture that decoded but could not be made ready for the
+        // screen counts as too large.
+        ++failures_[decoded->picture ? imaging::LoadFailure::kTooLarge : decoded->failure];
       }
       // Unreadable, or a hole in the order: the picture after it.
       if (--skipsLeft_ <= 0) {
@@ -530,7 +533,7 @@ class SaverWindow {
   void TellIfNothingToShow() {
     if (!hosted_ || presenter_ == nullptr || wanted_ || !currentPath_.empty() || toldNothingToShow_) return;
     toldNothingToShow_ = true;
-    if (context_.nothingToShow) context_.nothingToShow();
+    if (context_.nothingToShow) context_.nothingToShow(failures_);
   }
 
   void BeginFrame() {
@@ -575,6 +578,8 @@ class SaverWindow {
   bool animating_ = false;
   bool blackShown_ = false;
   bool toldNothingToShow_ = false;
+  // Why the pictures that could not be shown could not, for the note above.
+  imaging::LoadFailures failures_;
 };
 
 }  // namespace

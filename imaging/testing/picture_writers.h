@@ -55,6 +55,26 @@ struct JpegOptions {
 };
 std::vector<uint8_t> EncodeJpeg(const Pixels& pixels, const JpegOptions& options = {});
 
+// ICO and CUR: one paletted image (1, 4 or 8 bits a pixel) with its
+// transparency mask. A pointer's directory entry holds its hot spot where an
+// icon's holds planes and bit count.
+struct IndexedIcon {
+  IndexedIcon(int w = 32, int h = 32)
+      : width(w), height(h), index(size_t(w) * size_t(h), 0), transparent(size_t(w) * size_t(h), true) {}
+  int width;
+  int height;
+  std::vector<uint32_t> palette;   // 0xRRGGBB
+  std::vector<uint8_t> index;      // row by row from the top
+  std::vector<bool> transparent;   // likewise
+};
+struct IconOptions {
+  int bits = 4;
+  bool pointer = false;
+  int hotX = 0;
+  int hotY = 0;
+};
+std::vector<uint8_t> EncodeIcon(const IndexedIcon& icon, const IconOptions& options);
+
 bool WriteBmp(const std::string& path, const Pixels& pixels);
 bool WriteGif(const std::string& path, const Pixels& pixels, const GifOptions& options = {});
 bool WriteJpeg(const std::string& path, const Pixels& pixels, const JpegOptions& options = {});
