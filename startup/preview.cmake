@@ -1,6 +1,6 @@
 # The preview window (the "P" mode): the built-in still of the show inside the
 # host's window, drawn with plain Xlib.
-add_library(preview STATIC preview_picture.cpp preview_window.cpp)
+add_library(preview STATIC preview_picture.cpp preview_window.cpp preview_window_x11.cpp)
 target_include_directories(preview PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(preview PUBLIC startup PRIVATE assets imaging X11::X11)
 

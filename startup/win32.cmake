@@ -5,7 +5,7 @@ add_library(startup STATIC ${dir}/command_line.cpp ${dir}/modes.cpp ${dir}/setti
 target_include_directories(startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(startup PUBLIC settings pictures toolkit)
 
-add_library(preview STATIC ${dir}/preview_picture.cpp ${dir}/preview_window_win32.cpp)
+add_library(preview STATIC ${dir}/preview_picture.cpp ${dir}/preview_window.cpp ${dir}/preview_window_win32.cpp)
 target_include_directories(preview PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(preview PUBLIC startup PRIVATE assets imaging gdi32 user32)
 
