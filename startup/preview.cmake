@@ -8,7 +8,7 @@ pelmora_test(preview_test
   SOURCES preview_picture_test.cpp
   LIBS preview)
 pelmora_test(preview_e2e_test
-  SOURCES preview_e2e_test.cpp
+  SOURCES preview_e2e_test.cpp testing/preview_driver.cpp testing/preview_driver_x11.cpp
   LIBS preview toolkit_testing X11::X11
   LABELS e2e)
 
