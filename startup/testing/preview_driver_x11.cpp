@@ -108,15 +108,7 @@ class X11Driver final : public PreviewDriver {
   }
 
   std::string WaitForPreviewInHost(int width, int height) override {
-    const auto expected = ExpectedPreview(width, height);
-    std::string difference;
-    WaitUntil(
-        [&] {
-          difference = FirstDifference(CaptureScreen(host_), expected, width, height);
-          return difference.empty();
-        },
-        Patience());
-    if (!difference.empty()) return difference;
+    if (auto difference = WaitForStill(host_, width, height); !difference.empty()) return difference;
     const auto children = Children();
     if (children.size() != 1) return std::to_string(children.size()) + " windows in the host";
     if (hostDepth_ == 32) {
@@ -148,15 +140,7 @@ class X11Driver final : public PreviewDriver {
             Patience())) {
       return "no window of its own";
     }
-    const auto expected = ExpectedPreview(kPreviewWidth, kPreviewHeight);
-    std::string difference;
-    WaitUntil(
-        [&] {
-          difference = FirstDifference(CaptureScreen(own_), expected, kPreviewWidth, kPreviewHeight);
-          return difference.empty();
-        },
-        Patience());
-    return difference;
+    return WaitForStill(own_, kPreviewWidth, kPreviewHeight);
   }
 
   void MovePointerOverOwnWindow() override {
@@ -175,6 +159,20 @@ class X11Driver final : public PreviewDriver {
   }
 
  private:
+  // Waits until `window` shows the still as it must at width x height; the
+  // first wrong pixel when it does not.
+  std::string WaitForStill(Window window, int width, int height) {
+    const auto expected = ExpectedPreview(width, height);
+    std::string difference;
+    WaitUntil(
+        [&] {
+          difference = FirstDifference(CaptureScreen(window), expected, width, height);
+          return difference.empty();
+        },
+        Patience());
+    return difference;
+  }
+
   std::vector<Window> Children() {
     std::vector<Window> found;
     Window root = 0, parent = 0;
