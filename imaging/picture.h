@@ -1,6 +1,7 @@
 // The program's picture library: BMP, GIF, JPEG and WMF files turned into
 // RGBA pixels at the size they are shown at. The show and the settings
-// dialog's preview both load through it, so both see the same picture.
+// dialog's preview both load through it, so both see the same picture; the
+// dialog's skin and the preview still decode from memory through it.
 //
 // Everything here works without a display and may run on any thread: it
 // knows no window, renderer, texture or widget. A file that cannot be read
@@ -145,7 +146,7 @@ struct WmfDecodeOptions {
 struct LoadOptions {
   WmfDecodeOptions wmf;
   // When set and it becomes true, a JPEG or WMF decode in progress gives up
-  // (nullopt) instead of finishing: nobody waits for a picture no longer
+  // (kCancelled) instead of finishing: nobody waits for a picture no longer
   // wanted.
   const std::atomic<bool>* cancelled = nullptr;
 };
