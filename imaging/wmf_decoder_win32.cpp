@@ -121,8 +121,8 @@ std::wstring OwnProgram() {
   }
 }
 
-// Tests only: a child that fails on purpose. Built into test builds only: a
-// user's program ignores the variable.
+// A child that fails on purpose, for the tests: built into test builds only,
+// so a user's program ignores the variable.
 void ApplyTestFault() {
 #ifdef PELMORA_TEST_FAULTS
   wchar_t fault[16] = {};
