@@ -6,32 +6,8 @@
 
 #include <cstddef>
 
+#include "dialog/skin_pictures.h"
 #include "imaging/picture.h"
-
-namespace assets {
-extern const unsigned char skin_marble[];
-extern const std::size_t skin_marble_size;
-extern const unsigned char skin_header[];
-extern const std::size_t skin_header_size;
-extern const unsigned char skin_button_up[];
-extern const std::size_t skin_button_up_size;
-extern const unsigned char skin_button_down[];
-extern const std::size_t skin_button_down_size;
-extern const unsigned char skin_check_off[];
-extern const std::size_t skin_check_off_size;
-extern const unsigned char skin_check_on[];
-extern const std::size_t skin_check_on_size;
-extern const unsigned char skin_option_off[];
-extern const std::size_t skin_option_off_size;
-extern const unsigned char skin_option_on[];
-extern const std::size_t skin_option_on_size;
-extern const unsigned char skin_hand[];
-extern const std::size_t skin_hand_size;
-extern const unsigned char skin_link_hand[];
-extern const std::size_t skin_link_hand_size;
-extern const unsigned char skin_icon[];
-extern const std::size_t skin_icon_size;
-}  // namespace assets
 
 namespace dialog {
 namespace {

@@ -1,22 +1,17 @@
 // Why a load fails, the same on every system: the files are made here byte
-// by byte, so the test needs nothing but the library and runs on both
-// builds (under Wine for Windows, where the files are read with the Windows
-// API and JPEG goes through the Windows Imaging Component).
+// by byte, so the test needs nothing but the library and the program's own
+// pictures, and runs on both builds (under Wine for Windows, where the files
+// are read with the Windows API and JPEG goes through the Windows Imaging
+// Component).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "dialog/skin_pictures.h"
 #include "imaging/picture.h"
 #include "toolkit/testing/temp_folder.h"
-
-namespace assets {
-extern const unsigned char skin_hand[];
-extern const std::size_t skin_hand_size;
-extern const unsigned char skin_button_up[];
-extern const std::size_t skin_button_up_size;
-}  // namespace assets
 
 namespace imaging {
 namespace {
