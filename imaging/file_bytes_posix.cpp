@@ -1,7 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "imaging/file_bytes.h"
@@ -27,21 +26,13 @@ Loaded<std::vector<uint8_t>> ReadFileStart(const std::string& path, size_t limit
   Loaded<std::vector<uint8_t>> bytes = LoadFailure::kUnreadable;
   struct stat status {};
   if (::fstat(fd, &status) == 0 && status.st_size >= 0) {
-    if (uint64_t(status.st_size) > fileLimit) {
-      bytes = LoadFailure::kTooLarge;
-    } else {
-      std::vector<uint8_t> read(std::min<uint64_t>(uint64_t(status.st_size), limit));
-      size_t filled = 0;
-      while (filled < read.size()) {
-        const ssize_t got = ::read(fd, read.data() + filled, read.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        filled += size_t(got);
+    bytes = ReadOpenFile(uint64_t(status.st_size), limit, fileLimit, [fd](uint8_t* buffer, size_t count) {
+      for (;;) {
+        const ssize_t got = ::read(fd, buffer, count);
+        if (got >= 0) return size_t(got);
+        if (errno != EINTR) return size_t(0);
       }
-      // A file that shrank while it was read is read as far as it goes.
-      read.resize(filled);
-      bytes = std::move(read);
-    }
+    });
   }
   ::close(fd);
   return bytes;

@@ -35,21 +35,11 @@ Loaded<std::vector<uint8_t>> ReadFileStart(const std::string& path, size_t limit
   Loaded<std::vector<uint8_t>> bytes = LoadFailure::kUnreadable;
   LARGE_INTEGER size{};
   if (file != INVALID_HANDLE_VALUE && ::GetFileSizeEx(file, &size) && size.QuadPart >= 0) {
-    if (uint64_t(size.QuadPart) > fileLimit) {
-      bytes = LoadFailure::kTooLarge;
-    } else {
-      std::vector<uint8_t> read(std::min<uint64_t>(uint64_t(size.QuadPart), limit));
-      size_t filled = 0;
-      while (filled < read.size()) {
-        DWORD got = 0;
-        const DWORD want = DWORD(std::min<size_t>(read.size() - filled, 1u << 30));
-        if (!::ReadFile(file, read.data() + filled, want, &got, nullptr) || got == 0) break;
-        filled += got;
-      }
-      // A file that shrank while it was read is read as far as it goes.
-      read.resize(filled);
-      bytes = std::move(read);
-    }
+    bytes = ReadOpenFile(uint64_t(size.QuadPart), limit, fileLimit, [file](uint8_t* buffer, size_t count) {
+      DWORD got = 0;
+      const DWORD want = DWORD(std::min<size_t>(count, 1u << 30));
+      return ::ReadFile(file, buffer, want, &got, nullptr) ? size_t(got) : size_t(0);
+    });
   }
   ::_close(fd);
   return bytes;
