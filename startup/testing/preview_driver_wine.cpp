@@ -37,30 +37,40 @@ bool Alike(uint32_t a, uint32_t b) {
 std::string FindPicture(const Image& shot) {
   const PreviewPicture& picture = BuiltInPreviewPicture();
   if (picture.width == 0) return "no built-in picture";
+  // The still's corner is black like the screen around it: candidates are
+  // told first by a bright pixel of the still.
+  int anchorX = 0, anchorY = 0;
+  for (int i = 0; i < picture.width * picture.height; ++i) {
+    const uint32_t c = picture.At(i % picture.width, i / picture.width);
+    if (toolkit::testing::Red(c) + toolkit::testing::Green(c) + toolkit::testing::Blue(c) > 300) {
+      anchorX = i % picture.width;
+      anchorY = i / picture.width;
+      break;
+    }
+  }
   int best = -1;
   std::string nearest = "nowhere";
   for (int top = 0; top + picture.height <= shot.height; ++top) {
     for (int left = 0; left + picture.width <= shot.width; ++left) {
-      if (!Alike(shot.At(left, top), picture.At(0, 0))) continue;
+      if (!Alike(shot.At(left + anchorX, top + anchorY), picture.At(anchorX, anchorY)) ||
+          !Alike(shot.At(left, top), picture.At(0, 0))) {
+        continue;
+      }
+      // Row by row, as far as the pixels agree.
       int same = 0;
-      std::string first;
-      for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-          if (Alike(shot.At(left + x, top + y), picture.At(x, y))) {
-            ++same;
-          } else if (first.empty()) {
-            char text[80];
-            std::snprintf(text, sizeof text, "; (%d, %d) is %06x, not %06x", x, y, shot.At(left + x, top + y),
-                          picture.At(x, y));
-            first = text;
-          }
-        }
+      while (same < picture.width * picture.height) {
+        const int x = same % picture.width, y = same / picture.width;
+        if (!Alike(shot.At(left + x, top + y), picture.At(x, y))) break;
+        ++same;
       }
       if (same == picture.width * picture.height) return "";
       if (same > best) {
         best = same;
-        nearest = "at best " + std::to_string(same) + " pixels alike at (" + std::to_string(left) + ", " +
-                  std::to_string(top) + ")" + first;
+        const int x = same % picture.width, y = same / picture.width;
+        char text[120];
+        std::snprintf(text, sizeof text, "at best at (%d, %d), alike up to (%d, %d), which is %06x, not %06x", left,
+                      top, x, y, shot.At(left + x, top + y), picture.At(x, y));
+        nearest = text;
       }
     }
   }
