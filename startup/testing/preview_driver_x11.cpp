@@ -66,7 +66,7 @@ class X11Driver final : public PreviewDriver {
     }
     std::vector<std::string> argv{binary};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const std::string display = start == Start::kNoDisplay ? ":4711" : server_.Display();
+    const std::string display = start == Start::kNoDisplay ? DisplayNobodyServes() : server_.Display();
     return std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{{"DISPLAY", display}});
   }
 
@@ -159,6 +159,17 @@ class X11Driver final : public PreviewDriver {
   }
 
  private:
+  // A display number no X server on this machine listens on (other tests
+  // start servers of their own side by side with this one).
+  static std::string DisplayNobodyServes() {
+    for (int number = 4711;; ++number) {
+      const std::string n = std::to_string(number);
+      if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) && !std::filesystem::exists("/tmp/.X" + n + "-lock")) {
+        return ":" + n;
+      }
+    }
+  }
+
   // Waits until `window` shows the still as it must at width x height; the
   // first wrong pixel when it does not.
   std::string WaitForStill(Window window, int width, int height) {
