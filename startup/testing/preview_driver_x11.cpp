@@ -162,12 +162,13 @@ class X11Driver final : public PreviewDriver {
   // A display number no X server on this machine listens on (other tests
   // start servers of their own side by side with this one).
   static std::string DisplayNobodyServes() {
-    for (int number = 4711;; ++number) {
+    for (int number = 4711; number < 9999; ++number) {
       const std::string n = std::to_string(number);
       if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) && !std::filesystem::exists("/tmp/.X" + n + "-lock")) {
         return ":" + n;
       }
     }
+    return ":9999";
   }
 
   // Waits until `window` shows the still as it must at width x height; the
