@@ -671,7 +671,7 @@ TEST_F(DialogTest, ThePreviewShowsWhatTheShowsDecoderMakesOfEachFile) {
     const auto expected = imaging::LoadPicture((pictures_ / name).string(), imaging::Fit::IntoSquare(100));
     const bool refused = name == "f_broken.gif" || name == "g_huge.bmp";
     ASSERT_EQ(!expected, refused);
-    if (expected) shown = expected;
+    if (expected) shown = expected.value;
     Click(PicturePanel(12 + 30, 68 + 8 + 14 * static_cast<int>(line)));  // lines 14 pixels apart
     // Each file by itself: one that previews wrong does not hide the others.
     if (!WaitUntil([&] { return matches(Shot(), *shown); }, 10s)) {

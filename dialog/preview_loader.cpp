@@ -24,7 +24,7 @@ std::optional<imaging::Picture> PreviewLoader::DecodeForPreview(const std::strin
                                                                 const std::atomic<bool>& cancelled) {
   imaging::LoadOptions options;
   options.cancelled = &cancelled;
-  return imaging::LoadPicture(path, imaging::Fit::IntoSquare(kPreviewSide), options);
+  return imaging::LoadPicture(path, imaging::Fit::IntoSquare(kPreviewSide), options).value;
 }
 
 PreviewLoader::PreviewLoader(Decode decode) : decode_(std::move(decode)) {

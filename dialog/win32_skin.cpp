@@ -2,12 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "dialog/skin_pictures.h"
-#include "toolkit/wic_decoder_win32.h"
+#include "imaging/picture.h"
 
 namespace dialog::win32 {
 
@@ -103,67 +102,61 @@ void DrawBitmap(HDC target, const Bitmap& picture, int x, int y, int width, int 
 
 namespace {
 
-// A BMP file in memory handed to GDI as the device-independent bitmap it holds.
-Bitmap FromBmp(const unsigned char* bytes, std::size_t size) {
-  BITMAPFILEHEADER file;
-  if (size < sizeof file + sizeof(BITMAPINFOHEADER) || bytes[0] != 'B' || bytes[1] != 'M') return {};
-  std::memcpy(&file, bytes, sizeof file);
-  if (file.bfOffBits <= sizeof file || file.bfOffBits >= size) return {};
-  // The header and palette, copied to storage aligned for their fields.
-  std::vector<DWORD> info((file.bfOffBits - sizeof file + sizeof(DWORD) - 1) / sizeof(DWORD));
-  std::memcpy(info.data(), bytes + sizeof file, file.bfOffBits - sizeof file);
-  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
-  if (header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0 || header->biHeight == 0 ||
-      header->biCompression != BI_RGB) {
-    return {};
-  }
-  const int width = header->biWidth, height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-  const uint64_t stride = (static_cast<uint64_t>(width) * header->biBitCount + 31) / 32 * 4;
-  if (stride * static_cast<uint64_t>(height) > size - file.bfOffBits) return {};
-  HDC screen = GetDC(nullptr);
-  HBITMAP handle = CreateDIBitmap(screen, header, CBM_INIT, bytes + file.bfOffBits,
-                                  reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  return handle != nullptr ? Bitmap(handle, width, height) : Bitmap();
-}
-
-// A JPEG in memory decoded by WIC into a bitmap of its own size.
-Bitmap FromJpeg(const unsigned char* bytes, std::size_t size) {
-  // The program's own pictures: any size they have is taken.
-  const auto decoded = toolkit::DecodeWithWic(bytes, size, [](int64_t, int64_t) { return true; });
+// A skin picture decoded by the picture library, as a bitmap of its own size.
+Bitmap FromPicture(const unsigned char* bytes, std::size_t size) {
+  const auto decoded = imaging::DecodePictureInMemory(bytes, size);
   if (!decoded) return {};
+  const imaging::Pixels& pixels = decoded->pixels;
   void* bits = nullptr;
-  Bitmap bitmap = Bitmap::Create(decoded->width, decoded->height, &bits);
+  Bitmap bitmap = Bitmap::Create(pixels.width, pixels.height, &bits);
   if (!bitmap) return {};
   auto* out = static_cast<uint8_t*>(bits);
-  for (size_t i = 0; i + 3 < decoded->rgba.size(); i += 4) {
-    out[i] = decoded->rgba[i + 2];
-    out[i + 1] = decoded->rgba[i + 1];
-    out[i + 2] = decoded->rgba[i];
+  for (size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {
+    out[i] = pixels.rgba[i + 2];
+    out[i + 1] = pixels.rgba[i + 1];
+    out[i + 2] = pixels.rgba[i];
     out[i + 3] = 0;
   }
   GdiFlush();
   return bitmap;
 }
 
-// The first image of an ICO or CUR file, made into an icon or a pointer by
-// USER. A pointer's hot spot stands in the directory entry of the file and in
-// front of the image in the form USER takes.
+// The first image of an ICO or CUR file, decoded by the picture library and
+// made into an icon or a pointer: its colours, and a mask in which the
+// pixels the file's mask hid are set (the screen shows through them).
 HICON FromIconFile(const unsigned char* bytes, std::size_t size, bool pointer) {
-  auto word = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
-  auto dword = [&](std::size_t at) { return static_cast<std::size_t>(word(at) | word(at + 2) << 16); };
-  if (size < 6 + 16 || word(0) != 0 || word(2) != (pointer ? 2u : 1u) || word(4) < 1) return nullptr;
-  const unsigned hotX = word(6 + 4), hotY = word(6 + 6);
-  const std::size_t length = dword(6 + 8), offset = dword(6 + 12);
-  if (offset > size || length > size - offset || length < sizeof(BITMAPINFOHEADER)) return nullptr;
-  std::vector<BYTE> resource;
-  if (pointer) {
-    resource = {static_cast<BYTE>(hotX), static_cast<BYTE>(hotX >> 8), static_cast<BYTE>(hotY),
-                static_cast<BYTE>(hotY >> 8)};
+  const auto decoded = imaging::DecodePictureInMemory(bytes, size);
+  if (!decoded) return nullptr;
+  const imaging::Pixels& pixels = decoded->pixels;
+  void* bits = nullptr;
+  Bitmap colour = Bitmap::Create(pixels.width, pixels.height, &bits);
+  if (!colour) return nullptr;
+  auto* out = static_cast<uint8_t*>(bits);
+  const size_t maskRow = (static_cast<size_t>(pixels.width) + 15) / 16 * 2;
+  std::vector<BYTE> mask(maskRow * static_cast<size_t>(pixels.height), 0);
+  for (int y = 0; y < pixels.height; ++y) {
+    for (int x = 0; x < pixels.width; ++x) {
+      const size_t i = (static_cast<size_t>(y) * pixels.width + x) * 4;
+      const bool shown = pixels.rgba[i + 3] != 0;
+      out[i] = shown ? pixels.rgba[i + 2] : 0;
+      out[i + 1] = shown ? pixels.rgba[i + 1] : 0;
+      out[i + 2] = shown ? pixels.rgba[i] : 0;
+      out[i + 3] = shown ? 255 : 0;
+      if (!shown) mask[static_cast<size_t>(y) * maskRow + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+    }
   }
-  resource.insert(resource.end(), bytes + offset, bytes + offset + length);
-  return CreateIconFromResourceEx(resource.data(), static_cast<DWORD>(resource.size()), pointer ? FALSE : TRUE,
-                                  0x00030000, 32, 32, LR_DEFAULTCOLOR);
+  GdiFlush();
+  HBITMAP maskBitmap = CreateBitmap(pixels.width, pixels.height, 1, 1, mask.data());
+  if (maskBitmap == nullptr) return nullptr;
+  ICONINFO info{};
+  info.fIcon = pointer ? FALSE : TRUE;
+  info.xHotspot = static_cast<DWORD>(decoded->hotX);
+  info.yHotspot = static_cast<DWORD>(decoded->hotY);
+  info.hbmMask = maskBitmap;
+  info.hbmColor = colour.Handle();
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(maskBitmap);
+  return icon;
 }
 
 }  // namespace
@@ -198,14 +191,14 @@ Skin& Skin::operator=(Skin&& other) noexcept {
 
 Skin LoadSkin() {
   Skin skin;
-  skin.marble = FromBmp(assets::skin_marble, assets::skin_marble_size);
-  skin.header = FromBmp(assets::skin_header, assets::skin_header_size);
-  skin.buttonUp = FromJpeg(assets::skin_button_up, assets::skin_button_up_size);
-  skin.buttonDown = FromJpeg(assets::skin_button_down, assets::skin_button_down_size);
-  skin.checkOff = FromJpeg(assets::skin_check_off, assets::skin_check_off_size);
-  skin.checkOn = FromJpeg(assets::skin_check_on, assets::skin_check_on_size);
-  skin.optionOff = FromJpeg(assets::skin_option_off, assets::skin_option_off_size);
-  skin.optionOn = FromJpeg(assets::skin_option_on, assets::skin_option_on_size);
+  skin.marble = FromPicture(assets::skin_marble, assets::skin_marble_size);
+  skin.header = FromPicture(assets::skin_header, assets::skin_header_size);
+  skin.buttonUp = FromPicture(assets::skin_button_up, assets::skin_button_up_size);
+  skin.buttonDown = FromPicture(assets::skin_button_down, assets::skin_button_down_size);
+  skin.checkOff = FromPicture(assets::skin_check_off, assets::skin_check_off_size);
+  skin.checkOn = FromPicture(assets::skin_check_on, assets::skin_check_on_size);
+  skin.optionOff = FromPicture(assets::skin_option_off, assets::skin_option_off_size);
+  skin.optionOn = FromPicture(assets::skin_option_on, assets::skin_option_on_size);
   skin.hand = FromIconFile(assets::skin_hand, assets::skin_hand_size, true);
   skin.link = FromIconFile(assets::skin_link_hand, assets::skin_link_hand_size, true);
   skin.icon = FromIconFile(assets::skin_icon, assets::skin_icon_size, false);

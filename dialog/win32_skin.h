@@ -1,7 +1,6 @@
 // GDI pictures of the Windows dialog: the skin compiled into the program,
-// decoded by Windows itself (bitmaps by GDI, the JPEG faces and marks by the
-// Windows Imaging Component, pointers and the icon by USER), and the
-// persistent images the dialog draws into.
+// decoded by the picture library and handed to GDI as bitmaps (pointers and
+// the icon to USER), and the persistent images the dialog draws into.
 #pragma once
 
 #include <windows.h>

@@ -67,13 +67,16 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+// Built into test builds only: a user's program ignores the variable.
 void ApplyTestFault() {
+#ifdef PELMORA_TEST_FAULTS
   const char* fault = std::getenv(kWmfChildFaultVariable);
   if (fault == nullptr) return;
   const std::string kind = fault;
   if (kind == "crash") ::raise(SIGSEGV);
   if (kind == "hang")
     for (;;) ::pause();
+#endif
 }
 
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }

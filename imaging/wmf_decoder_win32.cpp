@@ -121,13 +121,16 @@ std::wstring OwnProgram() {
   }
 }
 
-// Tests only: a child that fails on purpose.
+// A child that fails on purpose, for the tests: built into test builds only,
+// so a user's program ignores the variable.
 void ApplyTestFault() {
+#ifdef PELMORA_TEST_FAULTS
   wchar_t fault[16] = {};
   const DWORD length = ::GetEnvironmentVariableW(L"PELMORA_WMF_CHILD_FAULT", fault, 16);
   if (length == 0 || length >= 16) return;
   if (std::wstring(fault) == L"crash") ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
   if (std::wstring(fault) == L"hang") ::Sleep(INFINITE);
+#endif
 }
 
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -238,18 +241,18 @@ bool WriteAll(HANDLE out, const void* data, size_t size) {
 
 }  // namespace
 
-std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
-                                        const std::atomic<bool>* cancelled) {
+LoadResult DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
+                            const std::atomic<bool>* cancelled) {
   const Limit limit{Clock::now() + options.timeLimit, cancelled};
   // The Linux default names no program here: the child is this program.
   const std::wstring program = options.executable.empty() || options.executable == "/proc/self/exe"
                                    ? OwnProgram()
                                    : toolkit::Widen(options.executable);
-  if (program.empty()) return std::nullopt;
+  if (program.empty()) return LoadFailure::kBroken;
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   Handle readEnd, writeEnd;
-  if (!::CreatePipe(readEnd.Out(), writeEnd.Out(), &inherit, 0)) return std::nullopt;
+  if (!::CreatePipe(readEnd.Out(), writeEnd.Out(), &inherit, 0)) return LoadFailure::kBroken;
   ::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
   Handle nothing(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr));
@@ -269,7 +272,7 @@ std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit,
   const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
   writeEnd.Reset();  // the child holds the only write end: its end ends the pipe
-  if (!started) return std::nullopt;
+  if (!started) return LoadFailure::kBroken;
   Handle process(child.hProcess);
   ::CloseHandle(child.hThread);
 
@@ -296,10 +299,10 @@ std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit,
       (cancelled != nullptr && cancelled->load())) {
     ::TerminateProcess(process.get(), 1);
     ::WaitForSingleObject(process.get(), 5000);
-    return std::nullopt;
+    return WmfFailure(limit.deadline, cancelled);
   }
-  if (!::GetExitCodeProcess(process.get(), &status) || status != 0) return std::nullopt;
-  return picture;
+  if (!::GetExitCodeProcess(process.get(), &status) || status != 0 || !picture) return LoadFailure::kBroken;
+  return std::move(*picture);
 }
 
 int WmfChildMain(const std::vector<std::string>& arguments) {

@@ -42,8 +42,8 @@ struct PicturePrefetcher::Shared {
   std::atomic<bool> cancelled{false};
 };
 
-std::optional<imaging::Picture> PicturePrefetcher::LoadWithLibrary(const std::string& path, double targetHeight,
-                                                                   const std::atomic<bool>& cancelled) {
+imaging::LoadResult PicturePrefetcher::LoadWithLibrary(const std::string& path, double targetHeight,
+                                                       const std::atomic<bool>& cancelled) {
   imaging::LoadOptions options;
   options.cancelled = &cancelled;
   return imaging::LoadPicture(path, imaging::Fit::ToHeight(targetHeight), options);
@@ -64,15 +64,19 @@ void Decode(PicturePrefetcher::Loader& loader, std::unique_lock<std::mutex>& loc
   PicturePrefetcher::Decoded decoded;
   const auto started = Clock::now();
   try {
-    decoded.picture = loader(path, targetHeight, cancelled);
+    auto loaded = loader(path, targetHeight, cancelled);
+    decoded.picture = std::move(loaded.value);
+    decoded.failure = loaded.failure;
   } catch (const std::exception&) {
     // Out of memory on one picture: that picture is skipped, the show goes on.
+    decoded.failure = imaging::LoadFailure::kTooLarge;
   }
   decoded.took = Clock::now() - started;
   lock.lock();
   // Only TryTake removes a job, and only once it is done.
   job->decoded.took = decoded.took;
   job->decoded.picture.swap(decoded.picture);
+  job->decoded.failure = decoded.failure;
   job->state = State::kDone;
 }
 
@@ -136,6 +140,7 @@ std::optional<PicturePrefetcher::Decoded> PicturePrefetcher::TryTake(const std::
   std::optional<Decoded> taken(std::in_place);
   taken->took = job->decoded.took;
   taken->picture.swap(job->decoded.picture);
+  taken->failure = job->decoded.failure;
   shared_->jobs.erase(job);
   return taken;
 }

@@ -36,7 +36,7 @@ class RecordingLoader {
     }
     started_.fetch_add(1);
     if (gated_) gate_.wait();
-    return LoadScaledPicture(path, height);
+    return LoadScaledPicture(path, height).value;
   }
   void Gate() { gated_ = true; }
   void Open() { opened_.set_value(); }

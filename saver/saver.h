@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/picture.h"
 #include "music/show_music.h"
 #include "pictures/picture_list.h"
 #include "settings/settings.h"
@@ -36,8 +37,9 @@ struct ShowContext {
   // full-screen window of our own.
   unsigned long hostWindow = 0;
   // Called once when a show in a host's window finds no picture it can show
-  // at its start (its window then stays black), when set.
-  std::function<void()> nothingToShow = nullptr;
+  // at its start (its window then stays black), when set, with the reasons
+  // the pictures it tried gave.
+  std::function<void(const imaging::LoadFailures&)> nothingToShow = nullptr;
   // The process ends as soon as the show returns: the windows are left for
   // the system to take down with it (which it does at once), and the caller
   // must end the process without further ado.

@@ -398,7 +398,9 @@ TEST_F(ShowTest, AHostedShowWithNothingToShowSaysWhyOnceAndStaysBlack) {
       {"an empty folder", true, {}, "the picture folder " + driver_.Pictures() + " (named in " + driver_.Root() +
                                         "/Pelmora.ini) holds no pictures"},
       {"nothing loads", true, {"a.bmp", "b.bmp"},
-       "none of the 2 pictures (.bmp) in the picture folder " + driver_.Pictures()},
+       // Their headers' sizes are the text's letters: far too large.
+       "none of the 2 pictures (.bmp) in the picture folder " + driver_.Pictures() + " (named in " + driver_.Root() +
+           "/Pelmora.ini) could be loaded: 2 too large"},
   };
   const std::string log = driver_.Root() + "/stderr.txt";
   for (const Case& c : cases) {

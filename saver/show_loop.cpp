@@ -182,6 +182,9 @@ class ShowLoop {
           }
           return true;
         }
+        // A picture that decoded but could not be made ready for the
+        // screen counts as too large.
+        ++failures_[decoded->picture ? imaging::LoadFailure::kTooLarge : decoded->failure];
       }
       // Unreadable, or a hole in the order: the picture after it.
       if (--skipsLeft_ <= 0) {
@@ -316,7 +319,7 @@ class ShowLoop {
   void TellIfNothingToShow() {
     if (!hosted_ || presenter_ == nullptr || wanted_ || !currentPath_.empty() || toldNothingToShow_) return;
     toldNothingToShow_ = true;
-    if (context_.nothingToShow) context_.nothingToShow();
+    if (context_.nothingToShow) context_.nothingToShow(failures_);
   }
 
   void BeginFrame() {
@@ -368,6 +371,8 @@ class ShowLoop {
   bool animating_ = false;
   bool blackShown_ = false;
   bool toldNothingToShow_ = false;
+  // Why the pictures that could not be shown could not, for the note above.
+  imaging::LoadFailures failures_;
   int endSignal_ = 0;
 };
 

@@ -343,7 +343,11 @@ TEST_F(ShowLoopTest, AHostedShowWithNothingToShowSaysSoOnce) {
   UsePictures({"broken"});
   display.hosted = true;
   int told = 0;
-  context.nothingToShow = [&] { ++told; };
+  imaging::LoadFailures why;
+  context.nothingToShow = [&](const imaging::LoadFailures& failures) {
+    ++told;
+    why = failures;
+  };
   // Told once the decode has failed; the show goes on a while after.
   int wait = 0;
   display.onWait = [&](FakeShowDisplay& d) {
@@ -352,6 +356,8 @@ TEST_F(ShowLoopTest, AHostedShowWithNothingToShowSaysSoOnce) {
   Run();
   EXPECT_FALSE(display.timedOut);
   EXPECT_EQ(told, 1);
+  // The one picture, skipped as broken: the note says so.
+  EXPECT_GE(why[imaging::LoadFailure::kBroken], 1);
 }
 
 TEST_F(ShowLoopTest, NoWindowEndsAtOnceWithStatusOneAndNoMusic) {

@@ -82,8 +82,8 @@ class RealModeWindows final : public startup::ModeWindows {
     saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, hostWindow};
     // The host's log is where a user of a black saver screen looks.
-    context.nothingToShow = [&] {
-      const auto sources = startup::LookAtShowSources(settingsFile_, state.Settings, state.Pictures, files_);
+    context.nothingToShow = [&](const imaging::LoadFailures& failures) {
+      const auto sources = startup::LookAtShowSources(settingsFile_, state.Settings, state.Pictures, files_, failures);
       std::fprintf(stderr, "%s\n", startup::NothingToShowLine(sources).c_str());
     };
     context.processEndsWithShow = true;
