@@ -26,6 +26,6 @@ if(PELMORA_TESTS)
   add_library(imaging_test_records STATIC ${dir}/testing/metafile_records.cpp)
   target_include_directories(imaging_test_records PUBLIC ${PROJECT_SOURCE_DIR})
   pelmora_test(imaging_rules_test
-    SOURCES ${dir}/picture_rules_test.cpp
+    SOURCES ${dir}/picture_rules_test.cpp ${dir}/wmf_text_test.cpp
     LIBS imaging imaging_test_records toolkit_testing)
 endif()

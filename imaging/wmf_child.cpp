@@ -25,6 +25,7 @@ extern "C" {
 #include "imaging/picture.h"
 #include "imaging/wmf_decoder.h"
 #include "imaging/wmf_objects.h"
+#include "imaging/wmf_text_linux.h"
 
 namespace imaging {
 namespace {
@@ -211,6 +212,7 @@ class Metafile {
     options.function = wmf_gd_function;
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     if (wmf_api_create(&api_, flags, &options) != wmf_E_None) api_ = nullptr;
+    if (api_ != nullptr) DrawMetafileTextOurselves(api_);
   }
   ~Metafile() {
     if (api_ != nullptr) wmf_api_destroy(api_);

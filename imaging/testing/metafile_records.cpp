@@ -104,6 +104,49 @@ void MetafileRecords::StretchSolidBitmap(int left, int top, int width, int heigh
   Add(0x0F43, words);
 }
 
+// Bytes as the little-endian words a record holds, padded with a zero.
+static std::vector<uint16_t> ByteWords(const std::string& bytes) {
+  std::vector<uint16_t> words;
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    const auto low = uint8_t(bytes[i]);
+    const auto high = i + 1 < bytes.size() ? uint8_t(bytes[i + 1]) : uint8_t(0);
+    words.push_back(uint16_t(low | high << 8));
+  }
+  return words;
+}
+
+void MetafileRecords::MakeFont(int height, uint8_t charset, const std::string& face, int weight) {
+  std::vector<uint16_t> words = {Word(height), 0, 0, 0, Word(weight), 0, uint16_t(charset << 8), 0, 0};
+  std::string name = face.substr(0, 31);
+  name.resize(32, '\0');
+  const auto faceWords = ByteWords(name);
+  words.insert(words.end(), faceWords.begin(), faceWords.end());
+  Add(0x02FB, words);
+  objects_ = std::max(objects_, ++alive_);
+}
+
+void MetafileRecords::TextColour(uint32_t colour) { Add(0x0209, ColourWords(colour)); }
+void MetafileRecords::BackgroundColour(uint32_t colour) { Add(0x0201, ColourWords(colour)); }
+void MetafileRecords::BackgroundMode(bool transparent) { Add(0x0102, {uint16_t(transparent ? 1 : 2)}); }
+
+void MetafileRecords::Text(int x, int y, const std::string& bytes) {
+  std::vector<uint16_t> words = {uint16_t(bytes.size())};
+  const auto text = ByteWords(bytes);
+  words.insert(words.end(), text.begin(), text.end());
+  words.push_back(Word(y));
+  words.push_back(Word(x));
+  Add(0x0521, words);
+}
+
+void MetafileRecords::ExtendedText(int x, int y, const std::string& bytes, uint16_t options, int left, int top,
+                                   int right, int bottom) {
+  std::vector<uint16_t> words = {Word(y), Word(x), uint16_t(bytes.size()), options};
+  if (options != 0) words.insert(words.end(), {Word(left), Word(top), Word(right), Word(bottom)});
+  const auto text = ByteWords(bytes);
+  words.insert(words.end(), text.begin(), text.end());
+  Add(0x0A32, words);
+}
+
 std::vector<uint8_t> MetafileRecords::Encode() const {
   std::vector<uint16_t> body = records_;
   body.insert(body.end(), {3, 0, 0});  // end of file

@@ -38,6 +38,20 @@ class MetafileRecords {
   void StretchSolidBitmap(int left, int top, int width, int height, int bitmapWidth, int bitmapHeight,
                           uint32_t colour);
 
+  // A font `height` units high (the cell, as a positive height gives it),
+  // of the charset the font record names (0 ANSI, 128 SHIFTJIS, 134 GB2312,
+  // ...) and the face name in that charset's bytes.
+  void MakeFont(int height, uint8_t charset, const std::string& face, int weight = 400);
+  void TextColour(uint32_t colour);
+  void BackgroundColour(uint32_t colour);
+  void BackgroundMode(bool transparent);
+  // TEXTOUT: the bytes as they stand, their cell's top left at (x, y).
+  void Text(int x, int y, const std::string& bytes);
+  // EXTTEXTOUT with no options, or with ETO_OPAQUE (2) and/or ETO_CLIPPED
+  // (4) and their rectangle.
+  void ExtendedText(int x, int y, const std::string& bytes, uint16_t options = 0, int left = 0, int top = 0,
+                    int right = 0, int bottom = 0);
+
   std::vector<uint8_t> Encode() const;
   bool Write(const std::string& path) const;
 
