@@ -64,7 +64,7 @@ if(TARGET saver_host_e2e_test)
 endif()
 pelmora_test(saver_depth_e2e_test
   SOURCES show_depth_e2e_test.cpp testing/show_screen.cpp
-  LIBS saver_host_testing X11::X11 X11::Xfixes
+  LIBS saver_host_testing X11::Xfixes
   LABELS e2e)
 if(TARGET saver_depth_e2e_test)
   add_dependencies(saver_depth_e2e_test pelmora)

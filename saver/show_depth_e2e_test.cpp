@@ -7,19 +7,15 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "saver/host_testing.h"
 #include "saver/testing/show_screen.h"
+#include "toolkit/testing/shown_colours.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/testing/x_session.h"
-
-// Last: its macros (None, Bool) would clash with the test framework.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace saver {
 namespace {
@@ -42,39 +38,16 @@ struct Seen {
 
 Seen Look(unsigned long window) {
   Seen seen;
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return seen;
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, window, &attributes) != 0) {
-    XImage* shot = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (shot != nullptr) {
-      std::map<unsigned long, uint32_t> known;
-      for (int y = 0; y < attributes.height; ++y) {
-        for (int x = 0; x < attributes.width; ++x) {
-          const unsigned long pixel = XGetPixel(shot, x, y);
-          auto found = known.find(pixel);
-          if (found == known.end()) {
-            XColor colour{};
-            colour.pixel = pixel;
-            XQueryColor(display, attributes.colormap, &colour);
-            found = known.emplace(pixel, uint32_t(colour.red >> 8) << 16 | uint32_t(colour.green >> 8) << 8 |
-                                             uint32_t(colour.blue >> 8)).first;
-          }
-          if (!Lit(found->second)) continue;
-          ++seen.lit;
-          for (const uint32_t band : kBands) {
-            if (Distance(found->second, band) <= 10) {
-              ++seen.bands;
-              break;
-            }
-          }
-        }
+  for (const uint32_t colour : toolkit::testing::CaptureShownColours(window).pixels) {
+    if (!Lit(colour)) continue;
+    ++seen.lit;
+    for (const uint32_t band : kBands) {
+      if (Distance(colour, band) <= 10) {
+        ++seen.bands;
+        break;
       }
-      XDestroyImage(shot);
     }
   }
-  XCloseDisplay(display);
   return seen;
 }
 

@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "toolkit/frame_presenter.h"
+#include "toolkit/testing/shown_colours.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/testing/x_session.h"
 
@@ -39,33 +39,6 @@ uint32_t PatternAt(int x, int y) {
     case 2: return v;
     default: return (v << 16) | ((255 - v) << 8) | ((v * 7) & 0xFF);
   }
-}
-
-// The window's pixels as 0xRRGGBB, read back through its colour map, so that
-// whatever the screen's layout and map, the colours are the ones shown.
-std::vector<uint32_t> ShownColours(Display* display, Window window) {
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, window, &attributes) == 0) return {};
-  XImage* shot = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-  if (shot == nullptr) return {};
-  std::map<unsigned long, uint32_t> known;
-  std::vector<uint32_t> colours(static_cast<size_t>(kWidth) * kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const unsigned long pixel = XGetPixel(shot, x, y);
-      auto found = known.find(pixel);
-      if (found == known.end()) {
-        XColor colour{};
-        colour.pixel = pixel;
-        XQueryColor(display, attributes.colormap, &colour);
-        found = known.emplace(pixel, uint32_t(colour.red >> 8) << 16 | uint32_t(colour.green >> 8) << 8 |
-                                         uint32_t(colour.blue >> 8)).first;
-      }
-      colours[static_cast<size_t>(y) * kWidth + x] = found->second;
-    }
-  }
-  XDestroyImage(shot);
-  return colours;
 }
 
 int BitsOf(unsigned long mask) { return __builtin_popcountl(mask); }
@@ -129,7 +102,7 @@ std::vector<uint32_t> PresentPattern(const Screen& screen, int channelBits[3]) {
       // In two rectangles, as the show sends them.
       presenter->Present({PixelRect{0, 0, kWidth, 40}, PixelRect{0, 40, kWidth, kHeight - 40}});
       presenter->WaitUntilShown(2s);
-      shown = ShownColours(display, window);
+      shown = testing::CaptureShownColours(window).pixels;
     }
   }
   XCloseDisplay(display);
