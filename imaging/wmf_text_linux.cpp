@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -131,7 +132,12 @@ class Fonts {
     if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
   }
   ~Fonts() {
-    for (auto& [key, face] : faces_) FT_Done_Face(face);
+    for (auto& [key, set] : sets_) {
+      if (set != nullptr) FcFontSetDestroy(set);
+    }
+    for (auto& [key, face] : faces_) {
+      if (face != nullptr) FT_Done_Face(face);
+    }
     if (library_ != nullptr) FT_Done_FreeType(library_);
   }
 
@@ -140,7 +146,29 @@ class Fonts {
   std::vector<FT_Face> For(const wmfFont& font, const std::u32string& text) {
     std::vector<FT_Face> chosen(text.size(), nullptr);
     if (library_ == nullptr) return chosen;
+    FcFontSet* set = Candidates(font);
+    if (set == nullptr) return chosen;
+    for (size_t i = 0; i < text.size(); ++i) {
+      for (int f = 0; f < set->nfont && f < 64; ++f) {
+        FcCharSet* characters = nullptr;
+        if (FcPatternGetCharSet(set->fonts[f], FC_CHARSET, 0, &characters) != FcResultMatch ||
+            !FcCharSetHasChar(characters, text[i]))
+          continue;
+        chosen[i] = Open(set->fonts[f]);
+        if (chosen[i] != nullptr) break;
+      }
+    }
+    return chosen;
+  }
+
+ private:
+  // fontconfig's fonts for a record, best first; asked once per kind of
+  // record, as a metafile may hold thousands of lines in one font.
+  FcFontSet* Candidates(const wmfFont& font) {
     const std::string face = font.lfFaceName != nullptr ? Utf8(Decode(font.lfFaceName, CodePage(font.lfCharSet))) : "";
+    const auto key = std::make_tuple(face, unsigned(font.lfCharSet), unsigned(font.lfWeight), font.lfItalic != 0);
+    const auto found = sets_.find(key);
+    if (found != sets_.end()) return found->second;
     FcPattern* pattern = FcPatternCreate();
     if (!face.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
     if (const char* language = Language(font.lfCharSet))
@@ -152,23 +180,10 @@ class Fonts {
     FcResult result = FcResultNoMatch;
     FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
     FcPatternDestroy(pattern);
-    if (set == nullptr) return chosen;
-    for (size_t i = 0; i < text.size(); ++i) {
-      // A character the fonts cannot have stands as U+FFFD.
-      for (int f = 0; f < set->nfont && f < 64; ++f) {
-        FcCharSet* characters = nullptr;
-        if (FcPatternGetCharSet(set->fonts[f], FC_CHARSET, 0, &characters) != FcResultMatch ||
-            !FcCharSetHasChar(characters, text[i]))
-          continue;
-        chosen[i] = Open(set->fonts[f]);
-        if (chosen[i] != nullptr) break;
-      }
-    }
-    FcFontSetDestroy(set);
-    return chosen;
+    sets_[key] = set;
+    return set;
   }
 
- private:
   FT_Face Open(FcPattern* font) {
     FcChar8* file = nullptr;
     int index = 0;
@@ -184,6 +199,7 @@ class Fonts {
   }
 
   FT_Library library_ = nullptr;
+  std::map<std::tuple<std::string, unsigned, unsigned, bool>, FcFontSet*> sets_;
   std::map<std::pair<std::string, int>, FT_Face> faces_;
 };
 
