@@ -320,7 +320,7 @@ void DrawText(wmfAPI* api, wmfDrawText_t* text) {
   constexpr unsigned kVerticalAlignment = 24, kTop = 0;
   const double raise = (text->dc->textalign & kVerticalAlignment) == kTop ? size - ascent : 0;
   const double cosine = std::cos(angle), sine = -std::sin(angle);
-  const Frame frame{(text->pt.x - device->bbox.TL.x) * scaleX - raise * sine,
+  const Frame frame{(text->pt.x - device->bbox.TL.x) * scaleX + raise * sine,
                     (text->pt.y - device->bbox.TL.y) * scaleY - raise * cosine, cosine, sine};
   constexpr unsigned kOpaque = 2;  // the background mode that boxes text
   if (text->dc->bgmode == kOpaque) frame.Fill(canvas, 0, advance, -ascent, descent, text->dc->bgcolor);

@@ -161,5 +161,38 @@ TEST_F(MetafileTextTest, OnlyAnOpaqueBackgroundModeOrRectangleDrawsABox) {
   }
 }
 
+// A font record turned by 90 degrees: the line runs up the page from its
+// reference point, on both platforms.
+TEST_F(MetafileTextTest, ATurnedFontRunsTheLineUpThePage) {
+  MetafileRecords records(200, 400);
+  records.CreateNullPen();
+  records.Select(0);
+  records.CreateBrush(kPage);
+  records.Select(1);
+  records.Rectangle(0, 0, 201, 401);
+  records.MakeFont(-40, 0, "Arial", 400, 900);
+  records.Select(2);
+  records.TextColour(kInk);
+  records.BackgroundMode(true);
+  records.Text(80, 380, "Pelmora");
+  const std::string path = folder_ / "turned.wmf";
+  ASSERT_TRUE(records.Write(path));
+  const auto picture = DecodeWmfInChild(path, Fit::ToHeight(400), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(20)});
+  ASSERT_TRUE(picture);
+  Save(*picture, "turned");
+  int left = picture->pixels.width, right = -1, top = picture->pixels.height, bottom = -1;
+  for (int y = 0; y < picture->pixels.height; ++y) {
+    for (int x = 0; x < picture->pixels.width; ++x) {
+      if (At(*picture, size_t(y) * size_t(picture->pixels.width) + size_t(x)) >= 0x808080) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GE(right, 0) << "no text";
+  EXPECT_GT(bottom - top, 3 * (right - left)) << "the line does not run up the page";
+  EXPECT_LE(bottom, 385) << "the line starts below its reference point";
+  EXPECT_GE(left, 70) << "the line's letters stand left of the reference point";
+  EXPECT_LE(right, 140) << "the letters stand more than a line's height to its right";
+}
+
 }  // namespace
 }  // namespace imaging

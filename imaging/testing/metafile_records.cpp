@@ -115,8 +115,9 @@ static std::vector<uint16_t> ByteWords(const std::string& bytes) {
   return words;
 }
 
-void MetafileRecords::MakeFont(int height, uint8_t charset, const std::string& face, int weight) {
-  std::vector<uint16_t> words = {Word(height), 0, 0, 0, Word(weight), 0, uint16_t(charset << 8), 0, 0};
+void MetafileRecords::MakeFont(int height, uint8_t charset, const std::string& face, int weight, int escapement) {
+  std::vector<uint16_t> words = {Word(height), 0, Word(escapement), Word(escapement), Word(weight), 0,
+                                 uint16_t(charset << 8), 0, 0};
   std::string name = face.substr(0, 31);
   name.resize(32, '\0');
   const auto faceWords = ByteWords(name);

@@ -40,8 +40,9 @@ class MetafileRecords {
 
   // A font `height` units high (the cell, as a positive height gives it),
   // of the charset the font record names (0 ANSI, 128 SHIFTJIS, 134 GB2312,
-  // ...) and the face name in that charset's bytes.
-  void MakeFont(int height, uint8_t charset, const std::string& face, int weight = 400);
+  // ...) and the face name in that charset's bytes; the line turned by
+  // `escapement` tenths of a degree against the clock.
+  void MakeFont(int height, uint8_t charset, const std::string& face, int weight = 400, int escapement = 0);
   void TextColour(uint32_t colour);
   void BackgroundColour(uint32_t colour);
   void BackgroundMode(bool transparent);
