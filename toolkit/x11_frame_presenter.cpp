@@ -430,6 +430,11 @@ std::unique_ptr<PixelLayout> LayoutFor(Display* display, const XWindowAttributes
                                        : std::vector<unsigned>{};
     FillChannel(*tables[c], shifts[c], bits[c], levels);
   }
+  // The bits of the depth that no colour uses are alpha on a 32-bit visual
+  // (a compositing host's window): set, so that the picture is opaque.
+  const uint32_t depthBits = attributes.depth >= 32 ? ~0U : (1U << attributes.depth) - 1;
+  const auto spare = static_cast<uint32_t>(depthBits & ~(masks[0] | masks[1] | masks[2]));
+  for (uint32_t& entry : layout->red) entry |= spare;
   usable = true;
   return layout;
 }

@@ -87,7 +87,10 @@ Window MakeWindow(Display* display, const Screen& screen, int channelBits[3]) {
 
 // The pattern presented into a window of `screen`'s kind; the colours shown.
 std::vector<uint32_t> PresentPattern(const Screen& screen, int channelBits[3]) {
-  testing::XvfbServer server(320, 240, {"-screen", "0", "320x240x" + std::to_string(screen.depth)});
+  // A 32-bit visual (with alpha, as a compositing host's windows have) lives
+  // on a 24-bit screen.
+  const int serverDepth = screen.depth == 32 ? 24 : screen.depth;
+  testing::XvfbServer server(320, 240, {"-screen", "0", "320x240x" + std::to_string(serverDepth)});
   Display* display = XOpenDisplay(server.Display().c_str());
   if (display == nullptr) return {};
   std::vector<uint32_t> shown;
@@ -103,6 +106,11 @@ std::vector<uint32_t> PresentPattern(const Screen& screen, int channelBits[3]) {
       presenter->Present({PixelRect{0, 0, kWidth, 40}, PixelRect{0, 40, kWidth, kHeight - 40}});
       presenter->WaitUntilShown(2s);
       shown = testing::CaptureShownColours(window).pixels;
+      if (screen.depth == 32) {
+        XImage* raw = XGetImage(display, window, 0, 0, 1, 1, AllPlanes, ZPixmap);
+        EXPECT_EQ(raw != nullptr ? XGetPixel(raw, 0, 0) >> 24 : 0, 0xFFu) << "the picture is not opaque";
+        if (raw != nullptr) XDestroyImage(raw);
+      }
     }
   }
   XCloseDisplay(display);
@@ -115,8 +123,8 @@ TEST(X11FramePresenterDepthTest, EveryTrueAndDirectColourDepthLooksLikeTwentyFou
   ASSERT_EQ(reference.size(), size_t(kWidth) * kHeight);
   EXPECT_EQ(reference[size_t(10) * kWidth + 200], PatternAt(200, 10)) << "the 24-bit screen shows the frame as it is";
 
-  const Screen screens[] = {{16, TrueColor}, {16, DirectColor}, {15, TrueColor},
-                            {15, DirectColor}, {30, TrueColor}, {30, DirectColor}};
+  const Screen screens[] = {{16, TrueColor}, {16, DirectColor}, {15, TrueColor}, {15, DirectColor},
+                            {30, TrueColor}, {30, DirectColor}, {32, TrueColor}};
   for (const Screen& screen : screens) {
     const std::string name = std::to_string(screen.depth) + (screen.visualClass == TrueColor ? " TrueColor" : " DirectColor");
     int bits[3] = {};
