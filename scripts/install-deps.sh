@@ -10,12 +10,14 @@
 set -euo pipefail
 
 # libgtk2.0-0: FLTK 1.3 shows the desktop's file choosers through GTK 2 only.
+# fonts-ipafont-gothic, fonts-droid-fallback: the letters of Japanese and
+# Chinese text in metafiles (and the dialog's Japanese).
 build_and_run=(
   cmake g++ make pkg-config fluid
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfltk1.3-dev libcdio-dev libjpeg-dev
-  libwmf-dev libexpat1-dev libfreetype-dev libpng-dev zlib1g-dev
+  libwmf-dev libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxfixes-dev
-  gsfonts fonts-urw-base35 fonts-ipafont-gothic libgtk2.0-0
+  gsfonts fonts-urw-base35 fonts-ipafont-gothic fonts-droid-fallback libgtk2.0-0
   xvfb x11-utils imagemagick
 )
 tests=(
