@@ -26,6 +26,11 @@ void DialogDriver::Xdotool(std::vector<std::string> arguments) {
   ASSERT_EQ(RunCommand(arguments), 0);
 }
 
+int DialogDriver::WaitForExit() {
+  EXPECT_TRUE(dialog_->WaitForExit(ExitLimit()));
+  return dialog_->ExitStatus();
+}
+
 void DialogDriver::MoveTo(Point p) {
   Xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(p.x), std::to_string(p.y)});
 }

@@ -42,7 +42,9 @@ struct Limits {
   // The expected preview pixels come from this machine's picture library,
   // which decodes metafiles other than the Windows build does (with GDI).
   bool previewMatchesHostLibrary = true;
-  // The folder name's Shift_JIS bytes reach the program as they lie on disk.
+  // File names are bytes, which a settings file in UTF-8 keeps as they are
+  // (Linux). Windows names files in Unicode and keeps its settings in CP932,
+  // so there a Shift_JIS name arrives decoded.
   bool rawByteFileNames = true;
 };
 
@@ -68,11 +70,11 @@ class DialogDriver {
   // until it stands drawn on the screen.
   virtual void Open(const std::map<std::string, std::string>& environment = {}) = 0;
   // Waits for the dialog to end and returns its exit status.
-  virtual int WaitForExit() = 0;
+  int WaitForExit();
   // True when the dialog has ended within `timeout`.
-  virtual bool ExitsWithin(std::chrono::milliseconds timeout) = 0;
+  bool ExitsWithin(std::chrono::milliseconds timeout) { return dialog_->WaitForExit(timeout); }
   // Asks the dialog to close as its close box would.
-  virtual void RequestClose() = 0;
+  void RequestClose() { toolkit::testing::SendCloseRequest(window_); }
 
   // Waits for the message box the dialog shows; then acknowledges it and
   // waits until it has gone.
@@ -100,6 +102,9 @@ class DialogDriver {
  protected:
   // How long a click is given to be handled before the next one.
   virtual std::chrono::milliseconds ClickPause() const = 0;
+  // How long the dialog is given to end once it was told to.
+  virtual std::chrono::milliseconds ExitLimit() const = 0;
+  std::unique_ptr<toolkit::testing::ChildProcess> dialog_;
   unsigned long window_ = 0;
 };
 

@@ -96,13 +96,6 @@ class LinuxDriver final : public DialogDriver {
         10s));
   }
 
-  int WaitForExit() override {
-    EXPECT_TRUE(dialog_->WaitForExit(10s));
-    return dialog_->ExitStatus();
-  }
-  bool ExitsWithin(std::chrono::milliseconds timeout) override { return dialog_->WaitForExit(timeout); }
-  void RequestClose() override { toolkit::testing::SendCloseRequest(window_); }
-
   bool MessageShown() override { return WaitUntil([&] { return OtherViewableWindows(window_) == 1; }, 5s); }
   bool AcknowledgeMessage() override {
     PressKeys({"Return"});
@@ -132,12 +125,12 @@ class LinuxDriver final : public DialogDriver {
   }
 
  protected:
+  std::chrono::milliseconds ExitLimit() const override { return 10s; }
   std::chrono::milliseconds ClickPause() const override { return 100ms; }
 
  private:
   std::optional<XvfbServer> server_{std::in_place};
   fs::path folder_;
-  std::unique_ptr<ChildProcess> dialog_;
 };
 
 }  // namespace

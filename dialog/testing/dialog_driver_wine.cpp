@@ -58,6 +58,7 @@ class WineDriver final : public DialogDriver {
   Limits Cannot() const override {
     Limits cannot;
     cannot.previewMatchesHostLibrary = false;
+    cannot.rawByteFileNames = false;
     return cannot;
   }
   bool SystemColours() const override { return true; }
@@ -100,13 +101,6 @@ class WineDriver final : public DialogDriver {
         20s));
   }
 
-  int WaitForExit() override {
-    EXPECT_TRUE(dialog_->WaitForExit(20s));
-    return dialog_->ExitStatus();
-  }
-  bool ExitsWithin(std::chrono::milliseconds timeout) override { return dialog_->WaitForExit(timeout); }
-  void RequestClose() override { toolkit::testing::SendCloseRequest(window_); }
-
   bool MessageShown() override {
     // The message box bears the program's name.
     return WaitUntil([&] { return (message_ = FindWindowByCaption(kMessageCaption)) != 0 && Viewable(message_); },
@@ -136,13 +130,13 @@ class WineDriver final : public DialogDriver {
   }
 
  protected:
+  std::chrono::milliseconds ExitLimit() const override { return 20s; }
   std::chrono::milliseconds ClickPause() const override { return 150ms; }
 
  private:
   WindowsProgramFolder program_;
   std::optional<WineSession> wine_;
   fs::path folder_;
-  std::unique_ptr<ChildProcess> dialog_;
   unsigned long message_ = 0;
 };
 

@@ -176,7 +176,8 @@ TEST_F(DialogScenario, AReadOnlyFileIsNotReplacedAndTheMessageSaysSo) {
 
 // Names an archive from the other platform leaves: Shift_JIS bytes in a folder
 // named so too, kept by the settings file's UTF-8 form as they are. Where the
-// system names files in Unicode (Windows), the same names arrive decoded.
+// system names files in Unicode (Windows), the same names arrive decoded and
+// the settings file holds them in CP932, their Shift_JIS bytes again.
 TEST_F(DialogScenario, AFolderOfShiftJisNamesIsListed) {
   const bool raw = Dialog().Cannot().rawByteFileNames;
   const auto name = [&](const std::string& shiftJis) { return raw ? shiftJis : toolkit::Cp932ToUtf8(shiftJis); };
@@ -189,7 +190,12 @@ TEST_F(DialogScenario, AFolderOfShiftJisNamesIsListed) {
     fs::copy_file(folder / "first.jpg", folder / (name(kana[i % 10] + kana[(i * 7 + 3) % 10]) + std::to_string(i) + ".jpg"));
   }
   fs::remove(folder / "first.jpg");
-  WriteBytes(SettingsFile(), "\xEF\xBB\xBF[Section]\r\n画像のﾌｫﾙﾀﾞ=" + Path(folder) + "\r\n");
+  const std::string line = "画像のﾌｫﾙﾀﾞ=" + Path(folder) + "\r\n";
+  if (raw) {
+    WriteBytes(SettingsFile(), "\xEF\xBB\xBF[Section]\r\n" + line);
+  } else {
+    WriteBytes(SettingsFile(), SettingsText({{"画像のﾌｫﾙﾀﾞ", Path(folder)}}));
+  }
   Dialog().Open();
   const Point list = At(Id::kList, 0, 0), count = At(Id::kCount, 0, 0);
   const Image shot = Dialog().Shot();
@@ -199,7 +205,7 @@ TEST_F(DialogScenario, AFolderOfShiftJisNamesIsListed) {
   ClickOk();  // "設定" saves the folder back as it is
   EXPECT_EQ(Dialog().WaitForExit(), 0);
   const std::string saved = ReadBytes(SettingsFile());
-  EXPECT_NE(saved.find("画像のﾌｫﾙﾀﾞ=" + Path(folder) + "\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(raw ? line : toolkit::Utf8ToCp932(line).value()), std::string::npos) << saved;
 }
 
 TEST_F(DialogScenario, TheOpenedDialogShowsItsControlsWhereTheLayoutPutsThem) {
@@ -403,8 +409,8 @@ TEST_F(DialogScenario, APictureThatCannotBeLoadedLeavesTheLoadingSurfaceInThePre
     const Image shot = Dialog().Shot();
     EXPECT_LT(Red(shot.At(box.x + 50, box.y + 90)), 120);
     if (Fltk()) {
-    EXPECT_EQ(shot.At(box.x + 50, box.y + 90), 0x696969u);
-  }
+      EXPECT_EQ(shot.At(box.x + 50, box.y + 90), 0x696969u);
+    }
     EXPECT_TRUE(IsMarble(shot.At(box.x + 50, box.y + 96)));
     EXPECT_GT(Ink(shot, size.x, size.y, 101, 13), 20);  // "45 * 41"
   }
