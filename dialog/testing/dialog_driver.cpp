@@ -31,6 +31,13 @@ int DialogDriver::WaitForExit() {
   return dialog_->ExitStatus();
 }
 
+unsigned long DialogDriver::ShownWindow(const std::string& title, std::chrono::milliseconds timeout) {
+  unsigned long window = 0;
+  toolkit::testing::WaitUntil(
+      [&] { return (window = toolkit::testing::FindWindowByCaption(title)) != 0 && Viewable(window); }, timeout);
+  return window != 0 && Viewable(window) ? window : 0;
+}
+
 void DialogDriver::MoveTo(Point p) {
   Xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(p.x), std::to_string(p.y)});
 }

@@ -100,6 +100,9 @@ class DialogDriver {
   void Type(const std::string& text);
 
  protected:
+  // The window titled `title` once it is shown (a chooser); 0 when none came
+  // within `timeout`.
+  static unsigned long ShownWindow(const std::string& title, std::chrono::milliseconds timeout);
   // How long a click is given to be handled before the next one.
   virtual std::chrono::milliseconds ClickPause() const = 0;
   // How long the dialog is given to end once it was told to.

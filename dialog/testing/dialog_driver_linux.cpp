@@ -104,9 +104,8 @@ class LinuxDriver final : public DialogDriver {
   bool NoOtherWindow() override { return OtherViewableWindows(window_) == 0; }
 
   void Choose(const std::string& title, const fs::path& path) override {
-    unsigned long chooser = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (chooser = FindWindowByCaption(title)) != 0 && Viewable(chooser); }, 10s))
-        << title;
+    const unsigned long chooser = ShownWindow(title, 10s);
+    ASSERT_NE(chooser, 0u) << title;
     // Without a window manager nobody gives the chooser the keyboard: a click
     // into its empty file list does.
     std::this_thread::sleep_for(500ms);

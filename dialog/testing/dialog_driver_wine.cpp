@@ -114,9 +114,8 @@ class WineDriver final : public DialogDriver {
   bool NoOtherWindow() override { return FindWindowByCaption(kMessageCaption) == 0; }
 
   void Choose(const std::string& title, const fs::path& path) override {
-    unsigned long chooser = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (chooser = FindWindowByCaption(title)) != 0 && Viewable(chooser); }, 20s))
-        << title;
+    const unsigned long chooser = ShownWindow(title, 20s);
+    ASSERT_NE(chooser, 0u) << title;
     // Both choosers open with the keyboard in their name field.
     std::this_thread::sleep_for(1s);
     PressKeys({"ctrl+a"});
