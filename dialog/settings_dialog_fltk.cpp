@@ -15,6 +15,7 @@
 
 #include <array>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,11 @@ class CorvaneP final : public DialogWindow {
   void Build();
   void Make(const Control& control, PictureBox* box);
   Label* MakeLabel(const Control& control, PictureBox* box, bool border = false);
+  // Lets the control show the hand once the load sequence gives it out.
+  template <class Control>
+  void TakesHand(Control* control) {
+    handGivers_.push_back([this, control](const PointerPicture* hand) { control->GivePointer(&pointer_, hand); });
+  }
   static void PollPreview(void* self);
   static void CreditTick(void* self);
 
@@ -125,10 +131,9 @@ class CorvaneP final : public DialogWindow {
   std::vector<ImageBox*> plates_;                 // Img_H(1..8)
   std::array<ImageBox*, kButtonCount> buttonFaces_{};  // Img_Button
   std::array<Label*, kButtonCount> buttonCaptions_{};  // lbl_Button
-  std::vector<Fl_Widget*> handControls_;          // given the hand at load
-  std::array<ImageBox*, 4> kindMarks_{};          // Img_Kind
-  std::array<ImageBox*, 2> orderMarks_{};         // Img_SR
-  std::array<ImageBox*, 3> bgmMarks_{};           // Img_BGM
+  std::vector<std::function<void(const PointerPicture*)>> handGivers_;
+  // By MarkGroup: Img_Kind (4), Img_SR (2), Img_BGM (3).
+  std::array<std::array<ImageBox*, 4>, 3> marks_{};
   std::array<StepScrollBar*, 3> bars_{};          // Slide_Speed, Wave_Size, Wave_Speed
   std::array<Label*, 3> barValues_{};             // lbl_S_Speed, lbl_Size, lbl_W_Speed
   SortedList* list_ = nullptr;                    // List_1
@@ -174,7 +179,7 @@ void CorvaneP::Make(const Control& c, PictureBox* box) {
       label->onPress = [this, button] { controller_.ButtonPressed(button); };
       label->onRelease = [this, button] { controller_.ButtonReleased(button); };
       buttonCaptions_[index] = label;
-      handControls_.push_back(label);
+      TakesHand(label);
       break;
     }
     case Kind::kMark:
@@ -185,14 +190,13 @@ void CorvaneP::Make(const Control& c, PictureBox* box) {
       if (c.kind == Kind::kMarkCaption) {
         Label* caption = MakeLabel(c, box);
         caption->onPress = click;
-        handControls_.push_back(caption);
+        TakesHand(caption);
         break;
       }
       auto* mark = new ImageBox(x, y, c.width, c.height);
       mark->onPress = click;
-      handControls_.push_back(mark);
-      (group == MarkGroup::kKind ? kindMarks_.data() : group == MarkGroup::kOrder ? orderMarks_.data()
-                                                                                    : bgmMarks_.data())[index] = mark;
+      TakesHand(mark);
+      marks_[static_cast<size_t>(group)][index] = mark;
       break;
     }
     case Kind::kBar: {
@@ -209,7 +213,7 @@ void CorvaneP::Make(const Control& c, PictureBox* box) {
           },
           this);
       bars_[index] = bar;
-      handControls_.push_back(bar);
+      TakesHand(bar);
       break;
     }
     case Kind::kBarValue:
@@ -234,7 +238,7 @@ void CorvaneP::Make(const Control& c, PictureBox* box) {
             self->controller_.ListLineChosen(self->list_->text(line));
           },
           this);
-      handControls_.push_back(list_);
+      TakesHand(list_);
       break;
     case Kind::kPreview:
       preview_ = new PictureBox(x, y, c.width, c.height, false);
@@ -246,7 +250,7 @@ void CorvaneP::Make(const Control& c, PictureBox* box) {
       repeat_->textsize(kFontSize);
       repeat_->menubutton()->textfont(FL_HELVETICA);
       repeat_->menubutton()->textsize(kFontSize);
-      handControls_.push_back(repeat_);
+      TakesHand(repeat_);
       break;
     case Kind::kCredit:
       credit_ = MakeLabel(c, box);
@@ -296,24 +300,12 @@ void CorvaneP::EnableFileButton(bool enabled) {
 }
 
 void CorvaneP::SetMark(MarkGroup group, int index, int flag) {
-  const Fl_RGB_Image* picture = nullptr;
-  ImageBox* mark = nullptr;
-  switch (group) {
-    case MarkGroup::kKind:
-      if (index >= 0 && index < 4) mark = kindMarks_[static_cast<size_t>(index)];
-      if (flag == 0 || flag == 1) picture = flag ? skin_.checkOn.get() : skin_.checkOff.get();
-      break;
-    case MarkGroup::kOrder:
-      if (index >= 0 && index < 2) mark = orderMarks_[static_cast<size_t>(index)];
-      if (flag == 0 || flag == 1) picture = flag ? skin_.optionOn.get() : skin_.optionOff.get();
-      break;
-    case MarkGroup::kBgm:
-      if (index >= 0 && index < 3) mark = bgmMarks_[static_cast<size_t>(index)];
-      if (flag == 0 || flag == 1) picture = flag ? skin_.optionOn.get() : skin_.optionOff.get();
-      break;
-  }
   // A flag that is neither 0 nor 1 picks no picture and leaves the mark as it is.
-  if (mark != nullptr && picture != nullptr) mark->Picture(picture);
+  if (index < 0 || index >= 4 || (flag != 0 && flag != 1)) return;
+  ImageBox* mark = marks_[static_cast<size_t>(group)][static_cast<size_t>(index)];
+  if (mark == nullptr) return;
+  const bool check = group == MarkGroup::kKind;
+  mark->Picture(check ? (flag ? skin_.checkOn : skin_.checkOff).get() : (flag ? skin_.optionOn : skin_.optionOff).get());
 }
 
 // --- the window's steps of the load sequence -----------------------------------
@@ -332,14 +324,7 @@ void CorvaneP::ShowPlates() {
 }
 
 void CorvaneP::GiveHandPointers() {
-  const PointerPicture* hand = &skin_.handPointer;
-  for (Fl_Widget* control : handControls_) {
-    if (auto* label = dynamic_cast<Label*>(control)) label->GivePointer(&pointer_, hand);
-    if (auto* image = dynamic_cast<ImageBox*>(control)) image->GivePointer(&pointer_, hand);
-    if (auto* bar = dynamic_cast<StepScrollBar*>(control)) bar->GivePointer(&pointer_, hand);
-    if (auto* list = dynamic_cast<SortedList*>(control)) list->GivePointer(&pointer_, hand);
-    if (auto* combo = dynamic_cast<WithPointer<Fl_Input_Choice>*>(control)) combo->GivePointer(&pointer_, hand);
-  }
+  for (const auto& give : handGivers_) give(&skin_.handPointer);
 }
 
 Rect CorvaneP::PointerPosition() {
