@@ -241,6 +241,21 @@ constexpr Rect PlaceOf(Id id) {
   return {inner.x + control.x, inner.y + control.y, control.width, control.height};
 }
 
+// Every control lies whole inside the inner area of its box, which would
+// clip it (a panel inside the content box's).
+constexpr bool EveryControlInsideItsBox() {
+  for (const Control& control : kControls) {
+    const Rect place = PlaceOf(control.id);
+    const Rect box = InnerRect(control.kind == Kind::kPanel ? Panel::kContent : control.panel);
+    if (place.x < box.x || place.y < box.y || place.x + place.width > box.x + box.width ||
+        place.y + place.height > box.y + box.height) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(EveryControlInsideItsBox(), "a control reaches out of its box");
+
 // The ids of the members of each family, by index.
 constexpr Id KindMark(int i) { return static_cast<Id>(static_cast<int>(Id::kKindMark0) + i); }
 constexpr Id KindCaption(int i) { return static_cast<Id>(static_cast<int>(Id::kKindCaption0) + i); }
