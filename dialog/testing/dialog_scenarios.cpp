@@ -103,10 +103,17 @@ TEST_F(DialogScenario, SettingsSavesEveryChoiceMadeWithMouseAndKeyboard) {
   Dialog().PressKeys({"ctrl+a", "BackSpace"});
   Dialog().Type("7");
   Dialog().Click(BgmCaption(2), 20, 6);        // "MP3、MAV" enables the file button
+  // Each chooser's answer shows at once: the file's name under its button,
+  // the chosen folder's picture in the list that was empty.
+  const Point file = At(Id::kFileName, 0, 0), list = At(Id::kList, 2, 2);
+  EXPECT_EQ(Ink(Dialog().Shot(), file.x, file.y, 301, 25), 0);
   Dialog().Click(Id::kFileButton, 46, 8);      // "ﾌｧｲﾙ名"
   Dialog().Choose(kFileChooserTitle, song);
+  EXPECT_TRUE(WaitUntil([&] { return Ink(Dialog().Shot(), file.x, file.y, 301, 25) > 20; }, 5s));
+  EXPECT_EQ(Ink(Dialog().Shot(), list.x, list.y, 150, 200), 0);
   Dialog().Click(Id::kFolderButton, 50, 8);    // "ﾌｫﾙﾀﾞで指定..."
   Dialog().Choose(kFolderChooserTitle, second);
+  EXPECT_TRUE(WaitUntil([&] { return Ink(Dialog().Shot(), list.x, list.y, 150, 200) > 10; }, 5s));
 
   // "設定": pressed on the button, released away from it.
   Dialog().MoveTo(At(Id::kOkButton, 46, 8));
