@@ -1,7 +1,9 @@
 // The preview's picture, decoded off the user-interface thread: a slow
 // metafile or a large photo never holds the dialog. A newer request wins:
 // the decode of an older one is given up and its result dropped, so the
-// preview always ends on the line chosen last.
+// preview always ends on the line chosen last. Where no thread can start (a
+// process limit reached), each request is decoded at once on the caller's
+// thread instead.
 #pragma once
 
 #include <atomic>
@@ -46,7 +48,8 @@ class PreviewLoader {
   PreviewLoader(const PreviewLoader&) = delete;
   PreviewLoader& operator=(const PreviewLoader&) = delete;
 
-  // Decodes `path` on the worker, in place of any older request.
+  // Decodes `path` on the worker, in place of any older request (without a
+  // worker: here and now).
   void Request(const std::string& path);
 
   // The outcome of the newest request once its decode has ended: the picture,
@@ -62,6 +65,7 @@ class PreviewLoader {
 
  private:
   void Work();
+  std::optional<imaging::Picture> DecodeGuarded(const std::string& path);
 
   Decode decode_;
   mutable std::mutex mutex_;
@@ -74,6 +78,7 @@ class PreviewLoader {
   bool taken_ = true;
   bool stopping_ = false;
   std::atomic<bool> cancelled_{false};
+  bool noWorker_ = false;
   std::thread worker_;
 };
 

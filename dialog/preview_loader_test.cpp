@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/thread_start.h"
 
 namespace dialog {
 namespace {
@@ -95,6 +96,33 @@ TEST(PreviewLoader, ClosingWhileAMetafileHangsDoesNotWaitForIt) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+// Under a process limit no thread starts: std::thread threw and the dialog
+// aborted. Each request is decoded at once on the caller's thread instead.
+TEST(PreviewLoader, WithoutAThreadEachRequestIsDecodedByTheCaller) {
+  toolkit::testing::RefuseThreadStarts noThreads;
+  std::vector<std::thread::id> threads;
+  PreviewLoader loader([&](const std::string& path, const std::atomic<bool>&) -> std::optional<imaging::Picture> {
+    threads.push_back(std::this_thread::get_id());
+    if (path == "broken.jpg") return std::nullopt;
+    return imaging::Picture{{1, 1, {1, 2, 3, 255}}, 1, 1, int(path.size()), 1};
+  });
+  loader.Request("first.bmp");
+  EXPECT_TRUE(loader.Pending());
+  loader.Request("second-one.bmp");
+  const auto outcome = loader.Take();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->path, "second-one.bmp");
+  ASSERT_TRUE(outcome->picture);
+  EXPECT_EQ(outcome->picture->naturalWidth, 14);
+  EXPECT_FALSE(loader.Pending());
+  EXPECT_FALSE(loader.Take()) << "handed out once";
+  loader.Request("broken.jpg");
+  const auto broken = loader.Take();
+  ASSERT_TRUE(broken);
+  EXPECT_FALSE(broken->picture);
+  EXPECT_EQ(threads, std::vector<std::thread::id>(3, std::this_thread::get_id()));
 }
 
 // The loading surface takes the picture's own size for the label and its

@@ -46,7 +46,8 @@ class PicturePrefetcher {
   };
   // The picture for path/targetHeight once it is decoded, handed out once;
   // nullopt while it is queued or decoding. A picture never requested is
-  // requested now. Never waits and never decodes on the calling thread.
+  // requested now. Never waits and never decodes on the calling thread, but
+  // where no worker thread could start: then it decodes the picture there.
   std::optional<Decoded> TryTake(const std::string& path, double targetHeight);
 
  private:

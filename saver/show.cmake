@@ -14,7 +14,7 @@ set_source_files_properties(frame_composer.cpp PROPERTIES
 
 add_library(saver_logic STATIC frame_pacing.cpp show_session.cpp)
 target_include_directories(saver_logic PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(saver_logic PUBLIC saver_geometry settings music toolkit)
+target_link_libraries(saver_logic PUBLIC saver_geometry command_text settings music toolkit)
 
 # Decodes the next pictures on a worker thread while the show runs.
 add_library(saver_prefetch STATIC picture_prefetcher.cpp)

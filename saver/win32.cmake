@@ -6,7 +6,7 @@ target_include_directories(saver_geometry PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_library(saver_logic STATIC ${dir}/frame_pacing.cpp ${dir}/show_session.cpp)
 target_include_directories(saver_logic PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(saver_logic PUBLIC saver_geometry settings music toolkit)
+target_link_libraries(saver_logic PUBLIC saver_geometry command_text settings music toolkit)
 
 # The frames, drawn on the processor by the same code as on Linux.
 add_library(saver_frame STATIC ${dir}/frame_composer.cpp ${dir}/memory_image.cpp)

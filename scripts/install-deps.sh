@@ -3,6 +3,8 @@
 #   scripts/install-deps.sh          building, running and the tests
 #   scripts/install-deps.sh --run    only what building and running need
 #   scripts/install-deps.sh --bench  building, running and the benchmarks
+#   scripts/install-deps.sh --package building and checking the packages
+#                                    (also part of the first form)
 #   scripts/install-deps.sh --windows only the cross compiler and Wine
 #                                    (also part of the first form)
 set -euo pipefail
@@ -28,6 +30,14 @@ tests=(
 # libraries the tests never load).
 windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales)
 
+# The Debian package and the Windows zip (scripts/package.sh) and their checks
+# (scripts/package-checks.sh): Debian's packaging tools, the validators of the
+# menu entry and the software-centre description, a launcher of menu entries,
+# the manual's index and icoutils to read Pelmora.scr's version resource.
+package=(
+  dpkg-dev debhelper lintian desktop-file-utils appstream dex man-db zip icoutils
+)
+
 # xscreensaver-gl: glslideshow, which the show's benchmark runs beside it.
 bench=(
   libbenchmark-dev libxdamage-dev xscreensaver-gl
@@ -39,7 +49,8 @@ case "${1:-}" in
   --run) ;;
   --bench) wanted+=("${bench[@]}") ;;
   --windows) wanted=(); bare=("${windows[@]}") ;;
-  *) wanted+=("${tests[@]}"); bare=("${windows[@]}") ;;
+  --package) wanted+=("${package[@]}"); bare=("${windows[@]}") ;;
+  *) wanted+=("${tests[@]}" "${package[@]}"); bare=("${windows[@]}") ;;
 esac
 
 missing_of() {

@@ -1,5 +1,6 @@
 // The program's entry: read the command line, build the real services, hand
 // over to Main.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "startup/xscreensaver_programs.h"
 #include "toolkit/process.h"
 #include "toolkit/window_finder.h"
+#include "toolkit/x_connection_x11.h"
 
 namespace {
 
@@ -84,6 +86,8 @@ class RealModeWindows final : public startup::ModeWindows {
       std::fprintf(stderr, "%s\n", startup::NothingToShowLine(sources).c_str());
     };
     context.processEndsWithShow = true;
+    // A lost server is no normal end: the host must see it in the status.
+    toolkit::EndProcessWhenXConnectionLost("the show");
     const int status = saver::RunShow(context);
     // The show has stopped its music; the sound output closes and writes
     // out what it holds. Then the process ends at once: its windows go with
@@ -100,9 +104,24 @@ class RealModeWindows final : public startup::ModeWindows {
   std::string settingsFile_;
 };
 
+void NoteBrokenPipe(int) {}
+
+// A reader of our standard error that has gone (`pelmora --root 2>&1 |
+// true`) must not end the show: a write there fails with EPIPE and is
+// dropped. The signal is caught, not ignored, so the programs we start (the
+// metafile player, the web browser) get its default action back at exec.
+void SurviveClosedOutput() {
+  struct sigaction action {};
+  action.sa_handler = NoteBrokenPipe;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  SurviveClosedOutput();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const char* hostWindow = std::getenv("XSCREENSAVER_WINDOW");
   auto commandLine = startup::ParseCommandLine(

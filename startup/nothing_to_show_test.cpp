@@ -67,7 +67,9 @@ TEST(NothingToShow, EachCauseIsNamedWithTheSettingsFileAndTheFolder) {
     if (c.settingsText) folder.Write("Pelmora.ini", *toolkit::Utf8ToCp932(*c.settingsText));
     settings::Settings settings;
     pictures::PictureList list;
-    settings::LoadSettings(settings, list, file, files);
+    settings::LoadSettings(settings, file, files, [&](const settings::Settings& read) {
+      pictures::BuildListOfFolder(list, read.PictureFolder, read.KindOn, files);
+    });
     EXPECT_EQ(NothingToShowLine(LookAtShowSources(file, settings, list, files)),
               "pelmora: nothing to show: " + c.expected)
         << c.label;

@@ -1,8 +1,8 @@
-#include "toolkit/process.h"
+#include "startup/command_text.h"
 
 #include <gtest/gtest.h>
 
-namespace toolkit {
+namespace startup {
 namespace {
 
 TEST(SwitchLetter, IsTheSecondCharacterUpperCased) {
@@ -29,4 +29,4 @@ TEST(ArgumentText, JoinsTheArgumentsWithBlanks) {
 }
 
 }  // namespace
-}  // namespace toolkit
+}  // namespace startup

@@ -1,8 +1,8 @@
-// The command line's text, read the same way on every system.
-#include "toolkit/process.h"
+#include "startup/command_text.h"
+
 #include "toolkit/utf8.h"
 
-namespace toolkit {
+namespace startup {
 
 std::string ArgumentText(const std::vector<std::string>& arguments) {
   std::string text;
@@ -14,18 +14,18 @@ std::string ArgumentText(const std::vector<std::string>& arguments) {
 }
 
 std::string SwitchLetter(const std::string& argumentText) {
-  size_t offset = Utf8StepOffset(argumentText, 1);
+  size_t offset = toolkit::Utf8StepOffset(argumentText, 1);
   if (offset == std::string::npos) return "";
   const size_t begin = offset;
-  DecodeUtf8Step(argumentText, offset);
+  toolkit::DecodeUtf8Step(argumentText, offset);
   std::string letter = argumentText.substr(begin, offset - begin);
   if (letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'z') letter[0] = static_cast<char>(letter[0] - 'a' + 'A');
   return letter;
 }
 
 std::string WindowArgument(const std::string& argumentText) {
-  const size_t offset = Utf8StepOffset(argumentText, 3);
+  const size_t offset = toolkit::Utf8StepOffset(argumentText, 3);
   return offset == std::string::npos ? "" : argumentText.substr(offset);
 }
 
-}  // namespace toolkit
+}  // namespace startup
