@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -351,21 +352,24 @@ TEST_F(DialogScenario, KindTogglesRebuildTheListAndTheCount) {
   EXPECT_GT(Ink(full, list.x + 2, list.y + 2, width, 80), 50);  // four names
   EXPECT_GT(Ink(full, count.x + 2, count.y + 2, 29, 13), 5);    // "4"
 
+  // Each screenshot waits until the dialog has served the clicks (a busy
+  // machine serves them late).
+  Image shot;
+  const auto settles = [&](const std::function<bool(const Image&)>& done) {
+    return WaitUntil([&] { return done(shot = Dialog().Shot()); }, 5s);
+  };
   Dialog().Click(KindMark(0), 6, 6);  // bmp off: two names left
-  const Image fewer = Dialog().Shot();
-  EXPECT_NE(listArea(fewer), listArea(full));
-  EXPECT_NE(countArea(fewer), countArea(full));
-  EXPECT_GT(Ink(fewer, list.x + 2, list.y + 2, width, 80), 20);
+  EXPECT_TRUE(settles([&](const Image& fewer) { return countArea(fewer) != countArea(full); }));
+  EXPECT_NE(listArea(shot), listArea(full));
+  EXPECT_GT(Ink(shot, list.x + 2, list.y + 2, width, 80), 20);
 
   for (const int kind : {1, 2, 3}) Dialog().Click(KindCaption(kind), 8, 6);  // the rest off, by caption
-  const Image none = Dialog().Shot();
-  EXPECT_EQ(Ink(none, list.x + 2, list.y + 2, width, 200), 0);
-  EXPECT_EQ(Ink(none, count.x + 3, count.y + 3, 27, 11), 0);
+  EXPECT_TRUE(settles([&](const Image& none) { return Ink(none, list.x + 2, list.y + 2, width, 200) == 0; }));
+  EXPECT_EQ(Ink(shot, count.x + 3, count.y + 3, 27, 11), 0);
 
   for (const int kind : {0, 1, 2, 3}) Dialog().Click(KindMark(kind), 6, 6);
-  const Image again = Dialog().Shot();
-  EXPECT_EQ(listArea(again), listArea(full));
-  EXPECT_EQ(countArea(again), countArea(full));
+  EXPECT_TRUE(settles([&](const Image& again) { return listArea(again) == listArea(full); }));
+  EXPECT_EQ(countArea(shot), countArea(full));
   ClickCancel();
   EXPECT_EQ(Dialog().WaitForExit(), 0);
 }
@@ -610,9 +614,8 @@ TEST_F(DialogScenario, DraggingTheWaveSpeedThumbMovesItsLabelBeforeTheRelease) {
   Dialog().MoveTo(At(Id::kWaveSpeedBar, 17 + 5, 8));
   Dialog().MouseDown();
   Dialog().MoveTo(At(Id::kWaveSpeedBar, 17 + 20, 8));
-  std::this_thread::sleep_for(200ms);
-  const auto during = labelArea();
-  EXPECT_NE(during, before);
+  // The label changes while the button is still held.
+  EXPECT_TRUE(WaitUntil([&] { return labelArea() != before; }, 3s));
   Dialog().MouseUp();
   ClickOk();  // "設定"
   EXPECT_EQ(Dialog().WaitForExit(), 0);
