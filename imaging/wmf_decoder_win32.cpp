@@ -356,12 +356,13 @@ LoadResult DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDe
     }
   }
   readEnd.Reset();
-  // A child that has not ended by the limit is ended; only one that ended
-  // well counts.
+  // A child that has not ended by the limit is ended, and one whose picture
+  // nobody wants any more at once, without waiting out the limit; only one
+  // that ended well counts.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit.deadline - Clock::now()).count();
   DWORD status = 1;
-  if (::WaitForSingleObject(process.get(), DWORD(std::clamp<long long>(left, 0, 60000))) != WAIT_OBJECT_0 ||
-      (cancelled != nullptr && cancelled->load())) {
+  if ((cancelled != nullptr && cancelled->load()) ||
+      ::WaitForSingleObject(process.get(), DWORD(std::clamp<long long>(left, 0, 60000))) != WAIT_OBJECT_0) {
     ::TerminateProcess(process.get(), 1);
     ::WaitForSingleObject(process.get(), 5000);
     return WmfFailure(limit.deadline, cancelled);

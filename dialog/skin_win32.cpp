@@ -1,4 +1,4 @@
-#include "dialog/win32_skin.h"
+#include "dialog/skin_win32.h"
 
 #include <cstddef>
 #include <cstdint>

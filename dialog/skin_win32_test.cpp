@@ -1,6 +1,6 @@
 // The Windows dialog's pictures as Windows decodes them: the skin compiled
 // into the program, and picture files for the preview.
-#include "dialog/win32_skin.h"
+#include "dialog/skin_win32.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>

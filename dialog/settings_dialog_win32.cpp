@@ -7,8 +7,9 @@
 // edges once, with BitBlt and DrawEdge), so the marble shows through every
 // caption; only the list box, the combo box and the three scroll bars are
 // child windows of their own. Mouse presses on the drawn controls are hit by
-// rectangle, as the labels of the layout take the mouse. The pages' rules
-// live in pages.cpp and reach the window through PageControls, as on Linux.
+// rectangle, as the labels of the layout take the mouse. The controls are
+// made from the layout table (layout.h); what they do, the load sequence and
+// the closing are the controller's (dialog_controller.h), as on Linux.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <exception>
 #include <optional>
 #include <string>
@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "dialog/dialog.h"
+#include "dialog/dialog_controller.h"
+#include "dialog/layout.h"
 #include "dialog/pages.h"
-#include "dialog/preview_loader.h"
+#include "dialog/skin_win32.h"
 #include "dialog/text_layout.h"
-#include "dialog/win32_skin.h"
-#include "toolkit/random.h"
 #include "toolkit/wide_text.h"
 
 namespace dialog {
@@ -47,40 +47,32 @@ using win32::Canvas;
 using toolkit::Narrow;
 using toolkit::Widen;
 
-constexpr char kCaption[] = "Pelmoraの設定";
-constexpr char kHomePage[] = "https://pelmora.example.org/";
-constexpr char kCredit[] = "©2026 Pelmora developers";
-constexpr char kFolderChooserTitle[] = "ﾌｫﾙﾀﾞをｸﾘｯｸして選択状態にしてから ＯＫ を押してください";
-constexpr char kFileChooserTitle[] = "ﾌｧｲﾙを開く";
-constexpr char kFilterName[] = "BGMﾌｧｲﾙ (MP3 WAV)";
-constexpr char kFilterPattern[] = "*.MP3;*.WAV";
 constexpr char kFontFace[] = "ＭＳ Ｐゴシック";
 constexpr wchar_t kWindowClass[] = L"Pelmora_Corvane_P";
-constexpr int kTwipsPerPixel = 15;
 // 9.75 points at the 96 dots per inch the dialog's thread sees.
 constexpr int kFontPixels = 13;
 constexpr COLORREF kPreviewBackground = RGB(224, 224, 224);
-constexpr UINT_PTR kFadeTimer = 1;
-constexpr UINT_PTR kPreviewTimer = 2;
+constexpr UINT_PTR kCreditFadeTimer = 1;
+constexpr UINT_PTR kPreviewPollTimer = 2;
+constexpr UINT kCreditFadeMilliseconds = 50;
+constexpr UINT kPreviewPollMilliseconds = 20;
 constexpr int kListId = 100, kRepeatId = 101, kFirstBarId = 110;
 
-// The inner area of each picture box in client coordinates: the content box
-// and every panel have a two-pixel sunken border around it. Controls stand
-// at positions inside it and are clipped by it.
-struct Box {
-  int x, y, width, height;
-  RECT Inner() const { return {x, y, x + width, y + height}; }
-  RECT Outer() const { return {x - 2, y - 2, x + width + 2, y + height + 2}; }
-};
-constexpr Box kContent{2, 2, kClientWidth - 4, kClientHeight - 4};                  // Pic_C
-constexpr Box kPicturePanel{kContent.x + 12 + 2, kContent.y + 12 + 2, 313 - 4, 341 - 4};   // Pic_1(1)
-constexpr Box kMotionPanel{kContent.x + 336 + 2, kContent.y + 12 + 2, 197 - 4, 269 - 4};   // Pic_1(0)
-constexpr Box kMusicPanel{kContent.x + 12 + 2, kContent.y + 364 + 2, 521 - 4, 109 - 4};    // Pic_1(3)
-
-RECT Place(const Box& box, int x, int y, int w, int h) {
-  return {box.x + x, box.y + y, box.x + x + w, box.y + y + h};
-}
+RECT ToRect(const Rect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+Rect FromRect(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 bool Inside(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
+
+UINT TextAlign(Align align) {
+  switch (align) {
+    case Align::kCentre:
+      return DT_CENTER;
+    case Align::kRight:
+      return DT_RIGHT;
+    case Align::kLeft:
+      break;
+  }
+  return DT_LEFT;
+}
 
 // The text of a window (the combo box's edit field).
 std::wstring WindowText(HWND window) {
@@ -90,15 +82,6 @@ std::wstring WindowText(HWND window) {
   const int copied = GetWindowTextW(window, text.data(), length + 1);
   text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
   return text;
-}
-
-// Runs one step of the load sequence by itself: a step that fails is skipped.
-template <class Step>
-void Try(Step step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-  }
 }
 
 // A caption drawn on the marble: no background of its own.
@@ -114,13 +97,12 @@ struct Label {
   COLORREF colour = RGB(0, 0, 0);
 };
 
-Label MakeLabel(const Box& box, int x, int y, int w, int h, const std::string& text, UINT align = DT_LEFT,
-                bool border = false) {
+Label MakeLabel(const Control& control, bool border = false) {
   Label label;
-  label.rect = Place(box, x, y, w, h);
-  label.container = box.Inner();
-  label.text = Widen(text);
-  label.align = align;
+  label.rect = ToRect(PlaceOf(control.id));
+  label.container = ToRect(InnerRect(control.panel));
+  label.text = Widen(control.caption);
+  label.align = TextAlign(control.align);
   label.border = border;
   return label;
 }
@@ -133,16 +115,24 @@ struct Image {
 };
 
 // What a mouse press at a point of the client area lands on.
-enum class Target { kNone, kButton, kKind, kOrder, kBgm, kLink };
+enum class Target { kNone, kButton, kMark, kLink };
 struct Hit {
   Target target = Target::kNone;
   int index = 0;
+  MarkGroup group = MarkGroup::kKind;
 };
 
-class CorvaneP final : public PageControls, public settings::DialogControls {
+// A mark and its caption, which both take the click.
+struct MarkPlace {
+  Image mark;
+  Label caption;
+};
+
+class CorvaneP final : public DialogWindow {
  public:
   CorvaneP(settings::Settings& settings, pictures::PictureList& pictures, const std::string& settingsFile,
-           toolkit::FileSystem& files);
+           toolkit::FileSystem& files)
+      : controller_(settings, pictures, settingsFile, files, *this) {}
   ~CorvaneP() override;
   CorvaneP(const CorvaneP&) = delete;
   CorvaneP& operator=(const CorvaneP&) = delete;
@@ -185,52 +175,70 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   std::string FolderPathCaption() const override { return Narrow(folderPath_.text); }
   std::string RepeatText() const override { return Narrow(WindowText(repeat_)); }
 
+  // DialogWindow
+  void PlaceOnScreen() override;
+  void SetListScrollExtent(int extent) override {
+    SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
+  }
+  void TileBackgrounds() override;
+  void ShowPlates() override {
+    for (Image& plate : plates_) plate.picture = &skin_.header;
+  }
+  void DrawEmptyPreviewEdge() override {
+    RECT edge{0, 0, preview_.Width(), preview_.Height()};
+    DrawEdge(preview_.Dc(), &edge, EDGE_RAISED, BF_RECT);
+  }
+  void GiveHandPointers() override { pointersGiven_ = true; }
+  Rect PointerPosition() override;
+  Rect OuterRect() override;
+  void AnimateZoom(const Rect& from, const Rect& to) override;
+  void ShowButtonFace(int button, bool down) override;
+  void Flush() override { UpdateWindow(window_); }
+  void SetBusy(bool busy) override;
+  std::optional<std::string> ChooseFolder(const char* title) override;
+  std::optional<std::string> ChooseFile(const char* title) override;
+  void OpenAddress(const std::string& address) override {
+    ShellExecuteW(window_, L"open", Widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  }
+  void HidePreview() override {
+    previewShown_ = false;
+    Repaint(PreviewArea());
+  }
+  void ShowPreviewPicture(const LoadingSurface& surface, int width, int height) override;
+  void StartPreviewPolling() override { SetTimer(window_, kPreviewPollTimer, kPreviewPollMilliseconds, nullptr); }
+  void SetCreditColour(uint32_t rgb) override;
+  void StopTimers() override {
+    KillTimer(window_, kCreditFadeTimer);
+    KillTimer(window_, kPreviewPollTimer);
+  }
+  void Close() override;
+
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   void Build();
-  void BuildPicturePage();
-  void BuildMotionPage();
-  void BuildMusicPage();
-  void BuildFrame();
-  void Title(const Box& o, int plate, int px, int py, int pw, int tx, int ty, int tw, int th, const char* text);
-  void PushButton(const Box& o, int index, int fx, int fy, int fw, int lx, int ly, int lw, const char* text);
+  void Make(const Control& control);
   HWND Child(const wchar_t* className, DWORD style, DWORD exStyle, const RECT& at, int id);
 
-  void Load();
   void TileBackground(Canvas& target, int outerWidth, int outerHeight);
   void Paint(HDC dc);
   void DrawLabel(HDC dc, const Label& label);
   void Caption(Label& label, const std::string& text);
   void Repaint(const RECT& area) { InvalidateRect(window_, &area, FALSE); }
-  RECT PreviewArea() const { return Place(kPicturePanel, 192, 52, 100, 100); }
+  static RECT PreviewArea() { return ToRect(PlaceOf(Id::kPreview)); }
+  std::vector<MarkPlace>& Marks(MarkGroup group) { return marks_[static_cast<size_t>(group)]; }
 
   Hit HitAt(POINT p) const;
   HCURSOR PointerAt(POINT p) const;
   bool HasHand(HWND child) const;
   void RefreshPointer();
-  void SetBusy(bool busy);
   void MousePressed(POINT p);
   void MouseReleased(POINT p);
   void Scrolled(HWND bar, int code);
+  void ListSelectionChanged();
 
-  void ButtonReleased(int index);
-  void BrowsePictureFolder();
-  void ChooseBgmFile();
-  void Preview();
-  void ShowPreview(const PreviewLoader::Outcome& outcome);
-  void OpenHomePage();
-  void Unload(bool save);
-
-  settings::Settings& settings_;
-  std::string settingsFile_;
-  PicturePage picturePage_;
-  MotionPage motionPage_;
-  MusicPage musicPage_;
-  CreditFade fade_;
-  // Never seeded here: the credit line shows the same colours each time.
-  toolkit::StandardRandom random_;
+  DialogController controller_;
   win32::Skin skin_;
   HFONT font_ = nullptr;
   HFONT linkFont_ = nullptr;
@@ -241,46 +249,25 @@ class CorvaneP final : public PageControls, public settings::DialogControls {
   HWND repeat_ = nullptr;  // BGM_Repeat
   std::array<HWND, 3> bars_{};  // Slide_Speed, Wave_Size, Wave_Speed
 
-  Canvas back_;                     // the window's picture, composed on each repaint
-  Canvas content_;                  // Pic_C
-  std::array<Canvas, 4> panels_;    // Pic_1(0), (1), (3); no (2)
-  Canvas preview_;                  // Pic_K
-  LoadingSurface loadingSurface_;   // Pic_F
+  Canvas back_;                    // the window's picture, composed on each repaint
+  std::array<Canvas, 4> boxes_;    // by Panel: Pic_C, Pic_1(1), Pic_1(0), Pic_1(3)
+  Canvas preview_;                 // Pic_K
   bool previewShown_ = true;
 
-  std::array<Image, 9> plates_{};       // Img_H(1..8)
-  std::array<Image, 5> faces_{};        // Img_Button
-  std::array<Label, 5> buttonCaptions_{};  // lbl_Button
-  std::array<Image, 4> kindMarks_{};    // Img_Kind
-  std::array<Label, 4> kindCaptions_{};    // lbl_Kind
-  std::array<Image, 2> orderMarks_{};   // Img_SR
-  std::array<Label, 2> orderCaptions_{};   // lbl_Rdm_Seq
-  std::array<Image, 3> bgmMarks_{};     // Img_BGM
-  std::array<Label, 3> bgmCaptions_{};     // lbl_BGM
-  std::array<Label, 3> barValues_{};       // lbl_S_Speed, lbl_Size, lbl_W_Speed
-  std::vector<Label> fixedLabels_;         // titles and units, never changed
+  std::vector<Image> plates_;                       // Img_H(1..8)
+  std::array<Image, kButtonCount> faces_{};         // Img_Button
+  std::array<Label, kButtonCount> buttonCaptions_{};  // lbl_Button
+  std::array<std::vector<MarkPlace>, 3> marks_;     // by MarkGroup: Img_Kind, Img_SR, Img_BGM and their captions
+  std::array<Label, 3> barValues_{};                // lbl_S_Speed, lbl_Size, lbl_W_Speed
+  std::vector<Label> fixedLabels_;                  // titles and units, never changed
   Label count_, folderPath_, previewSize_, fileName_, credit_, link_;
 
   int pressedButton_ = -1;  // the button whose label took the press
   bool linkPressed_ = false;
   bool busy_ = false;
   bool pointersGiven_ = false;
-  bool closing_ = false;
   bool closed_ = false;
-  int listScrollExtent_ = 0;
-  int zoomOriginX_ = 0;
-  int zoomOriginY_ = 0;
-  // Last, so it goes first: its worker is joined before anything else goes.
-  PreviewLoader previewLoader_;
 };
-
-CorvaneP::CorvaneP(settings::Settings& settings, pictures::PictureList& pictures, const std::string& settingsFile,
-                   toolkit::FileSystem& files)
-    : settings_(settings),
-      settingsFile_(settingsFile),
-      picturePage_(settings, pictures, files, *this),
-      motionPage_(settings, *this),
-      musicPage_(settings, *this) {}
 
 CorvaneP::~CorvaneP() {
   if (window_ != nullptr) DestroyWindow(window_);
@@ -291,18 +278,6 @@ CorvaneP::~CorvaneP() {
 
 // --- building the controls -------------------------------------------------
 
-void CorvaneP::Title(const Box& o, int plate, int px, int py, int pw, int tx, int ty, int tw, int th, const char* text) {
-  plates_[static_cast<size_t>(plate)].rect = Place(o, px, py, pw, 22);
-  fixedLabels_.push_back(MakeLabel(o, tx, ty, tw, th, text, DT_CENTER));
-}
-
-void CorvaneP::PushButton(const Box& o, int index, int fx, int fy, int fw, int lx, int ly, int lw, const char* text) {
-  const auto i = static_cast<size_t>(index);
-  faces_[i].rect = Place(o, fx, fy, fw, 22);
-  buttonCaptions_[i] = MakeLabel(o, lx, ly, lw, 17, text, DT_CENTER);
-  buttonCaptions_[i].colour = RGB(255, 255, 255);
-}
-
 HWND CorvaneP::Child(const wchar_t* className, DWORD style, DWORD exStyle, const RECT& at, int id) {
   HWND child = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, at.left, at.top,
                                at.right - at.left, at.bottom - at.top, window_,
@@ -311,112 +286,108 @@ HWND CorvaneP::Child(const wchar_t* className, DWORD style, DWORD exStyle, const
   return child;
 }
 
-void CorvaneP::BuildPicturePage() {
-  const Box& p = kPicturePanel;
-  Title(p, 3, 12, 8, 109, 16, 12, 101, 13, "画像のﾌｧｲﾙ名");
-  PushButton(p, 0, 12, 40, 109, 16, 44, 101, "ﾌｫﾙﾀﾞで指定...");
-  count_ = MakeLabel(p, 128, 44, 33, 17, "", DT_RIGHT, true);
-  fixedLabels_.push_back(MakeLabel(p, 164, 48, 17, 13, "枚"));
-  list_ = Child(L"LISTBOX",
-                WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                WS_EX_CLIENTEDGE, Place(p, 12, 68, 169, 225), kListId);
-  folderPath_ = MakeLabel(p, 12, 300, 281, 29, "");
-  folderPath_.wrap = true;
-  Title(p, 4, 192, 8, 101, 196, 12, 92, 13, "画像のﾌﾟﾚﾋﾞｭｰ");
-  previewSize_ = MakeLabel(p, 192, 36, 101, 13, "9999 * 9999", DT_CENTER);
-  Title(p, 7, 192, 164, 101, 196, 168, 93, 13, "画像の種類");
-  static const char* const kKinds[] = {"*.bmp", "*.gif", "*.jpg", "*.wmf"};
-  for (size_t i = 0; i < 4; ++i) {
-    const int top = 192 + 20 * static_cast<int>(i);
-    kindMarks_[i].rect = Place(p, 208, top, 12, 12);
-    kindCaptions_[i] = MakeLabel(p, 224, top, 40, 13, kKinds[i]);
+void CorvaneP::Make(const Control& c) {
+  const RECT at = ToRect(PlaceOf(c.id));
+  const auto index = static_cast<size_t>(c.index);
+  switch (c.kind) {
+    case Kind::kPanel: {
+      const Rect inner = InnerRect(PanelOf(c.id));
+      boxes_[static_cast<size_t>(PanelOf(c.id))] = Canvas(inner.width, inner.height, kPreviewBackground);
+      break;
+    }
+    case Kind::kPlate:
+      plates_.push_back({at, nullptr});
+      break;
+    case Kind::kLabel:
+      (c.id == Id::kPreviewSize ? previewSize_ : fixedLabels_.emplace_back()) = MakeLabel(c);
+      break;
+    case Kind::kButtonFace:
+      faces_[index].rect = at;
+      break;
+    case Kind::kButton:
+      buttonCaptions_[index] = MakeLabel(c);
+      buttonCaptions_[index].colour = RGB(255, 255, 255);
+      break;
+    case Kind::kMark: {
+      std::vector<MarkPlace>& group = Marks(c.group);
+      if (group.size() <= index) group.resize(index + 1);
+      group[index].mark.rect = at;
+      break;
+    }
+    case Kind::kMarkCaption: {
+      std::vector<MarkPlace>& group = Marks(c.group);
+      if (group.size() <= index) group.resize(index + 1);
+      group[index].caption = MakeLabel(c);
+      break;
+    }
+    case Kind::kBar: {
+      bars_[index] = Child(L"SCROLLBAR", WS_TABSTOP | SBS_HORZ, 0, at, kFirstBarId + c.index);
+      SCROLLINFO info{};
+      info.cbSize = sizeof info;
+      info.fMask = SIF_RANGE | SIF_POS | SIF_PAGE;
+      info.nMin = c.range.minimum;
+      info.nMax = c.range.maximum;
+      info.nPage = 0;
+      info.nPos = c.range.initial;
+      SetScrollInfo(bars_[index], SB_CTL, &info, FALSE);
+      break;
+    }
+    case Kind::kBarValue:
+      barValues_[index] = MakeLabel(c, true);
+      break;
+    case Kind::kCount:
+      count_ = MakeLabel(c, true);
+      break;
+    case Kind::kWrapLabel: {
+      Label& label = c.id == Id::kFolderPath ? folderPath_ : fileName_;
+      label = MakeLabel(c);
+      label.wrap = true;
+      break;
+    }
+    case Kind::kList:
+      list_ = Child(L"LISTBOX", WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                    WS_EX_CLIENTEDGE, at, kListId);
+      break;
+    case Kind::kPreview:
+      preview_ = Canvas(c.width, c.height, kPreviewBackground);
+      break;
+    case Kind::kCombo: {
+      // A combo box window is as high as it is with its list open; the closed
+      // box gets the layout's height through the height of its edit field.
+      RECT open = at;
+      open.bottom += 240;
+      repeat_ = Child(L"COMBOBOX", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, open, kRepeatId);
+      RECT shown{};
+      GetWindowRect(repeat_, &shown);
+      const LRESULT itemHeight = SendMessageW(repeat_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+      if (itemHeight != CB_ERR) {
+        const long field = c.height - (shown.bottom - shown.top - itemHeight);
+        if (field > 0) SendMessageW(repeat_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+      }
+      break;
+    }
+    case Kind::kCredit:
+      credit_ = MakeLabel(c);
+      break;
+    case Kind::kLink: {
+      link_ = MakeLabel(c);
+      link_.underline = true;
+      link_.colour = RGB(0, 0, 255);
+      // The link is as wide as its caption.
+      int width = c.width;
+      if (HDC dc = GetDC(window_)) {
+        HGDIOBJ previous = SelectObject(dc, linkFont_);
+        SIZE size{};
+        if (GetTextExtentPoint32W(dc, link_.text.c_str(), static_cast<int>(link_.text.size()), &size)) {
+          width = size.cx + 1;
+        }
+        SelectObject(dc, previous);
+        ReleaseDC(window_, dc);
+      }
+      link_.rect.right = link_.rect.left + width;
+      break;
+    }
   }
-  PushButton(p, 1, 196, 272, 95, 200, 276, 85, "ｸﾘｱ");
-}
-
-void CorvaneP::BuildMotionPage() {
-  const Box& p = kMotionPanel;
-  Title(p, 1, 12, 8, 109, 12, 12, 109, 17, "画像ﾁｪﾝｼﾞ");
-  static const char* const kOrders[] = {"ｼｰｹﾝｼｬﾙ", "ﾗﾝﾀﾞﾑ"};
-  static const int kOrderWidths[] = {55, 32};
-  for (size_t i = 0; i < 2; ++i) {
-    const int top = 36 + 20 * static_cast<int>(i);
-    orderMarks_[i].rect = Place(p, 24, top, 13, 13);
-    orderCaptions_[i] = MakeLabel(p, 40, top, kOrderWidths[i], 13, kOrders[i]);
-  }
-  struct Row {
-    int plate, top;
-    const char* title;
-    const char* low;
-    const char* high;
-  };
-  static const Row kRows[] = {{2, 80, "ｽﾗｲﾄﾞの速さ", "遅", "速"}, {5, 144, "波のｻｲｽﾞ", "小", "大"},
-                              {8, 208, "波のｽﾋﾟｰﾄﾞ", "遅", "速"}};
-  for (size_t i = 0; i < 3; ++i) {
-    const Row& row = kRows[i];
-    const BarRange& range = kBarRanges[i];
-    Title(p, row.plate, 12, row.top, 109, 12, row.top + 4, 109, 17, row.title);
-    fixedLabels_.push_back(MakeLabel(p, 12, row.top + 36, 13, 13, row.low));
-    bars_[i] = Child(L"SCROLLBAR", WS_TABSTOP | SBS_HORZ, 0, Place(p, 32, row.top + 32, 89, 17),
-                     kFirstBarId + static_cast<int>(i));
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_RANGE | SIF_POS | SIF_PAGE;
-    info.nMin = range.minimum;
-    info.nMax = range.maximum;
-    info.nPage = 0;
-    info.nPos = range.initial;
-    SetScrollInfo(bars_[i], SB_CTL, &info, FALSE);
-    fixedLabels_.push_back(MakeLabel(p, 124, row.top + 36, 13, 13, row.high, DT_RIGHT));
-    barValues_[i] = MakeLabel(p, 144, row.top + 32, 29, 17, "", DT_RIGHT, true);
-  }
-}
-
-void CorvaneP::BuildMusicPage() {
-  const Box& p = kMusicPanel;
-  Title(p, 6, 12, 8, 95, 12, 12, 93, 17, "BGM");
-  static const char* const kSources[] = {"無し", "音楽CD", "MP3、MAV"};
-  static const int kTops[] = {32, 12, 52};
-  static const int kWidths[] = {23, 43, 60};
-  for (size_t i = 0; i < 3; ++i) {
-    bgmMarks_[i].rect = Place(p, 124, kTops[i], 13, 13);
-    bgmCaptions_[i] = MakeLabel(p, 140, kTops[i], kWidths[i], 13, kSources[i]);
-  }
-  // A combo box window is as high as it is with its list open; the closed
-  // box gets the layout's 20 pixels through the height of its edit field.
-  repeat_ = Child(L"COMBOBOX", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0,
-                  Place(p, 188, 8, 41, 20 + 240), kRepeatId);
-  RECT shown{};
-  GetWindowRect(repeat_, &shown);
-  const LRESULT itemHeight = SendMessageW(repeat_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-  if (itemHeight != CB_ERR) {
-    const long field = 20 - (shown.bottom - shown.top - itemHeight);
-    if (field > 0) SendMessageW(repeat_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
-  }
-  fixedLabels_.push_back(MakeLabel(p, 236, 12, 66, 13, "曲目をﾘﾋﾟｰﾄ"));
-  PushButton(p, 4, 208, 48, 95, 208, 52, 93, "ﾌｧｲﾙ名");
-  fileName_ = MakeLabel(p, 208, 76, 301, 25, "");
-  fileName_.wrap = true;
-}
-
-void CorvaneP::BuildFrame() {
-  const Box& c = kContent;
-  credit_ = MakeLabel(c, 332, 286, 217, 15, kCredit);
-  link_ = MakeLabel(c, 332, 304, 10, 15, kHomePage);
-  link_.underline = true;
-  link_.colour = RGB(0, 0, 255);
-  // The link is as wide as its caption.
-  int width = 10;
-  if (HDC dc = GetDC(window_)) {
-    HGDIOBJ previous = SelectObject(dc, linkFont_);
-    SIZE size{};
-    if (GetTextExtentPoint32W(dc, link_.text.c_str(), static_cast<int>(link_.text.size()), &size)) width = size.cx + 1;
-    SelectObject(dc, previous);
-    ReleaseDC(window_, dc);
-  }
-  link_.rect.right = link_.rect.left + width;
-  PushButton(c, 2, 332, 328, 95, 332, 332, 93, "設定");
-  PushButton(c, 3, 432, 328, 95, 432, 332, 93, "ｷｬﾝｾﾙ");
 }
 
 void CorvaneP::Build() {
@@ -450,20 +421,21 @@ void CorvaneP::Build() {
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(skin_.icon));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(skin_.icon));
   }
-
-  content_ = Canvas(kContent.width, kContent.height, kPreviewBackground);
-  panels_[1] = Canvas(kPicturePanel.width, kPicturePanel.height, kPreviewBackground);
-  panels_[0] = Canvas(kMotionPanel.width, kMotionPanel.height, kPreviewBackground);
-  panels_[3] = Canvas(kMusicPanel.width, kMusicPanel.height, kPreviewBackground);
-  preview_ = Canvas(100, 100, kPreviewBackground);
-
-  BuildPicturePage();
-  BuildMotionPage();
-  BuildMusicPage();
-  BuildFrame();
+  const Rect content = InnerRect(Panel::kContent);
+  boxes_[static_cast<size_t>(Panel::kContent)] = Canvas(content.width, content.height, kPreviewBackground);
+  for (const Control& control : kControls) Make(control);
 }
 
-// --- load sequence -----------------------------------------------------------
+// --- the window's steps of the load sequence -----------------------------------
+
+void CorvaneP::PlaceOnScreen() {
+  RECT outer{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void CorvaneP::TileBackground(Canvas& target, int outerWidth, int outerHeight) {
   const Bitmap& strip = skin_.marble;
@@ -490,58 +462,29 @@ void CorvaneP::TileBackground(Canvas& target, int outerWidth, int outerHeight) {
   DeleteDC(source);
 }
 
-void CorvaneP::Load() {
-  Try([&] {  // 1, 2: size and centre the window
-    RECT outer{0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));
-    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-    SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  });
-  Try([&] {  // 3
-    RECT list{};
-    GetWindowRect(list_, &list);
-    listScrollExtent_ = ListScrollExtent(list.right - list.left, kTwipsPerPixel);
-    SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(listScrollExtent_), 0);
-  });
-  Try([&] {  // 4
-    // Each box is tiled to its outer size, border included.
-    TileBackground(content_, kContent.width + 4, kContent.height + 4);
-    TileBackground(panels_[0], kMotionPanel.width + 4, kMotionPanel.height + 4);
-    TileBackground(panels_[1], kPicturePanel.width + 4, kPicturePanel.height + 4);
-    TileBackground(panels_[3], kMusicPanel.width + 4, kMusicPanel.height + 4);
-  });
-  Try([&] {  // 5
-    for (size_t i = 1; i <= 8; ++i) plates_[i].picture = &skin_.header;
-  });
-  Try([&] {  // 6
-    for (Image& face : faces_) face.picture = &skin_.buttonUp;
-  });
-  Try([&] { motionPage_.LoadOrder(); });      // 7
-  Try([&] { musicPage_.Load(); });            // 8
-  Try([&] { motionPage_.LoadBars(); });       // 9
-  Try([&] { picturePage_.InitialState(); });  // 10
-  Try([&] {  // 11: the raised edge around the empty preview box
-    RECT edge{0, 0, preview_.Width(), preview_.Height()};
-    DrawEdge(preview_.Dc(), &edge, EDGE_RAISED, BF_RECT);
-  });
-  Try([&] { pointersGiven_ = true; });  // 12
-  Try([&] {  // 13
-    POINT p{};
-    if (GetCursorPos(&p)) {
-      zoomOriginX_ = p.x;
-      zoomOriginY_ = p.y;
-    } else {
-      zoomOriginX_ = zoomOriginY_ = 0;
-    }
-  });
-  Try([&] {  // 14: the window grows out of the pointer; it is shown after the load
-    RECT from{zoomOriginX_, zoomOriginY_, zoomOriginX_, zoomOriginY_}, to{};
-    GetWindowRect(window_, &to);
-    DrawAnimatedRects(window_, IDANI_CAPTION, &from, &to);
-  });
-  Try([&] { SetBusy(false); });  // 15
+void CorvaneP::TileBackgrounds() {
+  // Each box is tiled to its outer size, border included.
+  for (const Panel panel : {Panel::kContent, Panel::kPicture, Panel::kMotion, Panel::kMusic}) {
+    const Rect outer = BoxRect(panel);
+    TileBackground(boxes_[static_cast<size_t>(panel)], outer.width, outer.height);
+  }
+}
+
+Rect CorvaneP::PointerPosition() {
+  POINT p{};
+  if (!GetCursorPos(&p)) return {};
+  return {p.x, p.y, 0, 0};
+}
+
+Rect CorvaneP::OuterRect() {
+  RECT r{};
+  GetWindowRect(window_, &r);
+  return FromRect(r);
+}
+
+void CorvaneP::AnimateZoom(const Rect& from, const Rect& to) {
+  const RECT a = ToRect(from), b = ToRect(to);
+  DrawAnimatedRects(window_, IDANI_CAPTION, &a, &b);
 }
 
 // --- drawing -------------------------------------------------------------------
@@ -554,31 +497,32 @@ void CorvaneP::Caption(Label& label, const std::string& text) {
 }
 
 void CorvaneP::EnableFileButton(bool enabled) {
-  buttonCaptions_[4].enabled = enabled;
-  Repaint(buttonCaptions_[4].rect);
+  buttonCaptions_[kFileButtonIndex].enabled = enabled;
+  Repaint(buttonCaptions_[kFileButtonIndex].rect);
+}
+
+void CorvaneP::ShowButtonFace(int button, bool down) {
+  Image& face = faces_[static_cast<size_t>(button)];
+  face.picture = down ? &skin_.buttonDown : &skin_.buttonUp;
+  Repaint(face.rect);
+}
+
+void CorvaneP::SetCreditColour(uint32_t rgb) {
+  const COLORREF colour = RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+  if (colour == credit_.colour) return;
+  credit_.colour = colour;
+  Repaint(credit_.rect);
 }
 
 void CorvaneP::SetMark(MarkGroup group, int index, int flag) {
-  Image* mark = nullptr;
-  const Bitmap* picture = nullptr;
-  switch (group) {
-    case MarkGroup::kKind:
-      if (index >= 0 && index < 4) mark = &kindMarks_[static_cast<size_t>(index)];
-      if (flag == 0 || flag == 1) picture = flag ? &skin_.checkOn : &skin_.checkOff;
-      break;
-    case MarkGroup::kOrder:
-      if (index >= 0 && index < 2) mark = &orderMarks_[static_cast<size_t>(index)];
-      if (flag == 0 || flag == 1) picture = flag ? &skin_.optionOn : &skin_.optionOff;
-      break;
-    case MarkGroup::kBgm:
-      if (index >= 0 && index < 3) mark = &bgmMarks_[static_cast<size_t>(index)];
-      if (flag == 0 || flag == 1) picture = flag ? &skin_.optionOn : &skin_.optionOff;
-      break;
-  }
+  std::vector<MarkPlace>& marks = Marks(group);
+  if (index < 0 || static_cast<size_t>(index) >= marks.size()) return;
   // A flag that is neither 0 nor 1 picks no picture and leaves the mark as it is.
-  if (mark == nullptr || picture == nullptr) return;
-  mark->picture = picture;
-  Repaint(mark->rect);
+  if (flag != 0 && flag != 1) return;
+  const bool check = group == MarkGroup::kKind;
+  Image& mark = marks[static_cast<size_t>(index)].mark;
+  mark.picture = check ? (flag ? &skin_.checkOn : &skin_.checkOff) : (flag ? &skin_.optionOn : &skin_.optionOff);
+  Repaint(mark.rect);
 }
 
 void CorvaneP::DrawLabel(HDC dc, const Label& label) {
@@ -638,12 +582,11 @@ void CorvaneP::DrawLabel(HDC dc, const Label& label) {
 
 void CorvaneP::Paint(HDC dc) {
   // The content box and the panels: their sunken border and persistent image.
-  const std::pair<const Box*, const Canvas*> boxes[] = {
-      {&kContent, &content_}, {&kPicturePanel, &panels_[1]}, {&kMotionPanel, &panels_[0]}, {&kMusicPanel, &panels_[3]}};
-  for (const auto& [box, image] : boxes) {
-    RECT edge = box->Outer();
+  for (const Panel panel : {Panel::kContent, Panel::kPicture, Panel::kMotion, Panel::kMusic}) {
+    RECT edge = ToRect(BoxRect(panel));
     DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
-    BitBlt(dc, box->x, box->y, box->width, box->height, image->Dc(), 0, 0, SRCCOPY);
+    const Rect inner = InnerRect(panel);
+    BitBlt(dc, inner.x, inner.y, inner.width, inner.height, boxes_[static_cast<size_t>(panel)].Dc(), 0, 0, SRCCOPY);
   }
   if (previewShown_) {
     const RECT area = PreviewArea();
@@ -655,16 +598,14 @@ void CorvaneP::Paint(HDC dc) {
                         image.rect.bottom - image.rect.top);
     }
   };
-  for (size_t i = 1; i < plates_.size(); ++i) draw(plates_[i]);
+  for (const Image& image : plates_) draw(image);
   for (const Image& image : faces_) draw(image);
-  for (const Image& image : kindMarks_) draw(image);
-  for (const Image& image : orderMarks_) draw(image);
-  for (const Image& image : bgmMarks_) draw(image);
+  for (const auto& group : marks_)
+    for (const MarkPlace& place : group) draw(place.mark);
   for (const Label& label : fixedLabels_) DrawLabel(dc, label);
   for (const Label& label : buttonCaptions_) DrawLabel(dc, label);
-  for (const Label& label : kindCaptions_) DrawLabel(dc, label);
-  for (const Label& label : orderCaptions_) DrawLabel(dc, label);
-  for (const Label& label : bgmCaptions_) DrawLabel(dc, label);
+  for (const auto& group : marks_)
+    for (const MarkPlace& place : group) DrawLabel(dc, place.caption);
   for (const Label& label : barValues_) DrawLabel(dc, label);
   for (const Label* label : {&count_, &folderPath_, &previewSize_, &fileName_, &credit_, &link_}) {
     DrawLabel(dc, *label);
@@ -678,16 +619,13 @@ Hit CorvaneP::HitAt(POINT p) const {
     // A disabled button takes no mouse events.
     if (buttonCaptions_[i].enabled && Inside(buttonCaptions_[i].rect, p)) return {Target::kButton, static_cast<int>(i)};
   }
-  for (size_t i = 0; i < 4; ++i) {
-    if (Inside(kindMarks_[i].rect, p) || Inside(kindCaptions_[i].rect, p)) return {Target::kKind, static_cast<int>(i)};
-  }
-  for (size_t i = 0; i < 2; ++i) {
-    if (Inside(orderMarks_[i].rect, p) || Inside(orderCaptions_[i].rect, p)) {
-      return {Target::kOrder, static_cast<int>(i)};
+  for (const MarkGroup group : {MarkGroup::kKind, MarkGroup::kOrder, MarkGroup::kBgm}) {
+    const std::vector<MarkPlace>& marks = marks_[static_cast<size_t>(group)];
+    for (size_t i = 0; i < marks.size(); ++i) {
+      if (Inside(marks[i].mark.rect, p) || Inside(marks[i].caption.rect, p)) {
+        return {Target::kMark, static_cast<int>(i), group};
+      }
     }
-  }
-  for (size_t i = 0; i < 3; ++i) {
-    if (Inside(bgmMarks_[i].rect, p) || Inside(bgmCaptions_[i].rect, p)) return {Target::kBgm, static_cast<int>(i)};
   }
   if (Inside(link_.rect, p)) return {Target::kLink, 0};
   return {};
@@ -733,19 +671,12 @@ void CorvaneP::MousePressed(POINT p) {
   switch (hit.target) {
     case Target::kButton:
       pressedButton_ = hit.index;
-      faces_[static_cast<size_t>(hit.index)].picture = &skin_.buttonDown;
-      Repaint(faces_[static_cast<size_t>(hit.index)].rect);
+      controller_.ButtonPressed(hit.index);
       // The release comes back to this button wherever the pointer is then.
       SetCapture(window_);
       break;
-    case Target::kKind:
-      picturePage_.ToggleKind(hit.index);
-      break;
-    case Target::kOrder:
-      motionPage_.SelectChangeMode(hit.index);
-      break;
-    case Target::kBgm:
-      musicPage_.SelectBgmKind(hit.index);
+    case Target::kMark:
+      controller_.MarkClicked(hit.group, hit.index);
       break;
     case Target::kLink:
       linkPressed_ = true;
@@ -760,12 +691,12 @@ void CorvaneP::MouseReleased(POINT p) {
   if (pressedButton_ >= 0) {
     const int index = std::exchange(pressedButton_, -1);
     ReleaseCapture();
-    ButtonReleased(index);
+    controller_.ButtonReleased(index);
   } else if (linkPressed_) {
     linkPressed_ = false;
     ReleaseCapture();
     // The link opens on a click: pressed and released on it.
-    if (HitAt(p).target == Target::kLink) OpenHomePage();
+    if (HitAt(p).target == Target::kLink) controller_.LinkClicked();
   }
 }
 
@@ -794,62 +725,44 @@ void CorvaneP::Scrolled(HWND bar, int code) {
   value = std::clamp(value, range.minimum, range.maximum);
   if (value == info.nPos) return;
   SetScrollPos(bar, SB_CTL, value, TRUE);
-  Caption(barValues_[i], Decimal(value));
+  controller_.BarMoved(static_cast<Bar>(i), value);
 }
 
-// --- push buttons and the actions they start ------------------------------------
-
-void CorvaneP::ButtonReleased(int index) {
-  faces_[static_cast<size_t>(index)].picture = &skin_.buttonUp;
-  Repaint(faces_[static_cast<size_t>(index)].rect);
-  // The released face is painted before the action starts.
-  UpdateWindow(window_);
-  Yield();
-  if (closing_) return;
-  switch (index) {
-    case 0:
-      BrowsePictureFolder();
-      break;
-    case 1:
-      picturePage_.Clear();
-      break;
-    case 2:
-      Unload(true);
-      break;
-    case 3:
-      Unload(false);
-      break;
-    case 4:
-      ChooseBgmFile();
-      break;
-    default:
-      break;
-  }
+void CorvaneP::ListSelectionChanged() {
+  const LRESULT line = SendMessageW(list_, LB_GETCURSEL, 0, 0);
+  if (line == LB_ERR) return;
+  const LRESULT length = SendMessageW(list_, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0);
+  std::wstring name(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+  const LRESULT copied =
+      SendMessageW(list_, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(name.data()));
+  name.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+  controller_.ListLineChosen(Narrow(name));
 }
 
-void CorvaneP::BrowsePictureFolder() {
-  // A folder walk in progress keeps serving input; a second one must wait.
-  if (picturePage_.Walking()) return;
+// --- choosers, preview and messages ----------------------------------------------
+
+std::optional<std::string> CorvaneP::ChooseFolder(const char* title) {
   ComPtr<IFileDialog> chooser;
-  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&chooser)))) return;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&chooser)))) {
+    return std::nullopt;
+  }
   DWORD options = 0;
   chooser->GetOptions(&options);
   chooser->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
-  chooser->SetTitle(Widen(kFolderChooserTitle).c_str());
+  chooser->SetTitle(Widen(title).c_str());
   ComPtr<IShellItem> item;
-  if (FAILED(chooser->Show(window_)) || FAILED(chooser->GetResult(&item))) return;
+  if (FAILED(chooser->Show(window_)) || FAILED(chooser->GetResult(&item))) return std::nullopt;
   // The whole path, however long: the chooser hands it over in memory of its own.
   PWSTR path = nullptr;
-  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || path == nullptr) return;
-  const std::string folder = Narrow(path);
+  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || path == nullptr) return std::nullopt;
+  std::string folder = Narrow(path);
   CoTaskMemFree(path);
-  if (folder.empty()) return;
-  picturePage_.ShowChosenFolder(folder);
+  return folder;
 }
 
-void CorvaneP::ChooseBgmFile() {
-  const std::wstring filter = Widen(kFilterName) + L'\0' + Widen(kFilterPattern) + L'\0' + L'\0';
-  const std::wstring title = Widen(kFileChooserTitle);
+std::optional<std::string> CorvaneP::ChooseFile(const char* caption) {
+  const std::wstring filter = Widen(kBgmFilterName) + L'\0' + Widen(kBgmFilterPatternWin32) + L'\0' + L'\0';
+  const std::wstring title = Widen(caption);
   // Room for the longest path Windows has, so a long name is never cut.
   std::vector<wchar_t> file(32768, L'\0');
   std::vector<wchar_t> fileTitle(256, L'\0');
@@ -868,55 +781,22 @@ void CorvaneP::ChooseBgmFile() {
   request.Flags = 0;
   std::optional<std::string> chosen;
   if (GetOpenFileNameW(&request) && file[0] != L'\0') chosen = Narrow(file.data());
-  musicPage_.FileChosen(chosen);
+  return chosen;
 }
 
-void CorvaneP::Preview() {
-  const LRESULT line = SendMessageW(list_, LB_GETCURSEL, 0, 0);
-  if (line == LB_ERR) return;
-  SetBusy(true);
-  previewShown_ = false;
-  Repaint(PreviewArea());
-  const LRESULT length = SendMessageW(list_, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0);
-  std::wstring name(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
-  const LRESULT copied =
-      SendMessageW(list_, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(name.data()));
-  name.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-  // The picture is decoded on the preview's worker; the dialog goes on
-  // serving input and timers, and a newer click replaces this one.
-  previewLoader_.Request(Narrow(folderPath_.text) + "/" + Narrow(name));
-  SetTimer(window_, kPreviewTimer, 20, nullptr);
-}
-
-void CorvaneP::ShowPreview(const PreviewLoader::Outcome& outcome) {
-  // A picture that cannot be read leaves the loading surface as it was.
-  if (outcome.picture) loadingSurface_.Hold(*outcome.picture);
-  const int width = loadingSurface_.width, height = loadingSurface_.height;
-  Caption(previewSize_, PreviewSizeText(width, height));
-  const BoxSize box = PreviewBoxSize(width, height);
-  const int boxWidth = static_cast<int>(std::lround(box.width));
-  const int boxHeight = static_cast<int>(std::lround(box.height));
-  // The box grows from its top-left corner; its image is cleared to its
-  // background colour. The loading surface holds the picture at about the
-  // box's size already; StretchBlt makes it exactly that.
-  preview_ = Canvas(boxWidth, boxHeight, kPreviewBackground);
-  const Canvas source = win32::CanvasOf(loadingSurface_.pixels);
+void CorvaneP::ShowPreviewPicture(const LoadingSurface& surface, int width, int height) {
+  // Its image is cleared to its background colour. The loading surface holds
+  // the picture at about the box's size already; StretchBlt makes it exactly
+  // that.
+  preview_ = Canvas(width, height, kPreviewBackground);
+  const Canvas source = win32::CanvasOf(surface.pixels);
   SetStretchBltMode(preview_.Dc(), COLORONCOLOR);
-  StretchBlt(preview_.Dc(), 0, 0, boxWidth, boxHeight, source.Dc(), 0, 0, source.Width(), source.Height(), SRCCOPY);
-  RECT edge{0, 0, boxWidth, boxHeight};
+  StretchBlt(preview_.Dc(), 0, 0, width, height, source.Dc(), 0, 0, source.Width(), source.Height(), SRCCOPY);
+  RECT edge{0, 0, width, height};
   DrawEdge(preview_.Dc(), &edge, EDGE_RAISED, BF_RECT);
   previewShown_ = true;
   Repaint(PreviewArea());
   UpdateWindow(window_);
-  SetBusy(false);
-}
-
-// --- credit line, link and messages ---------------------------------------------
-
-void CorvaneP::OpenHomePage() {
-  SetBusy(true);
-  ShellExecuteW(window_, L"open", link_.text.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  SetBusy(false);
 }
 
 void CorvaneP::Yield() {
@@ -938,27 +818,7 @@ void CorvaneP::ShowMessage(const std::string& text) {
   MessageBoxW(window_, Widen(text).c_str(), L"Pelmora", MB_OK);
 }
 
-// --- closing -----------------------------------------------------------------
-
-void CorvaneP::Unload(bool save) {
-  if (closing_) return;
-  if (save) {
-    if (const auto saved = settings::SaveSettings(settings_, *this, settingsFile_); !saved) {
-      // Nothing was written: say why, and stay open so the user can cancel or
-      // try again after freeing the file.
-      ShowMessage(SaveFailureMessage(saved, settingsFile_));
-      return;
-    }
-  }
-  closing_ = true;
-  picturePage_.StopWalk();
-  KillTimer(window_, kFadeTimer);
-  KillTimer(window_, kPreviewTimer);
-  Try([&] {  // the window shrinks back into the spot it grew from
-    RECT from{}, to{zoomOriginX_, zoomOriginY_, zoomOriginX_, zoomOriginY_};
-    GetWindowRect(window_, &from);
-    DrawAnimatedRects(window_, IDANI_CAPTION, &from, &to);
-  });
+void CorvaneP::Close() {
   ShowWindow(window_, SW_HIDE);
   closed_ = true;
   PostMessageW(window_, WM_NULL, 0, 0);
@@ -1009,11 +869,7 @@ LRESULT CorvaneP::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED:
       // The mouse was taken away (another window came up): the button comes
       // back up without its action.
-      if (pressedButton_ >= 0) {
-        const auto i = static_cast<size_t>(std::exchange(pressedButton_, -1));
-        faces_[i].picture = &skin_.buttonUp;
-        Repaint(faces_[i].rect);
-      }
+      if (pressedButton_ >= 0) ShowButtonFace(std::exchange(pressedButton_, -1), false);
       linkPressed_ = false;
       return 0;
     case WM_SETCURSOR: {
@@ -1041,30 +897,16 @@ LRESULT CorvaneP::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND:
       // The list reports every change of its selected line, by mouse or keys.
-      if (LOWORD(wParam) == kListId && HIWORD(wParam) == LBN_SELCHANGE) Preview();
+      if (LOWORD(wParam) == kListId && HIWORD(wParam) == LBN_SELCHANGE) ListSelectionChanged();
       // Enter and Escape have no default or cancel button to press.
       return 0;
     case WM_TIMER:
-      if (wParam == kPreviewTimer) {
-        if (auto outcome = previewLoader_.Take()) {
-          KillTimer(window_, kPreviewTimer);
-          ShowPreview(*outcome);
-        } else if (!previewLoader_.Pending()) {
-          KillTimer(window_, kPreviewTimer);
-        }
-      }
-      if (wParam == kFadeTimer) {
-        const uint32_t rgb = fade_.Tick(random_);
-        const COLORREF colour = RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
-        if (colour != credit_.colour) {
-          credit_.colour = colour;
-          Repaint(credit_.rect);
-        }
-      }
+      if (wParam == kPreviewPollTimer && !controller_.PollPreview()) KillTimer(window_, kPreviewPollTimer);
+      if (wParam == kCreditFadeTimer) controller_.CreditTick();
       return 0;
     case WM_CLOSE:
       // The close box acts like "ｷｬﾝｾﾙ".
-      Unload(false);
+      controller_.Unload(false);
       return 0;
     default:
       break;
@@ -1073,13 +915,16 @@ LRESULT CorvaneP::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int CorvaneP::Run() {
-  Try([&] { skin_ = win32::LoadSkin(); });
+  try {
+    skin_ = win32::LoadSkin();
+  } catch (const std::exception&) {
+  }
   Build();
   if (window_ == nullptr) return 1;
-  Load();
+  controller_.Load();
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
-  SetTimer(window_, kFadeTimer, 50, nullptr);
+  SetTimer(window_, kCreditFadeTimer, kCreditFadeMilliseconds, nullptr);
   MSG message;
   while (!closed_) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
