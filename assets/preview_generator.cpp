@@ -23,9 +23,7 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
-
+#include "imaging/testing/picture_writers.h"
 #include "saver/geometry.h"
 
 namespace {
@@ -285,42 +283,22 @@ Canvas DrawStill(const Canvas& picture) {
 
 // --- Output ----------------------------------------------------------------
 
-JSAMPLE Byte(double v) { return static_cast<JSAMPLE>(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t Byte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
+// Full-resolution colour: at this size the beds are only a few pixels wide.
 bool WriteJpeg(const std::string& path, const Canvas& canvas, int quality) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, file);
-  info.image_width = static_cast<JDIMENSION>(canvas.width);
-  info.image_height = static_cast<JDIMENSION>(canvas.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  // Full-resolution colour: at this size the beds are only a few pixels wide.
-  for (int i = 0; i < info.num_components; ++i) {
-    info.comp_info[i].h_samp_factor = 1;
-    info.comp_info[i].v_samp_factor = 1;
-  }
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(canvas.width) * 3);
+  imaging::Pixels pixels{canvas.width, canvas.height, {}};
+  pixels.rgba.reserve(static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height) * 4);
   for (int y = 0; y < canvas.height; ++y) {
     for (int x = 0; x < canvas.width; ++x) {
       const Colour& c = canvas.At(x, y);
-      row[static_cast<size_t>(x) * 3] = Byte(c.r);
-      row[static_cast<size_t>(x) * 3 + 1] = Byte(c.g);
-      row[static_cast<size_t>(x) * 3 + 2] = Byte(c.b);
+      pixels.rgba.insert(pixels.rgba.end(), {Byte(c.r), Byte(c.g), Byte(c.b), 255});
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
   }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return std::fclose(file) == 0;
+  imaging::testing::JpegOptions options;
+  options.quality = quality;
+  options.fullColour = true;
+  return imaging::testing::WriteJpeg(path, pixels, options);
 }
 
 }  // namespace

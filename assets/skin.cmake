@@ -1,7 +1,8 @@
 # The settings dialog's skin: drawn by skin_generator at build time and
 # embedded into the program as assets::skin_*.
 add_executable(skin_generator ${CMAKE_CURRENT_SOURCE_DIR}/skin_generator.cpp)
-target_link_libraries(skin_generator PRIVATE JPEG::JPEG)
+target_include_directories(skin_generator PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(skin_generator PRIVATE imaging_test_pictures)
 
 set(PELMORA_SKIN_DIR ${CMAKE_CURRENT_BINARY_DIR}/skin)
 set(PELMORA_SKIN_FILES

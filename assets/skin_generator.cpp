@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
+#include "imaging/testing/picture_writers.h"
 
 namespace {
 
@@ -176,145 +175,32 @@ Canvas OptionMark(bool on) {
 
 // --- writers ---------------------------------------------------------------
 
-void Put16(std::vector<uint8_t>& out, unsigned v) {
-  out.push_back(v & 0xFF);
-  out.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-void InfoHeader(std::vector<uint8_t>& out, int width, int height, int bits, uint32_t imageSize, int colours) {
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(width));
-  Put32(out, static_cast<uint32_t>(height));
-  Put16(out, 1);
-  Put16(out, static_cast<unsigned>(bits));
-  Put32(out, 0);  // uncompressed
-  Put32(out, imageSize);
-  Put32(out, 3780);  // 96 dots per inch
-  Put32(out, 3780);
-  Put32(out, static_cast<uint32_t>(colours));
-  Put32(out, 0);
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-bool WriteBmp(const std::string& path, const Canvas& c) {
-  const int rowBytes = (c.width * 3 + 3) & ~3;
-  const uint32_t imageSize = static_cast<uint32_t>(rowBytes * c.height);
-  std::vector<uint8_t> out;
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, 14 + 40 + imageSize);
-  Put32(out, 0);
-  Put32(out, 14 + 40);
-  InfoHeader(out, c.width, c.height, 24, imageSize, 0);
-  for (int y = c.height - 1; y >= 0; --y) {
-    for (int x = 0; x < c.width; ++x) {
-      const Rgb& p = c.At(x, y);
-      out.push_back(Byte(p.b));
-      out.push_back(Byte(p.g));
-      out.push_back(Byte(p.r));
-    }
-    for (int pad = c.width * 3; pad < rowBytes; ++pad) out.push_back(0);
-  }
-  return WriteFile(path, out);
-}
-
-bool WriteJpeg(const std::string& path, const Canvas& c) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, f);
-  info.image_width = static_cast<JDIMENSION>(c.width);
-  info.image_height = static_cast<JDIMENSION>(c.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  // Full-resolution colour: the marks are too small for subsampled chroma.
-  for (int i = 0; i < info.num_components; ++i) {
-    info.comp_info[i].h_samp_factor = 1;
-    info.comp_info[i].v_samp_factor = 1;
-  }
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(c.width) * 3);
+imaging::Pixels PixelsOf(const Canvas& c) {
+  imaging::Pixels pixels{c.width, c.height, {}};
+  pixels.rgba.reserve(static_cast<size_t>(c.width) * c.height * 4);
   for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x) {
-      row[x * 3] = Byte(c.At(x, y).r);
-      row[x * 3 + 1] = Byte(c.At(x, y).g);
-      row[x * 3 + 2] = Byte(c.At(x, y).b);
+      const Rgb& p = c.At(x, y);
+      pixels.rgba.insert(pixels.rgba.end(), {Byte(p.r), Byte(p.g), Byte(p.b), 255});
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
   }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return std::fclose(f) == 0;
+  return pixels;
 }
 
-// A paletted 32 x 32 picture: palette indexes and a transparency mask.
-struct IndexedIcon {
-  std::vector<uint32_t> palette;           // 0xRRGGBB
-  std::vector<uint8_t> index = std::vector<uint8_t>(32 * 32, 0);
-  std::vector<bool> transparent = std::vector<bool>(32 * 32, true);
-};
+bool WriteBmp(const std::string& path, const Canvas& c) { return imaging::testing::WriteBmp(path, PixelsOf(c)); }
 
-// An ICO (type 1) or CUR (type 2) file with one 32 x 32 image. For a cursor the
-// two "planes" and "bit count" fields of the directory hold the hot spot.
-bool WriteIconFile(const std::string& path, const IndexedIcon& icon, int bits, int type, int hotX, int hotY) {
-  const int colours = 1 << bits;
-  const int xorRow = (32 * bits / 8 + 3) & ~3;
-  const int andRow = 4;
-  const uint32_t imageSize = static_cast<uint32_t>((xorRow + andRow) * 32);
-  const uint32_t resourceSize = 40 + static_cast<uint32_t>(colours) * 4 + imageSize;
-  std::vector<uint8_t> out;
-  Put16(out, 0);
-  Put16(out, static_cast<unsigned>(type));
-  Put16(out, 1);
-  out.push_back(32);
-  out.push_back(32);
-  out.push_back(colours >= 256 ? 0 : static_cast<uint8_t>(colours));
-  out.push_back(0);
-  Put16(out, type == 2 ? static_cast<unsigned>(hotX) : 1);
-  Put16(out, type == 2 ? static_cast<unsigned>(hotY) : static_cast<unsigned>(bits));
-  Put32(out, resourceSize);
-  Put32(out, 6 + 16);
-  InfoHeader(out, 32, 64, bits, imageSize, 0);
-  for (int i = 0; i < colours; ++i) {
-    const uint32_t rgb = i < static_cast<int>(icon.palette.size()) ? icon.palette[i] : 0;
-    out.push_back(rgb & 0xFF);
-    out.push_back((rgb >> 8) & 0xFF);
-    out.push_back((rgb >> 16) & 0xFF);
-    out.push_back(0);
-  }
-  for (int y = 31; y >= 0; --y) {
-    std::vector<uint8_t> row(static_cast<size_t>(xorRow), 0);
-    for (int x = 0; x < 32; ++x) {
-      const unsigned value = icon.transparent[y * 32 + x] ? 0 : icon.index[y * 32 + x];
-      const int bit = x * bits;
-      row[bit / 8] |= static_cast<uint8_t>(value << (8 - bits - bit % 8));
-    }
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  for (int y = 31; y >= 0; --y) {
-    uint8_t row[4] = {0, 0, 0, 0};
-    for (int x = 0; x < 32; ++x) {
-      if (icon.transparent[y * 32 + x]) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    }
-    out.insert(out.end(), row, row + 4);
-  }
-  return WriteFile(path, out);
+// Full-resolution colour: the marks are too small for subsampled chroma.
+bool WriteJpeg(const std::string& path, const Canvas& c) {
+  imaging::testing::JpegOptions options;
+  options.quality = 95;
+  options.fullColour = true;
+  return imaging::testing::WriteJpeg(path, PixelsOf(c), options);
+}
+
+using imaging::testing::IndexedIcon;
+
+bool WriteIconFile(const std::string& path, const IndexedIcon& icon, int bits, bool pointer, int hotX, int hotY) {
+  return imaging::testing::WriteBytes(path, imaging::testing::EncodeIcon(icon, {bits, pointer, hotX, hotY}));
 }
 
 // The pointing hand, drawn as text: '#' outline, '.' fill, ':' shade, blank
@@ -442,9 +328,9 @@ int main(int argc, char** argv) {
   ok = WriteJpeg(folder + "skin_check_on.jpg", CheckMark(true)) && ok;
   ok = WriteJpeg(folder + "skin_option_off.jpg", OptionMark(false)) && ok;
   ok = WriteJpeg(folder + "skin_option_on.jpg", OptionMark(true)) && ok;
-  ok = WriteIconFile(folder + "skin_hand.cur", HandPointer(false, 12, 1), 4, 2, 12, 1) && ok;
-  ok = WriteIconFile(folder + "skin_link_hand.cur", HandPointer(true, 12, 10), 1, 2, 12, 10) && ok;
-  ok = WriteIconFile(folder + "skin_icon.ico", WindowIcon(), 8, 1, 0, 0) && ok;
+  ok = WriteIconFile(folder + "skin_hand.cur", HandPointer(false, 12, 1), 4, true, 12, 1) && ok;
+  ok = WriteIconFile(folder + "skin_link_hand.cur", HandPointer(true, 12, 10), 1, true, 12, 10) && ok;
+  ok = WriteIconFile(folder + "skin_icon.ico", WindowIcon(), 8, false, 0, 0) && ok;
   if (!ok) {
     std::fprintf(stderr, "skin_generator: cannot write into %s\n", argv[1]);
     return 1;

@@ -1,6 +1,7 @@
-# The Windows build: the same portable core as on Linux, with the Windows
-# backend of each subsystem in its folder's win32.cmake. Cross-compiled with
-# mingw-w64 (cmake/mingw-w64.cmake; scripts/build-windows.sh runs it all).
+# The Windows build's own part: the same portable core as on Linux, each
+# folder choosing its Windows backend in its CMakeLists.txt. Cross-compiled
+# with mingw-w64 (cmake/mingw-w64.cmake; scripts/build-windows.sh runs it
+# all). The target helpers both builds share are in cmake/Pelmora.cmake.
 #
 # The built-in artwork is drawn by the generator programs of assets/, which
 # run on the build machine: PELMORA_HOST_BUILD names a Linux build folder in
@@ -14,8 +15,6 @@ if(NOT PELMORA_HOST_BUILD OR NOT EXISTS "${PELMORA_HOST_BUILD}/assets")
                       "(cmake --build BUILD --target assets); scripts/build-windows.sh does both steps")
 endif()
 
-find_package(Threads REQUIRED)
-
 # Every Windows header of the build sees the same version and no min/max macros.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX WIN32_LEAN_AND_MEAN)
 # M_PI and the other constants of <cmath>, as glibc gives them.
@@ -24,7 +23,6 @@ add_compile_definitions(_USE_MATH_DEFINES)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 if(PELMORA_TESTS)
-  enable_testing()
   # Debian has no mingw build of GoogleTest; its sources are built here with
   # their own warnings (before our -Werror applies to anything).
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
@@ -47,41 +45,3 @@ endif()
 # system's code page (932).
 set(PELMORA_WINE_ENVIRONMENT
   "WINEPREFIX=${PELMORA_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=" "LC_ALL=ja_JP.UTF-8")
-
-# pelmora_test(NAME SOURCES... LIBS ... [LABELS ...]): one Windows test
-# program, run under Wine as one test (starting Wine per test case would cost
-# more than the cases themselves).
-function(pelmora_test name)
-  if(NOT PELMORA_TESTS)
-    return()
-  endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(NOT T_LABELS)
-    set(T_LABELS unit)
-  endif()
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE PELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${T_LABELS};wine"
-    ENVIRONMENT "${PELMORA_WINE_ENVIRONMENT}"
-    FIXTURES_REQUIRED wine_prefix
-    TIMEOUT 300)
-endfunction()
-
-# pelmora_wine_e2e(NAME): runs the Linux program NAME of the host build
-# (declared there with pelmora_wine_driver) against this build under Wine.
-# One at a time: each test ends the prefix's wineserver when it is done.
-function(pelmora_wine_e2e name)
-  if(NOT PELMORA_TESTS)
-    return()
-  endif()
-  add_test(NAME ${name} COMMAND ${PELMORA_HOST_BUILD}/wine-drivers/${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES
-    LABELS "e2e;wine"
-    ENVIRONMENT "PELMORA_WINDOWS_BUILD=${PROJECT_BINARY_DIR};PELMORA_WINEPREFIX=${PELMORA_WINEPREFIX}"
-    FIXTURES_REQUIRED wine_prefix
-    RUN_SERIAL TRUE
-    TIMEOUT 300)
-endfunction()

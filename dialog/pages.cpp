@@ -22,6 +22,8 @@ std::string SaveFailureMessage(const settings::SaveResult& result, const std::st
       return head + "次のファイルは読み取り専用です:\n" + settingsFile;
     case settings::WriteProblem::kNotAFile:
       return head + "次の名前は通常のファイルではありません:\n" + settingsFile;
+    case settings::WriteProblem::kTooLarge:
+      return head + "次のファイルは大きすぎて全部を読めなかったため、書き換えると内容が失われます:\n" + settingsFile;
     default:
       return head + "次のファイルに書き込めません:\n" + settingsFile;
   }

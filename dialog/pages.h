@@ -1,9 +1,9 @@
 // What the settings dialog's pages do, apart from how the controls look.
 //
-// The pages talk to their controls through PageControls, which the FLTK
-// window implements and the unit tests replace with a recording fake, so the
-// rules (what a click changes, what the folder walk lists, how a preview is
-// sized, how the credit line fades) are checked without a display.
+// The pages talk to their controls through PageControls, which both windows
+// (FLTK and Win32) implement and the unit tests replace with a recording
+// fake, so the rules (what a click changes, what the folder walk lists, how a
+// preview is sized, how the credit line fades) are checked without a display.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dialog/layout.h"
 #include "pictures/picture_list.h"
 #include "settings/settings.h"
 #include "toolkit/files.h"
@@ -22,19 +23,12 @@
 
 namespace dialog {
 
-// The three radio and check groups drawn with mark pictures.
-enum class MarkGroup { kKind, kOrder, kBgm };
 // The motion page's three scroll bars.
 enum class Bar { kSlideSpeed = 0, kWaveSize = 1, kWaveSpeed = 2 };
 
-struct BarRange {
-  int minimum, maximum, smallStep, largeStep, initial;
-};
-inline constexpr std::array<BarRange, 3> kBarRanges = {{
-    {1, 10, 1, 1, 2},      // slide speed
-    {1, 50, 1, 5, 20},     // wave size
-    {0, 400, 1, 10, 50},   // wave speed
-}};
+// Each bar's range and steps, as the layout gives them.
+inline constexpr std::array<BarRange, 3> kBarRanges = {
+    ControlOf(Id::kSlideSpeedBar).range, ControlOf(Id::kWaveSizeBar).range, ControlOf(Id::kWaveSpeedBar).range};
 
 // One line of the file list: the text the list shows (always well-formed
 // UTF-8, which is all the toolkit can draw) and the file's name as the file
@@ -86,8 +80,8 @@ class PageControls {
 // file or the key it concerns.
 std::string SaveFailureMessage(const settings::SaveResult& result, const std::string& settingsFile);
 
-// A number as the controls show it: decimal digits, and the empty text for 0
-// where `emptyForZero` (the repeat box and its entries).
+// A number as the controls show it: decimal digits. TrackText is the repeat
+// box's form, which shows 0 (no repeat) as the empty text.
 std::string Decimal(int value);
 std::string TrackText(int value);
 
@@ -235,14 +229,6 @@ class CreditFade {
 // Where the dialog goes: the outer frame (the client plus an 8 x 27 frame)
 // centred on the screen, and the client area inside a frame of 4 pixels at the
 // sides and 23 at the top.
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Rect&) const = default;
-};
-inline constexpr int kClientWidth = 553;
-inline constexpr int kClientHeight = 489;
-inline constexpr int kFrameLeft = 4;
-inline constexpr int kFrameTop = 23;
 Rect OuterFrame(int screenWidth, int screenHeight);
 Rect ClientArea(const Rect& outer);
 
@@ -258,9 +244,11 @@ std::vector<Rect> ZoomSteps(const Rect& from, const Rect& to, int frames);
 bool ListOrderLess(const std::string& a, const std::string& b);
 
 // The chooser filter of the music file, matching MP3 and WAV in any case:
-// its name, its pattern, and both as FLTK's own chooser takes them.
+// its name, its pattern in FLTK's syntax, and both as FLTK's own chooser
+// takes them. Windows' chooser takes kBgmFilterPatternWin32.
 inline constexpr char kBgmFilterName[] = "BGMﾌｧｲﾙ (MP3 WAV)";
 inline constexpr char kBgmFilterPattern[] = "*.{[Mm][Pp]3,[Ww][Aa][Vv]}";
+inline constexpr char kBgmFilterPatternWin32[] = "*.MP3;*.WAV";
 inline constexpr char kBgmFilter[] = "BGMﾌｧｲﾙ (MP3 WAV)\t*.{[Mm][Pp]3,[Ww][Aa][Vv]}";
 
 }  // namespace dialog

@@ -658,5 +658,24 @@ TEST(SortedList, IgnoresLetterCaseFirst) {
   EXPECT_EQ(names, (std::vector<std::string>{"10.bmp", "9.bmp", "_x.gif", "A.jpg", "a.jpg", "b.jpg", "C.bmp"}));
 }
 
+// Each refusal of a save says what is wrong with the file, named whole.
+TEST(SaveFailureMessage, NamesTheFileAndWhyItWasNotWritten) {
+  const std::string file = "/home/me/Pelmora.ini";
+  struct Case {
+    settings::WriteProblem problem;
+    const char* why;
+  } const cases[] = {
+      {settings::WriteProblem::kCannotWrite, "書き込めません"},
+      {settings::WriteProblem::kReadOnly, "読み取り専用"},
+      {settings::WriteProblem::kNotAFile, "通常のファイルではありません"},
+      {settings::WriteProblem::kTooLarge, "大きすぎて"},
+  };
+  for (const auto& c : cases) {
+    const std::string message = SaveFailureMessage({c.problem, nullptr}, file);
+    EXPECT_NE(message.find(c.why), std::string::npos) << message;
+    EXPECT_NE(message.find(file), std::string::npos) << message;
+  }
+}
+
 }  // namespace
 }  // namespace dialog

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "toolkit/thread_start.h"
+
 namespace dialog {
 
 void LoadingSurface::Hold(const imaging::Picture& picture) {
@@ -22,12 +24,15 @@ std::optional<imaging::Picture> PreviewLoader::DecodeForPreview(const std::strin
                                                                 const std::atomic<bool>& cancelled) {
   imaging::LoadOptions options;
   options.cancelled = &cancelled;
-  return imaging::LoadPicture(path, imaging::Fit::IntoSquare(kPreviewSide), options);
+  return imaging::LoadPicture(path, imaging::Fit::IntoSquare(kPreviewSide), options).value;
 }
 
-PreviewLoader::PreviewLoader(Decode decode) : decode_(std::move(decode)), worker_([this] { Work(); }) {}
+PreviewLoader::PreviewLoader(Decode decode) : decode_(std::move(decode)) {
+  noWorker_ = !toolkit::TryStartThread(worker_, [this] { Work(); });
+}
 
 PreviewLoader::~PreviewLoader() {
+  if (noWorker_) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -38,6 +43,15 @@ PreviewLoader::~PreviewLoader() {
 }
 
 void PreviewLoader::Request(const std::string& path) {
+  if (noWorker_) {
+    std::optional<imaging::Picture> picture = DecodeGuarded(path);
+    std::lock_guard lock(mutex_);
+    ++requested_;
+    done_ = Outcome{path, std::move(picture)};
+    doneFor_ = requested_;
+    taken_ = false;
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     ++requested_;
@@ -74,6 +88,15 @@ bool PreviewLoader::Pending() const {
   return !taken_;
 }
 
+std::optional<imaging::Picture> PreviewLoader::DecodeGuarded(const std::string& path) {
+  try {
+    return decode_(path, cancelled_);
+  } catch (const std::exception&) {
+    // Out of memory on one picture: it previews as one that cannot be read.
+    return std::nullopt;
+  }
+}
+
 void PreviewLoader::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -84,12 +107,7 @@ void PreviewLoader::Work() {
     const std::string path = path_;
     cancelled_ = false;
     lock.unlock();
-    std::optional<imaging::Picture> picture;
-    try {
-      picture = decode_(path, cancelled_);
-    } catch (const std::exception&) {
-      // Out of memory on one picture: it previews as one that cannot be read.
-    }
+    std::optional<imaging::Picture> picture = DecodeGuarded(path);
     lock.lock();
     // A newer request came while this one decoded: its outcome is dropped
     // and the loop starts on the newer one.

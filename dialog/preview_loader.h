@@ -1,7 +1,9 @@
 // The preview's picture, decoded off the user-interface thread: a slow
 // metafile or a large photo never holds the dialog. A newer request wins:
 // the decode of an older one is given up and its result dropped, so the
-// preview always ends on the line chosen last.
+// preview always ends on the line chosen last. Where no thread can start (a
+// process limit reached), each request is decoded at once on the caller's
+// thread instead.
 #pragma once
 
 #include <atomic>
@@ -46,7 +48,8 @@ class PreviewLoader {
   PreviewLoader(const PreviewLoader&) = delete;
   PreviewLoader& operator=(const PreviewLoader&) = delete;
 
-  // Decodes `path` on the worker, in place of any older request.
+  // Decodes `path` on the worker, in place of any older request (without a
+  // worker: here and now).
   void Request(const std::string& path);
   // Gives up every request made so far: no outcome of one is given any more.
   void Cancel();
@@ -64,6 +67,7 @@ class PreviewLoader {
 
  private:
   void Work();
+  std::optional<imaging::Picture> DecodeGuarded(const std::string& path);
 
   Decode decode_;
   mutable std::mutex mutex_;
@@ -76,6 +80,7 @@ class PreviewLoader {
   bool taken_ = true;
   bool stopping_ = false;
   std::atomic<bool> cancelled_{false};
+  bool noWorker_ = false;
   std::thread worker_;
 };
 

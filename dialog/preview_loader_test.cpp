@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/thread_start.h"
 
 namespace dialog {
 namespace {
@@ -19,6 +20,14 @@ struct SlowDecoder {
   std::mutex mutex;
   std::vector<std::string> started;
   std::vector<std::string> gaveUp;
+  // Waits (with a bound) until the worker has started a decode.
+  void WaitForAStart() {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < until) {
+      std::lock_guard lock(mutex);
+      if (!started.empty()) return;
+    }
+  }
   PreviewLoader::Decode Decode() {
     return [this](const std::string& path, const std::atomic<bool>& cancelled) -> std::optional<imaging::Picture> {
       {
@@ -74,11 +83,7 @@ TEST(PreviewLoader, AResultOvertakenByANewerRequestIsDropped) {
   loader.Request("first.bmp");
   // Finished but not yet taken when the user clicks another line: the
   // first picture must not be shown for the second line.
-  const auto until = std::chrono::steady_clock::now() + 5s;
-  while (std::chrono::steady_clock::now() < until) {
-    std::lock_guard lock(decoder.mutex);
-    if (!decoder.started.empty()) break;
-  }
+  decoder.WaitForAStart();
   std::this_thread::sleep_for(20ms);
   loader.Request("second-one.bmp");
   const auto outcome = WaitForOutcome(loader);
@@ -95,6 +100,66 @@ TEST(PreviewLoader, ClosingWhileAMetafileHangsDoesNotWaitForIt) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+// A folder without pictures chosen while a decode runs: nothing of the
+// requests before is handed out, finished or not, and a later request is
+// served as ever. Without a worker too.
+TEST(PreviewLoader, CancelGivesUpEveryRequestMadeSoFar) {
+  for (const bool worker : {true, false}) {
+    SCOPED_TRACE(worker ? "worker" : "no thread");
+    std::optional<toolkit::testing::RefuseThreadStarts> noThreads;
+    if (!worker) noThreads.emplace();
+    SlowDecoder decoder;
+    PreviewLoader loader(decoder.Decode());
+    loader.Request("done.bmp");
+    if (worker) {
+      // Finished, not yet taken.
+      decoder.WaitForAStart();
+      std::this_thread::sleep_for(50ms);
+      loader.Request("slow.wmf");
+      std::this_thread::sleep_for(50ms);
+    }
+    loader.Cancel();
+    EXPECT_FALSE(loader.Pending());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(loader.Take());
+    if (worker) {
+      std::lock_guard lock(decoder.mutex);
+      EXPECT_EQ(decoder.gaveUp, std::vector<std::string>{"slow.wmf"}) << "the running decode is given up";
+    }
+    loader.Request("after.bmp");
+    const auto outcome = WaitForOutcome(loader);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->path, "after.bmp");
+  }
+}
+
+// Under a process limit no thread starts: std::thread threw and the dialog
+// aborted. Each request is decoded at once on the caller's thread instead.
+TEST(PreviewLoader, WithoutAThreadEachRequestIsDecodedByTheCaller) {
+  toolkit::testing::RefuseThreadStarts noThreads;
+  std::vector<std::thread::id> threads;
+  PreviewLoader loader([&](const std::string& path, const std::atomic<bool>&) -> std::optional<imaging::Picture> {
+    threads.push_back(std::this_thread::get_id());
+    if (path == "broken.jpg") return std::nullopt;
+    return imaging::Picture{{1, 1, {1, 2, 3, 255}}, 1, 1, int(path.size()), 1};
+  });
+  loader.Request("first.bmp");
+  EXPECT_TRUE(loader.Pending());
+  loader.Request("second-one.bmp");
+  const auto outcome = loader.Take();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->path, "second-one.bmp");
+  ASSERT_TRUE(outcome->picture);
+  EXPECT_EQ(outcome->picture->naturalWidth, 14);
+  EXPECT_FALSE(loader.Pending());
+  EXPECT_FALSE(loader.Take()) << "handed out once";
+  loader.Request("broken.jpg");
+  const auto broken = loader.Take();
+  ASSERT_TRUE(broken);
+  EXPECT_FALSE(broken->picture);
+  EXPECT_EQ(threads, std::vector<std::thread::id>(3, std::this_thread::get_id()));
 }
 
 // The loading surface takes the picture's own size for the label and its

@@ -1,7 +1,7 @@
 // The skin's pictures, pointers and icon as the build embeds them into the
 // program (assets/skin_generator.cpp draws them; assets/embed.cpp turns the
-// files into these arrays). Both dialogs decode them with their platform's
-// own readers.
+// files into these arrays). Both dialogs decode them through the picture
+// library (imaging/).
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "dialog/surface.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace dialog {
 
@@ -88,94 +89,6 @@ void DrawRaisedEdge(Surface& target, int right, int bottom) {
   line(1, 1, 1, bottom - 3, kEdgeHighlight);
   line(1, bottom - 2, right - 2, bottom - 2, kEdgeShadow);
   line(right - 2, 1, right - 2, bottom - 2, kEdgeShadow);
-}
-
-namespace {
-
-uint32_t Read16(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t Read32(const uint8_t* p) { return Read16(p) | Read16(p + 2) << 16; }
-
-// One DIB (info header, palette, pixels, optional AND mask) at `p`.
-std::optional<DecodedPicture> DecodeDib(const uint8_t* p, size_t size, bool withMask) {
-  if (size < 40 || Read32(p) < 40) return std::nullopt;
-  const auto headerSize = Read32(p);
-  const int width = static_cast<int32_t>(Read32(p + 4));
-  int height = static_cast<int32_t>(Read32(p + 8));
-  const int bits = static_cast<int>(Read16(p + 14));
-  const uint32_t compression = Read32(p + 16);
-  uint32_t colours = Read32(p + 32);
-  const bool bottomUp = height > 0;
-  height = std::abs(height);
-  if (withMask) height /= 2;
-  if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || compression != 0) return std::nullopt;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return std::nullopt;
-  if (bits <= 8 && colours == 0) colours = 1u << bits;
-  if (bits == 24) colours = 0;
-  const size_t paletteOffset = headerSize;
-  const size_t pixelOffset = paletteOffset + colours * 4;
-  const size_t rowBytes = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
-  const size_t maskRow = ((static_cast<size_t>(width) + 31) / 32) * 4;
-  const size_t maskOffset = pixelOffset + rowBytes * height;
-  if (maskOffset + (withMask ? maskRow * height : 0) > size) return std::nullopt;
-
-  DecodedPicture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.rgba.resize(static_cast<size_t>(width) * height * 4);
-  for (int y = 0; y < height; ++y) {
-    const int fileRow = bottomUp ? height - 1 - y : y;
-    const uint8_t* row = p + pixelOffset + rowBytes * fileRow;
-    const uint8_t* mask = p + maskOffset + maskRow * fileRow;
-    for (int x = 0; x < width; ++x) {
-      uint8_t r, g, b;
-      if (bits == 24) {
-        b = row[x * 3];
-        g = row[x * 3 + 1];
-        r = row[x * 3 + 2];
-      } else {
-        const size_t bit = static_cast<size_t>(x) * bits;
-        const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-        if (index >= colours) return std::nullopt;
-        const uint8_t* entry = p + paletteOffset + index * 4;
-        b = entry[0];
-        g = entry[1];
-        r = entry[2];
-      }
-      const bool transparent = withMask && ((mask[x / 8] >> (7 - x % 8)) & 1);
-      uint8_t* out = &picture.rgba[(static_cast<size_t>(y) * width + x) * 4];
-      out[0] = r;
-      out[1] = g;
-      out[2] = b;
-      out[3] = transparent ? 0 : 255;
-    }
-  }
-  return picture;
-}
-
-}  // namespace
-
-std::optional<DecodedPicture> DecodeBitmapFile(const uint8_t* bytes, size_t size) {
-  if (size >= 14 && bytes[0] == 'B' && bytes[1] == 'M') {
-    const uint32_t pixels = Read32(bytes + 10);
-    auto picture = DecodeDib(bytes + 14, size - 14, false);
-    if (!picture || pixels < 14) return std::nullopt;
-    return picture;
-  }
-  // ICO (type 1) and CUR (type 2): a directory of images; the first is used.
-  if (size >= 22 && Read16(bytes) == 0 && (Read16(bytes + 2) == 1 || Read16(bytes + 2) == 2) &&
-      Read16(bytes + 4) >= 1) {
-    const bool cursor = Read16(bytes + 2) == 2;
-    const uint32_t length = Read32(bytes + 14), offset = Read32(bytes + 18);
-    if (offset >= size || length > size - offset) return std::nullopt;
-    auto picture = DecodeDib(bytes + offset, length, true);
-    if (!picture) return std::nullopt;
-    if (cursor) {
-      picture->hotX = static_cast<int>(Read16(bytes + 10));
-      picture->hotY = static_cast<int>(Read16(bytes + 12));
-    }
-    return picture;
-  }
-  return std::nullopt;
 }
 
 }  // namespace dialog

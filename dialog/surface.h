@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace dialog {
@@ -56,20 +55,5 @@ inline constexpr uint32_t kEdgeHighlight = 0xFFFFFF;
 inline constexpr uint32_t kEdgeLight = 0xE3E3E3;
 inline constexpr uint32_t kEdgeShadow = 0xA0A0A0;
 inline constexpr uint32_t kEdgeDarkShadow = 0x696969;
-
-// A picture decoded from a BMP, CUR or ICO file: RGBA bytes, with the hot spot
-// for a pointer.
-struct DecodedPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgba;  // four bytes per pixel, row by row, top row first
-  int hotX = 0;
-  int hotY = 0;
-};
-
-// Uncompressed device-independent bitmaps of 1, 4, 8 or 24 bits per pixel:
-// a BMP file, or the first image of an ICO or CUR file with its transparency
-// mask. nullopt for anything else or a truncated file.
-std::optional<DecodedPicture> DecodeBitmapFile(const uint8_t* bytes, size_t size);
 
 }  // namespace dialog

@@ -4,35 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
+#include <cstddef>
 
-#include "imaging/jpeg_decoder.h"
-
-namespace assets {
-extern const unsigned char skin_marble[];
-extern const std::size_t skin_marble_size;
-extern const unsigned char skin_header[];
-extern const std::size_t skin_header_size;
-extern const unsigned char skin_button_up[];
-extern const std::size_t skin_button_up_size;
-extern const unsigned char skin_button_down[];
-extern const std::size_t skin_button_down_size;
-extern const unsigned char skin_check_off[];
-extern const std::size_t skin_check_off_size;
-extern const unsigned char skin_check_on[];
-extern const std::size_t skin_check_on_size;
-extern const unsigned char skin_option_off[];
-extern const std::size_t skin_option_off_size;
-extern const unsigned char skin_option_on[];
-extern const std::size_t skin_option_on_size;
-extern const unsigned char skin_hand[];
-extern const std::size_t skin_hand_size;
-extern const unsigned char skin_link_hand[];
-extern const std::size_t skin_link_hand_size;
-extern const unsigned char skin_icon[];
-extern const std::size_t skin_icon_size;
-}  // namespace assets
+#include "dialog/skin_pictures.h"
+#include "imaging/picture.h"
 
 namespace dialog {
 namespace {
@@ -106,53 +81,41 @@ TEST(DrawRaisedEdge, LightTopLeftAndDarkBottomRightInTwoRings) {
 }
 
 // --- skin pictures ---------------------------------------------------------
+// The skin as the build embeds it, decoded by the picture library as both
+// dialogs decode it.
 
 uint32_t Read16(const unsigned char* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
 uint32_t Read32(const unsigned char* p) { return Read16(p) | Read16(p + 2) << 16; }
 
-// Size of a JPEG from its header.
-std::pair<int, int> JpegSize(const unsigned char* p, size_t n) {
-  const auto info = imaging::ReadJpegInfo(p, n);
-  return info ? std::pair{info->width, info->height} : std::pair{0, 0};
-}
+struct SkinCase {
+  const char* name;
+  const unsigned char* bytes;
+  size_t size;
+  int width, height;
+};
 
-TEST(Skin, BitmapsAre24BitAtTheirSizes) {
-  struct Case {
-    const unsigned char* bytes;
-    size_t size;
-    int width, height;
-  };
-  const Case cases[] = {{assets::skin_marble, assets::skin_marble_size, 560, 20},
-                        {assets::skin_header, assets::skin_header_size, 95, 22}};
-  for (const Case& c : cases) {
-    ASSERT_GE(c.size, 54u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.bytes), 2), "BM");
-    EXPECT_EQ(Read16(c.bytes + 28), 24u);
-    const auto picture = DecodeBitmapFile(c.bytes, c.size);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width, c.width);
-    EXPECT_EQ(picture->height, c.height);
+TEST(Skin, EveryPictureDecodesAtItsSize) {
+  const SkinCase cases[] = {{"marble", assets::skin_marble, assets::skin_marble_size, 560, 20},
+                            {"header", assets::skin_header, assets::skin_header_size, 95, 22},
+                            {"button up", assets::skin_button_up, assets::skin_button_up_size, 95, 22},
+                            {"button down", assets::skin_button_down, assets::skin_button_down_size, 95, 22},
+                            {"check off", assets::skin_check_off, assets::skin_check_off_size, 12, 12},
+                            {"check on", assets::skin_check_on, assets::skin_check_on_size, 12, 12},
+                            {"option off", assets::skin_option_off, assets::skin_option_off_size, 13, 13},
+                            {"option on", assets::skin_option_on, assets::skin_option_on_size, 13, 13}};
+  for (const SkinCase& c : cases) {
+    const auto picture = imaging::DecodePictureInMemory(c.bytes, c.size);
+    ASSERT_TRUE(picture) << c.name;
+    EXPECT_EQ(picture->pixels.width, c.width) << c.name;
+    EXPECT_EQ(picture->pixels.height, c.height) << c.name;
+    // Opaque all over: the faces and marks are drawn on the marble's colour.
+    for (size_t i = 3; i < picture->pixels.rgba.size(); i += 4) ASSERT_EQ(picture->pixels.rgba[i], 255) << c.name;
   }
-}
-
-TEST(Skin, JpegPicturesAtTheirSizes) {
-  struct Case {
-    const unsigned char* bytes;
-    size_t size;
-    int width, height;
-  };
-  const Case cases[] = {{assets::skin_button_up, assets::skin_button_up_size, 95, 22},
-                        {assets::skin_button_down, assets::skin_button_down_size, 95, 22},
-                        {assets::skin_check_off, assets::skin_check_off_size, 12, 12},
-                        {assets::skin_check_on, assets::skin_check_on_size, 12, 12},
-                        {assets::skin_option_off, assets::skin_option_off_size, 13, 13},
-                        {assets::skin_option_on, assets::skin_option_on_size, 13, 13}};
-  for (const Case& c : cases) {
-    ASSERT_GE(c.size, 4u);
-    EXPECT_EQ(c.bytes[0], 0xFF);
-    EXPECT_EQ(c.bytes[1], 0xD8);
-    EXPECT_EQ(JpegSize(c.bytes, c.size), (std::pair{c.width, c.height}));
-  }
+  // The bitmaps are 24-bit files, the faces and marks JPEG.
+  EXPECT_EQ(Read16(assets::skin_marble + 28), 24u);
+  EXPECT_EQ(Read16(assets::skin_header + 28), 24u);
+  EXPECT_EQ(assets::skin_button_up[0], 0xFF);
+  EXPECT_EQ(assets::skin_button_up[1], 0xD8);
 }
 
 TEST(Skin, PointersAndIconWithTheirColoursAndHotSpots) {
@@ -170,25 +133,25 @@ TEST(Skin, PointersAndIconWithTheirColoursAndHotSpots) {
     EXPECT_EQ(Read16(c.bytes + 2), c.type);
     const uint32_t offset = Read32(c.bytes + 18);
     EXPECT_EQ(Read16(c.bytes + offset + 14), c.bits);
-    const auto picture = DecodeBitmapFile(c.bytes, c.size);
+    const auto picture = imaging::DecodePictureInMemory(c.bytes, c.size);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width, 32);
-    EXPECT_EQ(picture->height, 32);
+    EXPECT_EQ(picture->pixels.width, 32);
+    EXPECT_EQ(picture->pixels.height, 32);
     EXPECT_EQ(picture->hotX, c.hotX);
     EXPECT_EQ(picture->hotY, c.hotY);
   }
   // The hot spot of a hand lies on the tip of its finger: opaque there,
   // transparent in the far corner.
-  const auto hand = DecodeBitmapFile(assets::skin_hand, assets::skin_hand_size);
+  const auto hand = imaging::DecodePictureInMemory(assets::skin_hand, assets::skin_hand_size);
   ASSERT_TRUE(hand);
-  EXPECT_EQ(hand->rgba[(1 * 32 + 12) * 4 + 3], 255);
-  EXPECT_EQ(hand->rgba[(31 * 32 + 31) * 4 + 3], 0);
+  EXPECT_EQ(hand->pixels.rgba[(1 * 32 + 12) * 4 + 3], 255);
+  EXPECT_EQ(hand->pixels.rgba[(31 * 32 + 31) * 4 + 3], 0);
 }
 
-TEST(DecodeBitmapFile, RefusesTruncatedAndForeignFiles) {
-  EXPECT_FALSE(DecodeBitmapFile(assets::skin_marble, 100));
-  EXPECT_FALSE(DecodeBitmapFile(assets::skin_hand, 60));
-  EXPECT_FALSE(DecodeBitmapFile(assets::skin_button_up, assets::skin_button_up_size));
+TEST(Skin, TruncatedPicturesDecodeToNothing) {
+  EXPECT_FALSE(imaging::DecodePictureInMemory(assets::skin_marble, 100));
+  EXPECT_FALSE(imaging::DecodePictureInMemory(assets::skin_hand, 60));
+  EXPECT_FALSE(imaging::DecodePictureInMemory(assets::skin_button_up, assets::skin_button_up_size / 2));
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ void Label::draw() {
   if (clip) fl_push_clip(x(), y(), w(), h());
   if (wrap_) {
     DrawWrapped(tx, ty, tw, th);
+  } else if (border_ && DrawFitted(tx, ty, tw, th, align)) {
   } else {
     // Labels drop the '@' symbol codes and '&' shortcuts of FLTK: a folder
     // or file name is shown exactly as it is.
@@ -158,6 +159,25 @@ void Label::draw() {
     fl_xyline(left, baseline, left + width - 1);
   }
   if (clip) fl_pop_clip();
+}
+
+// A number in a bordered box that is wider than the box's inside ("2000" in
+// the count box) would touch the edge or lose its first digit: it is drawn in
+// the largest of the next smaller sizes that keeps it inside, on the
+// caption's own baseline. False when it fits as it is, or at none of them.
+bool Label::DrawFitted(int x, int y, int w, int h, Fl_Align align) {
+  if (shown_.empty() || fl_width(shown_.c_str()) <= w) return false;
+  const int ascent = fl_height() - fl_descent();
+  bool drawn = false;
+  for (int size = labelsize() - 1; size >= labelsize() - 4 && !drawn; --size) {
+    fl_font(labelfont(), size);
+    if (fl_width(shown_.c_str()) > w) continue;
+    const int lower = ascent - (fl_height() - fl_descent());
+    fl_draw(shown_.c_str(), x, y + lower, w, h - lower, align, nullptr, 0);
+    drawn = true;
+  }
+  fl_font(labelfont(), labelsize());
+  return drawn;
 }
 
 // As many lines as the box holds at the font's size, packed closer than the

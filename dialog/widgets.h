@@ -142,6 +142,7 @@ class Label : public WithPointer<Fl_Widget> {
 
  private:
   void DrawWrapped(int x, int y, int w, int h);
+  bool DrawFitted(int x, int y, int w, int h, Fl_Align align);
   std::string caption_;
   std::string shown_;
   Align align_;

@@ -1,18 +1,22 @@
 // The program's picture library: BMP, GIF, JPEG and WMF files turned into
 // RGBA pixels at the size they are shown at. The show and the settings
-// dialog's preview both load through it, so both see the same picture.
+// dialog's preview both load through it, so both see the same picture; the
+// dialog's skin and the preview still decode from memory through it.
 //
 // Everything here works without a display and may run on any thread: it
 // knows no window, renderer, texture or widget. A file that cannot be read
 // as a picture (missing, not a regular file, truncated, not a picture, too
-// large, a WMF that kills its decoder) yields nullopt.
+// large, a WMF that kills its decoder) yields no picture and the reason.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace imaging {
@@ -61,6 +65,66 @@ inline std::optional<FittedSize> ScaleToHeight(double w0, double h0, double targ
   return FitSize(w0, h0, Fit::ToHeight(targetHeight));
 }
 
+// Why a picture could not be had.
+enum class LoadFailure {
+  kNone,            // it loaded
+  kNotFound,        // no file of that name
+  kUnreadable,      // there, but it cannot be opened (no permission)
+  kNotRegularFile,  // a folder, a FIFO, a device, a socket
+  kUnknownKind,     // its first bytes are no picture kind this library reads
+  kTooLarge,        // the file, or the size its header gives, exceeds the limits
+  kBroken,          // cut short or damaged; a metafile whose decoder failed
+  kTimedOut,        // a metafile's decoder did not finish in time
+  kCancelled,       // given up because nobody wanted it any more
+};
+// A few words for a message: "not found", "too large", ...
+constexpr const char* Describe(LoadFailure failure) {
+  switch (failure) {
+    case LoadFailure::kNone:
+      return "loaded";
+    case LoadFailure::kNotFound:
+      return "not found";
+    case LoadFailure::kUnreadable:
+      return "not readable";
+    case LoadFailure::kNotRegularFile:
+      return "not a regular file";
+    case LoadFailure::kUnknownKind:
+      return "not a picture of a known kind";
+    case LoadFailure::kTooLarge:
+      return "too large";
+    case LoadFailure::kBroken:
+      return "broken";
+    case LoadFailure::kTimedOut:
+      return "timed out";
+    case LoadFailure::kCancelled:
+      return "given up";
+  }
+  return "broken";
+}
+
+// How many loads failed for each reason.
+using LoadFailures = std::map<LoadFailure, int>;
+
+// A picture or the reason there is none. Reads like an optional: true when
+// it holds the picture.
+template <class T>
+struct Loaded {
+  std::optional<T> value;
+  LoadFailure failure = LoadFailure::kNone;
+
+  Loaded(T loaded) : value(std::move(loaded)) {}
+  Loaded(LoadFailure why) : failure(why) {}
+  // From a decoder that cannot say why it has nothing: broken, then.
+  Loaded(std::optional<T> maybe)
+      : value(std::move(maybe)), failure(value ? LoadFailure::kNone : LoadFailure::kBroken) {}
+  explicit operator bool() const { return value.has_value(); }
+  bool has_value() const { return value.has_value(); }
+  T& operator*() { return *value; }
+  const T& operator*() const { return *value; }
+  T* operator->() { return &*value; }
+  const T* operator->() const { return &*value; }
+};
+
 struct Picture {
   Pixels pixels;  // at the fitted pixel size
   float shownWidth = 0;
@@ -82,7 +146,7 @@ struct WmfDecodeOptions {
 struct LoadOptions {
   WmfDecodeOptions wmf;
   // When set and it becomes true, a JPEG or WMF decode in progress gives up
-  // (nullopt) instead of finishing: nobody waits for a picture no longer
+  // (kCancelled) instead of finishing: nobody waits for a picture no longer
   // wanted.
   const std::atomic<bool>* cancelled = nullptr;
 };
@@ -90,10 +154,23 @@ struct LoadOptions {
 // Decodes `path` at the size `fit` gives for its upright size. The kind is
 // told by the file's first bytes, whatever its name says; the size is read
 // from the header before anything is allocated for the pixels.
-std::optional<Picture> LoadPicture(const std::string& path, const Fit& fit, const LoadOptions& options = {});
-inline std::optional<Picture> LoadScaledPicture(const std::string& path, double targetHeight) {
+using LoadResult = Loaded<Picture>;
+LoadResult LoadPicture(const std::string& path, const Fit& fit, const LoadOptions& options = {});
+inline LoadResult LoadScaledPicture(const std::string& path, double targetHeight) {
   return LoadPicture(path, Fit::ToHeight(targetHeight));
 }
+
+// A picture held in memory (the program's own artwork: BMP, GIF, JPEG, ICO
+// or CUR, told by its first bytes) at its own size, EXIF orientation
+// applied. An icon or pointer gives its first image, the pixels its mask
+// hides with alpha 0, and a pointer its hot spot. Nothing is read outside
+// [data, data + size).
+struct MemoryPicture {
+  Pixels pixels;
+  int hotX = 0;
+  int hotY = 0;
+};
+Loaded<MemoryPicture> DecodePictureInMemory(const uint8_t* data, size_t size);
 
 // Resamples to width x height: an area average where the picture shrinks
 // (every source pixel counts, so fine detail does not flicker into

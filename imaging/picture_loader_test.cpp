@@ -301,10 +301,12 @@ TEST(LoadScaledPicture, AFifoIsRefusedWithoutWaiting) {
       ADD_FAILURE() << name << " held the loader";
     }
     EXPECT_FALSE(loaded.get()) << name;
+    EXPECT_EQ(LoadScaledPicture(path, 100).failure, LoadFailure::kNotRegularFile) << name;
   }
 }
 
-TEST(LoadScaledPicture, UnreadableFilesGiveNothing) {
+// Each file that gives no picture says why: the reason a user is told.
+TEST(LoadScaledPicture, UnreadableFilesGiveNothingAndSayWhy) {
   toolkit::testing::TempFolder folder;
   const auto jpeg = testing::EncodeJpeg(testing::StripedPixels(64, 64, {kRed, kBlue}, 8));
   const auto gif = testing::EncodeGif(testing::StripedPixels(64, 64, {kRed, kBlue}, 8));
@@ -312,24 +314,38 @@ TEST(LoadScaledPicture, UnreadableFilesGiveNothing) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
+    LoadFailure why;
   };
   const Case cases[] = {
-      {"truncated.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2))},
-      {"header_only.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 200)},
-      {"text.jpg", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}},
-      {"empty.bmp", {}},
-      {"truncated.gif", std::vector<uint8_t>(gif.begin(), gif.begin() + 20)},
-      {"truncated.bmp", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 40)},
-      {"png.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}},
-      {"garbage.wmf", {0xD7, 0xCD, 0xC6, 0x9A, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6}},
+      {"truncated.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)), LoadFailure::kBroken},
+      {"header_only.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 200), LoadFailure::kBroken},
+      {"text.jpg", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}, LoadFailure::kUnknownKind},
+      {"empty.bmp", {}, LoadFailure::kUnknownKind},
+      {"truncated.gif", std::vector<uint8_t>(gif.begin(), gif.begin() + 20), LoadFailure::kBroken},
+      {"truncated.bmp", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 40), LoadFailure::kBroken},
+      {"png.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, LoadFailure::kUnknownKind},
+      {"garbage.wmf", {0xD7, 0xCD, 0xC6, 0x9A, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6}, LoadFailure::kBroken},
   };
   for (const Case& c : cases) {
     const std::string path = folder / c.name;
     ASSERT_TRUE(testing::WriteBytes(path, c.bytes));
-    EXPECT_FALSE(LoadScaledPicture(path, 100)) << c.name;
+    const auto loaded = LoadScaledPicture(path, 100);
+    EXPECT_FALSE(loaded) << c.name;
+    EXPECT_EQ(loaded.failure, c.why) << c.name << ": " << Describe(loaded.failure);
   }
-  EXPECT_FALSE(LoadScaledPicture(folder / "missing.jpg", 100));
-  EXPECT_FALSE(LoadScaledPicture(folder.Path(), 100)) << "a folder";
+  EXPECT_EQ(LoadScaledPicture(folder / "missing.jpg", 100).failure, LoadFailure::kNotFound);
+  EXPECT_EQ(LoadScaledPicture(folder / "no_folder/missing.jpg", 100).failure, LoadFailure::kNotFound);
+  EXPECT_EQ(LoadScaledPicture(folder.Path(), 100).failure, LoadFailure::kNotRegularFile) << "a folder";
+  // A file its owner may not read (root reads every file: nothing to see there).
+  const std::string locked = folder / "locked.bmp";
+  ASSERT_TRUE(testing::WriteBytes(locked, bmp));
+  ::chmod(locked.c_str(), 0);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(LoadScaledPicture(locked, 100).failure, LoadFailure::kUnreadable);
+  }
+  // What loads says so too.
+  ASSERT_TRUE(testing::WriteBytes(folder / "fine.bmp", bmp));
+  EXPECT_EQ(LoadScaledPicture(folder / "fine.bmp", 100).failure, LoadFailure::kNone);
 }
 
 TEST(LoadScaledPicture, OversizedHeadersAreRefusedBeforeAllocating) {
@@ -353,13 +369,130 @@ TEST(LoadScaledPicture, OversizedHeadersAreRefusedBeforeAllocating) {
     ASSERT_TRUE(testing::WriteBytes(path, c.bytes));
     testing::AllocationWatch watch;
     // A low target, so that only the source's size can be the reason.
-    EXPECT_FALSE(LoadScaledPicture(path, 4)) << c.name;
+    const auto loaded = LoadScaledPicture(path, 4);
+    EXPECT_FALSE(loaded) << c.name;
+    EXPECT_EQ(loaded.failure, LoadFailure::kTooLarge) << c.name;
     EXPECT_LT(watch.Largest(), 16u << 20) << c.name;
   }
   // At the limit it loads.
   wide = testing::SolidPixels(int(kMaxPictureSide), 64, kRed);
   ASSERT_TRUE(testing::WriteBmp(folder / "at_limit.bmp", wide));
   EXPECT_TRUE(LoadScaledPicture(folder / "at_limit.bmp", 4));
+}
+
+// A load nobody wants any more is given up, and says so rather than
+// calling the file broken.
+TEST(LoadPicture, AGivenUpLoadSaysSo) {
+  toolkit::testing::TempFolder folder;
+  ASSERT_TRUE(testing::WriteJpeg(folder / "photo.jpg", testing::StripedPixels(640, 480, {kRed, kBlue}, 8)));
+  ASSERT_TRUE(testing::WmfDrawing(100, 100).Write(folder / "drawing.wmf"));
+  const std::atomic<bool> cancelled{true};
+  LoadOptions options;
+  options.cancelled = &cancelled;
+  for (const char* name : {"photo.jpg", "drawing.wmf"}) {
+    const auto loaded = LoadPicture(folder / name, Fit::ToHeight(100), options);
+    EXPECT_FALSE(loaded) << name;
+    EXPECT_EQ(loaded.failure, LoadFailure::kCancelled) << name;
+  }
+}
+
+// --- pictures in memory ------------------------------------------------------
+
+// An icon whose left half is red and opaque, right half transparent, with a
+// blue pixel at (1, 2): where the rows and the mask come from shows.
+testing::IndexedIcon HalfIcon(int width, int height) {
+  testing::IndexedIcon icon(width, height);
+  icon.palette = {0x000000, kRed, kBlue};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width / 2; ++x) {
+      icon.transparent[size_t(y * width + x)] = false;
+      icon.index[size_t(y * width + x)] = 1;
+    }
+  }
+  icon.index[size_t(2 * width + 1)] = 2;
+  return icon;
+}
+
+TEST(DecodePictureInMemory, EveryKindTheProgramCarriesAtItsOwnSize) {
+  const Pixels quadrants = testing::QuadrantPixels(40, 30, kRed, kGreen, kBlue, kYellow);
+  testing::JpegOptions turned;
+  turned.exifOrientation = 6;  // stored lying on its side: shown upright
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int width, height;
+    uint32_t topLeft;
+  };
+  const Case cases[] = {
+      {"bmp", testing::EncodeBmp(quadrants), 40, 30, kRed},
+      {"gif", testing::EncodeGif(quadrants), 40, 30, kRed},
+      {"jpeg", testing::EncodeJpeg(quadrants), 40, 30, kRed},
+      {"turned jpeg", testing::EncodeJpeg(quadrants, turned), 30, 40, kBlue},
+  };
+  for (const Case& c : cases) {
+    const auto decoded = DecodePictureInMemory(c.bytes.data(), c.bytes.size());
+    ASSERT_TRUE(decoded) << c.name << ": " << Describe(decoded.failure);
+    EXPECT_EQ(decoded->pixels.width, c.width) << c.name;
+    EXPECT_EQ(decoded->pixels.height, c.height) << c.name;
+    EXPECT_LE(ColourDistance(ColourAt(decoded->pixels, 2, 2), c.topLeft), 12) << c.name;
+    EXPECT_EQ(decoded->hotX, 0) << c.name;
+  }
+}
+
+TEST(DecodePictureInMemory, IconsAndPointersWithTheirMaskAndHotSpot) {
+  struct Case {
+    int bits, width, height;
+    bool pointer;
+  };
+  for (const Case& c : {Case{1, 32, 32, false}, Case{4, 16, 16, true}, Case{8, 24, 20, false}, Case{4, 33, 7, true}}) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " x " + std::to_string(c.height));
+    testing::IndexedIcon icon = HalfIcon(c.width, c.height);
+    if (c.bits == 1) icon.palette = {0x000000, kRed};  // two colours only; the blue pixel is red there
+    const auto bytes = testing::EncodeIcon(icon, {c.bits, c.pointer, 5, 3});
+    const auto decoded = DecodePictureInMemory(bytes.data(), bytes.size());
+    ASSERT_TRUE(decoded) << Describe(decoded.failure);
+    ASSERT_EQ(decoded->pixels.width, c.width);
+    ASSERT_EQ(decoded->pixels.height, c.height);
+    EXPECT_EQ(ColourAt(decoded->pixels, 0, 0), kRed);
+    EXPECT_EQ(testing::AlphaAt(decoded->pixels, 0, c.height - 1), 255);
+    EXPECT_EQ(testing::AlphaAt(decoded->pixels, c.width - 1, 0), 0);
+    EXPECT_EQ(testing::AlphaAt(decoded->pixels, c.width - 1, c.height - 1), 0);
+    if (c.bits != 1) {
+      EXPECT_EQ(ColourAt(decoded->pixels, 1, 2), kBlue);
+    }
+    // Only a pointer has a hot spot.
+    EXPECT_EQ(decoded->hotX, c.pointer ? 5 : 0);
+    EXPECT_EQ(decoded->hotY, c.pointer ? 3 : 0);
+  }
+}
+
+TEST(DecodePictureInMemory, BrokenForeignAndOversizedBytesSayWhy) {
+  const auto icon = testing::EncodeIcon(HalfIcon(16, 16), {4, true, 0, 0});
+  const auto jpeg = testing::EncodeJpeg(testing::StripedPixels(64, 64, {kRed, kBlue}, 8));
+  std::vector<uint8_t> farImage = icon;
+  farImage[18] = 0xFF;  // the image's offset points far beyond the end
+  std::vector<uint8_t> wmf = testing::WmfDrawing(10, 10).Encode();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    LoadFailure why;
+  };
+  const Case cases[] = {
+      {"nothing", {}, LoadFailure::kBroken},
+      {"icon cut in its pixels", std::vector<uint8_t>(icon.begin(), icon.begin() + 120), LoadFailure::kBroken},
+      {"icon cut in its mask", std::vector<uint8_t>(icon.begin(), icon.end() - 8), LoadFailure::kBroken},
+      {"icon image beyond the end", farImage, LoadFailure::kBroken},
+      {"jpeg cut short", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)), LoadFailure::kBroken},
+      {"bmp claiming 60000 x 60000", testing::BmpClaimingSize(60000, 60000), LoadFailure::kTooLarge},
+      {"metafile (needs a file and a child)", wmf, LoadFailure::kUnknownKind},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, LoadFailure::kUnknownKind},
+  };
+  for (const Case& c : cases) {
+    const auto decoded = DecodePictureInMemory(c.bytes.data(), c.bytes.size());
+    EXPECT_FALSE(decoded) << c.name;
+    EXPECT_EQ(decoded.failure, c.why) << c.name << ": " << Describe(decoded.failure);
+  }
+  EXPECT_EQ(DecodePictureInMemory(nullptr, 10).failure, LoadFailure::kBroken);
 }
 
 // Print shops' CMYK JPEGs (ImageMagick writes them as Adobe applications

@@ -38,4 +38,17 @@ std::optional<Pixels> DecodeBmp(const uint8_t* data, size_t size);
 // ends before the frame does, or the screen exceeds the limits.
 std::optional<Pixels> DecodeGif(const uint8_t* data, size_t size);
 
+// The first image of an ICO or CUR file: a device-independent bitmap as a
+// BMP holds one (any depth DecodeBmp reads), stored at twice its height
+// with the transparency mask after the colours. Pixels the mask hides have
+// alpha 0; a pointer's hot spot comes from its directory entry. nullopt when
+// this is no icon or pointer, or it is broken or cut short.
+struct IconImage {
+  Pixels pixels;
+  int hotX = 0;
+  int hotY = 0;
+};
+bool IsIconFile(const uint8_t* data, size_t size);
+std::optional<IconImage> DecodeIcon(const uint8_t* data, size_t size);
+
 }  // namespace imaging

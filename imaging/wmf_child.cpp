@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@ extern "C" {
 #include "imaging/file_bytes.h"
 #include "imaging/picture.h"
 #include "imaging/wmf_decoder.h"
+#include "imaging/wmf_objects.h"
+#include "imaging/wmf_text_linux.h"
 
 namespace imaging {
 namespace {
@@ -67,13 +71,16 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+// Built into test builds only: a user's program ignores the variable.
 void ApplyTestFault() {
+#ifdef PELMORA_TEST_FAULTS
   const char* fault = std::getenv(kWmfChildFaultVariable);
   if (fault == nullptr) return;
   const std::string kind = fault;
   if (kind == "crash") ::raise(SIGSEGV);
   if (kind == "hang")
     for (;;) ::pause();
+#endif
 }
 
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -151,6 +158,56 @@ std::optional<std::vector<uint8_t>> BoxProbe(const std::vector<uint8_t>& file, c
   return probe;
 }
 
+// libwmf's raster device draws an ELLIPSE record's outline but never fills
+// it. Each one becomes a POLYGON on the same box, which it fills with the
+// brush and outlines with the pen as the ellipse would be, with enough
+// corners that no corner shows at the size the box has in the file's units.
+std::vector<uint8_t> EllipsesAsPolygons(const std::vector<uint8_t>& file) {
+  constexpr size_t kPlaceableSize = 22;
+  const bool placeable = file.size() >= 4 && Le32(file.data()) == 0x9AC6CDD7;
+  const size_t header = placeable ? kPlaceableSize : 0;
+  if (file.size() < header + 18) return file;
+  const size_t headerWords = Le16(&file[header + 2]);
+  if (headerWords < 9 || header + headerWords * 2 > file.size()) return file;
+  std::vector<uint8_t> out(file.begin(), file.begin() + long(header + headerWords * 2));
+  bool changed = false;
+  uint32_t largest = Le32(&file[header + 12]);
+  size_t at = header + headerWords * 2;
+  while (at + 6 <= file.size()) {
+    const uint64_t words = Le32(&file[at]);
+    const uint32_t function = Le16(&file[at + 4]);
+    if (words < 3 || words * 2 > file.size() - at || function == 0) break;
+    if (function != 0x0418 || words < 7) {
+      out.insert(out.end(), file.begin() + long(at), file.begin() + long(at + words * 2));
+      at += size_t(words) * 2;
+      continue;
+    }
+    const auto parameter = [&](int i) { return double(int16_t(Le16(&file[at + 6 + size_t(i) * 2]))); };
+    const double bottom = parameter(0), right = parameter(1), top = parameter(2), left = parameter(3);
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2, rx = (right - left) / 2, ry = (bottom - top) / 2;
+    const int corners = std::clamp(int(std::lround(std::abs(rx) + std::abs(ry)) * 2), 16, 720);
+    const uint32_t size = 3 + 1 + 2 * uint32_t(corners);
+    Put16(out, size & 0xFFFF);
+    Put16(out, size >> 16);
+    Put16(out, 0x0324);  // POLYGON
+    Put16(out, uint32_t(corners));
+    for (int i = 0; i < corners; ++i) {
+      const double angle = 2 * M_PI * i / corners;
+      Put16(out, uint32_t(uint16_t(int16_t(std::lround(cx + rx * std::cos(angle))))));
+      Put16(out, uint32_t(uint16_t(int16_t(std::lround(cy + ry * std::sin(angle))))));
+    }
+    largest = std::max(largest, size);
+    changed = true;
+    at += size_t(words) * 2;
+  }
+  if (!changed) return file;
+  out.insert(out.end(), file.begin() + long(at), file.end());
+  const uint32_t total = uint32_t((out.size() - header) / 2);
+  for (int i = 0; i < 4; ++i) out[header + 6 + size_t(i)] = uint8_t(total >> (8 * i));
+  for (int i = 0; i < 4; ++i) out[header + 12 + size_t(i)] = uint8_t(largest >> (8 * i));
+  return out;
+}
+
 class Metafile {
  public:
   Metafile() {
@@ -158,6 +215,7 @@ class Metafile {
     options.function = wmf_gd_function;
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     if (wmf_api_create(&api_, flags, &options) != wmf_E_None) api_ = nullptr;
+    if (api_ != nullptr) DrawMetafileTextOurselves(api_);
   }
   ~Metafile() {
     if (api_ != nullptr) wmf_api_destroy(api_);
@@ -238,6 +296,7 @@ int WmfChildMain(const std::vector<std::string>& arguments) {
   constexpr uint64_t kMaxMetafileBytes = 64ULL << 20;
   auto bytes = ReadFileStart(arguments[1], kMaxMetafileBytes, kMaxMetafileBytes);
   if (!bytes) return 1;
+  *bytes = EllipsesAsPolygons(KeepEveryMetafileObject(*bytes));
   // A placeable metafile is framed by its header's box, as the system's own
   // player frames it; a bare one by what it draws.
   const auto box = ReadPlaceableBox(bytes->data(), bytes->size());

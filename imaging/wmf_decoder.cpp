@@ -132,17 +132,17 @@ pid_t StartChild(const std::string& executable, const std::vector<std::string>& 
 
 }  // namespace
 
-std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
-                                        const std::atomic<bool>* cancelled) {
+LoadResult DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
+                            const std::atomic<bool>* cancelled) {
   const Limit limit{Clock::now() + options.timeLimit, cancelled};
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  if (::pipe2(ends, O_CLOEXEC) != 0) return LoadFailure::kBroken;
   Descriptor readEnd(ends[0]);
   // The write end is moved above the standard numbers and descriptor 3, so
   // the dup2 onto 3 always makes a fresh descriptor without close-on-exec.
   Descriptor writeEnd(::fcntl(ends[1], F_DUPFD_CLOEXEC, 10));
   ::close(ends[1]);
-  if (writeEnd.get() < 0) return std::nullopt;
+  if (writeEnd.get() < 0) return LoadFailure::kBroken;
 
   char size[64];
   std::snprintf(size, sizeof size, "%.17g", fit.size);
@@ -150,7 +150,7 @@ std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit,
                                  {kWmfChildSwitch, path, fit.rule == Fit::Rule::kHeight ? "height" : "square", size},
                                  writeEnd.get());
   writeEnd.Reset();  // the child holds the only write end: its death ends the pipe
-  if (child < 0) return std::nullopt;
+  if (child < 0) return LoadFailure::kBroken;
 
   std::optional<Picture> picture;
   WmfReplyHeader header;
@@ -166,8 +166,8 @@ std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit,
     }
   }
   readEnd.Reset();  // a child still writing gets SIGPIPE
-  if (!Reap(child, limit)) return std::nullopt;
-  return picture;
+  if (!Reap(child, limit) || !picture) return WmfFailure(limit.deadline, cancelled);
+  return std::move(*picture);
 }
 
 }  // namespace imaging

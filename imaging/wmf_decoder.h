@@ -34,12 +34,17 @@ inline constexpr int kWmfReplyDescriptor = 3;
 
 // Set in the child's environment by tests only: "crash" or "hang" makes the
 // child fail that way before it decodes, so the parent's handling of both
-// can be checked with any file.
+// can be checked with any file. Only a build with the tests
+// (PELMORA_TESTS) heeds it.
 inline constexpr char kWmfChildFaultVariable[] = "PELMORA_WMF_CHILD_FAULT";
 
-// Gives up (killing the child) as soon as `cancelled` becomes true.
-std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
-                                        const std::atomic<bool>* cancelled = nullptr);
+// Gives up (killing the child) as soon as `cancelled` becomes true. A child
+// that is still at work at the time limit is reported as timed out, one that
+// failed or answered nonsense as broken.
+LoadResult DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
+                            const std::atomic<bool>* cancelled = nullptr);
+// Why a decode that ended without a picture did, by the time it ended.
+LoadFailure WmfFailure(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancelled);
 
 // The box a placeable metafile's header gives its drawing, in the
 // metafile's own units; nullopt for a bare metafile or a broken header.

@@ -96,10 +96,16 @@ TEST_F(WmfDecoderTest, TheProgramItselfIsTheChild) {
 }
 
 TEST_F(WmfDecoderTest, ACrashingOrHangingChildCostsOnlyThePicture) {
-  for (const char* fault : {"crash", "hang"}) {
+  struct Case {
+    const char* fault;
+    LoadFailure why;
+  };
+  for (const auto& [fault, why] : {Case{"crash", LoadFailure::kBroken}, Case{"hang", LoadFailure::kTimedOut}}) {
     ::setenv(kWmfChildFaultVariable, fault, 1);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(DecodeWmfInChild(path_, Fit::ToHeight(75), ChildOptions(std::chrono::milliseconds(300)))) << fault;
+    const auto decoded = DecodeWmfInChild(path_, Fit::ToHeight(75), ChildOptions(std::chrono::milliseconds(300)));
+    EXPECT_FALSE(decoded) << fault;
+    EXPECT_EQ(decoded.failure, why) << fault << ": " << Describe(decoded.failure);
     // The hang is cut at the time limit (generously bounded: this checks
     // the kill, not the speed).
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << fault;
@@ -156,7 +162,9 @@ TEST_F(WmfDecoderTest, MalformedFilesAndAMissingChildGiveNothing) {
   for (const Case& c : {Case{"absurd.wmf", absurd}, Case{"nobox.wmf", noBox}, Case{"header.wmf", bareHeader}}) {
     const std::string path = folder_ / c.name;
     ASSERT_TRUE(testing::WriteBytes(path, c.bytes));
-    EXPECT_FALSE(DecodeWmfInChild(path, Fit::ToHeight(75), ChildOptions())) << c.name;
+    const auto decoded = DecodeWmfInChild(path, Fit::ToHeight(75), ChildOptions());
+    EXPECT_FALSE(decoded) << c.name;
+    EXPECT_EQ(decoded.failure, LoadFailure::kBroken) << c.name;
   }
   EXPECT_FALSE(DecodeWmfInChild(path_, Fit::ToHeight(75), WmfDecodeOptions{folder_ / "no-such-program"}));
   EXPECT_FALSE(DecodeWmfInChild(folder_ / "missing.wmf", Fit::ToHeight(75), ChildOptions()));

@@ -1,6 +1,6 @@
-// WMF decoding on Windows: GDI plays the metafile (SetWinMetaFileBits and
-// PlayEnhMetaFile) into a bitmap at the size it is shown at, in a child
-// process, as on Linux: a metafile that crashes or hangs GDI's player costs
+// WMF decoding on Windows: GDI plays the metafile (PlayMetaFile; without a
+// placeable header SetWinMetaFileBits and PlayEnhMetaFile) into a bitmap at
+// the size it is shown at, in a child process, as on Linux: a metafile that crashes or hangs GDI's player costs
 // that one picture, never the show. The child is this program started again
 // with kWmfChildSwitch; it answers on its standard output with a
 // WmfReplyHeader and the RGBA rows. The parent believes nothing it cannot
@@ -24,6 +24,7 @@
 #include "imaging/file_bytes.h"
 #include "imaging/picture.h"
 #include "imaging/wmf_decoder.h"
+#include "imaging/wmf_objects.h"
 #include "toolkit/wide_text.h"
 
 namespace imaging {
@@ -121,22 +122,48 @@ std::wstring OwnProgram() {
   }
 }
 
-// Tests only: a child that fails on purpose.
+// A child that fails on purpose, for the tests: built into test builds only,
+// so a user's program ignores the variable.
 void ApplyTestFault() {
+#ifdef PELMORA_TEST_FAULTS
   wchar_t fault[16] = {};
   const DWORD length = ::GetEnvironmentVariableW(L"PELMORA_WMF_CHILD_FAULT", fault, 16);
   if (length == 0 || length >= 16) return;
   if (std::wstring(fault) == L"crash") ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
   if (std::wstring(fault) == L"hang") ::Sleep(INFINITE);
+#endif
 }
 
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
-// The metafile as GDI's enhanced form, with its own size at 96 dots per
-// inch: a placeable one framed by its header's box, a bare one by the size
-// GDI gives it.
+// Records that only prepare the drawing (mapping, state, objects, colours
+// and modes): the window a metafile draws in is the one they leave set.
+bool SetsUp(uint32_t function) {
+  switch (function) {
+    case 0x0103: case 0x020B: case 0x020C: case 0x020D: case 0x020E: case 0x020F: case 0x0211:
+    case 0x0410: case 0x0412: case 0x001E: case 0x0127: case 0x012D: case 0x01F0: case 0x02FA:
+    case 0x02FB: case 0x02FC: case 0x00F7: case 0x01F9: case 0x0142: case 0x0234: case 0x0035:
+    case 0x0102: case 0x0201: case 0x0209: case 0x0106: case 0x0104: case 0x0107: case 0x012E:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The metafile ready to play, with its own size at 96 dots per inch. A
+// placeable one is played as it stands, its header's box mapped onto the
+// bitmap: converted to GDI's enhanced form, its frame would go through the
+// screen's millimetres and fall short of the bitmap's edge by a row or more.
+// A bare one, which has no box, goes through the enhanced form and is
+// framed by the size GDI gives it.
 struct Converted {
   HENHMETAFILE metafile = nullptr;
+  HMETAFILE placeable = nullptr;
+  PlaceableBox box{};
+  // The window the records set before they draw (the box when they set
+  // none): the viewport is chosen so that the box, not this window, fills
+  // the bitmap.
+  int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
   unsigned naturalWidth = 0;
   unsigned naturalHeight = 0;
 };
@@ -150,10 +177,32 @@ std::optional<Converted> Convert(const std::vector<uint8_t>& bytes) {
     if (size < kPlaceableSize + 18) return std::nullopt;
     records += kPlaceableSize;
     size -= kPlaceableSize;
-    // The box in hundredths of a millimetre, the unit METAFILEPICT takes.
-    METAFILEPICT picture{MM_ANISOTROPIC, LONG(std::lround(std::abs(box->right - box->left) * 2540.0 / box->unitsPerInch)),
-                         LONG(std::lround(std::abs(box->bottom - box->top) * 2540.0 / box->unitsPerInch)), nullptr};
-    converted.metafile = ::SetWinMetaFileBits(UINT(size), records, nullptr, &picture);
+    converted.placeable = ::SetMetaFileBitsEx(UINT(size), records);
+    converted.box = *box;
+    converted.windowX = box->left;
+    converted.windowY = box->top;
+    converted.windowWidth = box->right - box->left;
+    converted.windowHeight = box->bottom - box->top;
+    const auto word = [&](size_t at) { return int(int16_t(Le16(records + at))); };
+    for (size_t at = size_t(Le16(records + 2)) * 2; at + 10 <= size;) {
+      const size_t words = Le16(records + at) | size_t(Le16(records + at + 2)) << 16;
+      const uint32_t function = Le16(records + at + 4);
+      if (words < 3 || words * 2 > size - at || function == 0) break;
+      if (function == 0x020B) {  // SETWINDOWORG: y, x
+        converted.windowY = word(at + 6);
+        converted.windowX = word(at + 8);
+      } else if (function == 0x020C) {  // SETWINDOWEXT: y, x
+        converted.windowHeight = word(at + 6);
+        converted.windowWidth = word(at + 8);
+      } else if (!SetsUp(function)) {
+        break;  // the first record that draws
+      }
+      at += words * 2;
+    }
+    if (converted.windowWidth == 0 || converted.windowHeight == 0) {
+      converted.windowWidth = box->right - box->left;
+      converted.windowHeight = box->bottom - box->top;
+    }
     converted.naturalWidth = unsigned(box->NaturalWidth());
     converted.naturalHeight = unsigned(box->NaturalHeight());
   } else {
@@ -170,12 +219,12 @@ std::optional<Converted> Convert(const std::vector<uint8_t>& bytes) {
       converted.naturalHeight = pixels(header.rclFrame.bottom - header.rclFrame.top);
     }
   }
-  if (converted.metafile == nullptr) return std::nullopt;
+  if (converted.metafile == nullptr && converted.placeable == nullptr) return std::nullopt;
   return converted;
 }
 
 // Plays the metafile into width x height pixels on `background`; B,G,R,x.
-std::optional<std::vector<uint32_t>> Play(HENHMETAFILE metafile, int width, int height, COLORREF background) {
+std::optional<std::vector<uint32_t>> Play(const Converted& metafile, int width, int height, COLORREF background) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -195,7 +244,26 @@ std::optional<std::vector<uint32_t>> Play(HENHMETAFILE metafile, int width, int 
     ::FillRect(dc, &whole, brush);
     ::DeleteObject(brush);
     ::SetStretchBltMode(dc, HALFTONE);
-    if (::PlayEnhMetaFile(dc, metafile, &whole)) {
+    bool played = false;
+    if (metafile.placeable != nullptr) {
+      // The records' own window settings apply on top, as any player of
+      // the file does.
+      const int saved = ::SaveDC(dc);
+      ::SetMapMode(dc, MM_ANISOTROPIC);
+      ::SetWindowOrgEx(dc, metafile.box.left, metafile.box.top, nullptr);
+      ::SetWindowExtEx(dc, metafile.box.right - metafile.box.left, metafile.box.bottom - metafile.box.top, nullptr);
+      const double boxWidth = metafile.box.right - metafile.box.left;
+      const double boxHeight = metafile.box.bottom - metafile.box.top;
+      ::SetViewportOrgEx(dc, int(std::lround((metafile.windowX - metafile.box.left) * width / boxWidth)),
+                         int(std::lround((metafile.windowY - metafile.box.top) * height / boxHeight)), nullptr);
+      ::SetViewportExtEx(dc, int(std::lround(metafile.windowWidth * width / boxWidth)),
+                         int(std::lround(metafile.windowHeight * height / boxHeight)), nullptr);
+      played = ::PlayMetaFile(dc, metafile.placeable) != 0;
+      ::RestoreDC(dc, saved);
+    } else {
+      played = ::PlayEnhMetaFile(dc, metafile.metafile, &whole) != 0;
+    }
+    if (played) {
       ::GdiFlush();
       const auto* p = static_cast<const uint32_t*>(bits);
       pixels.emplace(p, p + size_t(width) * size_t(height));
@@ -238,18 +306,18 @@ bool WriteAll(HANDLE out, const void* data, size_t size) {
 
 }  // namespace
 
-std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
-                                        const std::atomic<bool>* cancelled) {
+LoadResult DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
+                            const std::atomic<bool>* cancelled) {
   const Limit limit{Clock::now() + options.timeLimit, cancelled};
   // The Linux default names no program here: the child is this program.
   const std::wstring program = options.executable.empty() || options.executable == "/proc/self/exe"
                                    ? OwnProgram()
                                    : toolkit::Widen(options.executable);
-  if (program.empty()) return std::nullopt;
+  if (program.empty()) return LoadFailure::kBroken;
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   Handle readEnd, writeEnd;
-  if (!::CreatePipe(readEnd.Out(), writeEnd.Out(), &inherit, 0)) return std::nullopt;
+  if (!::CreatePipe(readEnd.Out(), writeEnd.Out(), &inherit, 0)) return LoadFailure::kBroken;
   ::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
   Handle nothing(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr));
@@ -269,7 +337,7 @@ std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit,
   const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
   writeEnd.Reset();  // the child holds the only write end: its end ends the pipe
-  if (!started) return std::nullopt;
+  if (!started) return LoadFailure::kBroken;
   Handle process(child.hProcess);
   ::CloseHandle(child.hThread);
 
@@ -288,18 +356,19 @@ std::optional<Picture> DecodeWmfInChild(const std::string& path, const Fit& fit,
     }
   }
   readEnd.Reset();
-  // A child that has not ended by the limit is ended; only one that ended
-  // well counts.
+  // A child that has not ended by the limit is ended, and one whose picture
+  // nobody wants any more at once, without waiting out the limit; only one
+  // that ended well counts.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit.deadline - Clock::now()).count();
   DWORD status = 1;
-  if (::WaitForSingleObject(process.get(), DWORD(std::clamp<long long>(left, 0, 60000))) != WAIT_OBJECT_0 ||
-      (cancelled != nullptr && cancelled->load())) {
+  if ((cancelled != nullptr && cancelled->load()) ||
+      ::WaitForSingleObject(process.get(), DWORD(std::clamp<long long>(left, 0, 60000))) != WAIT_OBJECT_0) {
     ::TerminateProcess(process.get(), 1);
     ::WaitForSingleObject(process.get(), 5000);
-    return std::nullopt;
+    return WmfFailure(limit.deadline, cancelled);
   }
-  if (!::GetExitCodeProcess(process.get(), &status) || status != 0) return std::nullopt;
-  return picture;
+  if (!::GetExitCodeProcess(process.get(), &status) || status != 0 || !picture) return LoadFailure::kBroken;
+  return std::move(*picture);
 }
 
 int WmfChildMain(const std::vector<std::string>& arguments) {
@@ -315,15 +384,16 @@ int WmfChildMain(const std::vector<std::string>& arguments) {
 
   const auto bytes = ReadFileStart(arguments[1], kMaxMetafileBytes, kMaxMetafileBytes);
   if (!bytes) return 1;
-  const auto converted = Convert(*bytes);
+  const auto converted = Convert(KeepEveryMetafileObject(*bytes));
   if (!converted) return 1;
   const auto fitted = FitSize(converted->naturalWidth, converted->naturalHeight, fit);
   std::optional<std::vector<uint32_t>> onBlack, onWhite;
   if (fitted) {
-    onBlack = Play(converted->metafile, fitted->pixelWidth, fitted->pixelHeight, RGB(0, 0, 0));
-    onWhite = Play(converted->metafile, fitted->pixelWidth, fitted->pixelHeight, RGB(255, 255, 255));
+    onBlack = Play(*converted, fitted->pixelWidth, fitted->pixelHeight, RGB(0, 0, 0));
+    onWhite = Play(*converted, fitted->pixelWidth, fitted->pixelHeight, RGB(255, 255, 255));
   }
-  ::DeleteEnhMetaFile(converted->metafile);
+  if (converted->metafile != nullptr) ::DeleteEnhMetaFile(converted->metafile);
+  if (converted->placeable != nullptr) ::DeleteMetaFile(converted->placeable);
   if (!onBlack || !onWhite) return 1;
   const std::vector<uint8_t> rgba = Combine(*onBlack, *onWhite);
 

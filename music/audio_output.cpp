@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "music/wav_header.h"
 #include "toolkit/files.h"
 
 namespace music {
@@ -23,11 +25,35 @@ bool OpenMixer() {
   return true;
 }
 
+// The mixer gets a WAV only once its header has passed our own check.
+bool WavHeaderPasses(int fd, bool wav, std::string* problem) {
+  std::string head(kWavHeadBytes, '\0');
+  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+  struct stat status {};
+  if (got < 0 || ::fstat(fd, &status) != 0) {
+    if (problem != nullptr) *problem = "it cannot be read";
+    return false;
+  }
+  head.resize(static_cast<size_t>(got));
+  // SDL_mixer knows a WAV by its first bytes, whatever the file's name.
+  if (!wav && head.compare(0, 4, "RIFF") != 0) return true;
+  const WavCheck check = CheckWavHeader(head, static_cast<uint64_t>(status.st_size));
+  if (!check.format && problem != nullptr) *problem = check.problem;
+  return check.format.has_value();
+}
+
 }  // namespace
 
-_Mix_Music* OpenMusicFile(const std::string& file, bool wav) {
+_Mix_Music* OpenMusicFile(const std::string& file, bool wav, std::string* problem) {
   const int fd = toolkit::OpenRegularFile(file);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    if (problem != nullptr) *problem = "it cannot be opened";
+    return nullptr;
+  }
+  if (!WavHeaderPasses(fd, wav, problem)) {
+    ::close(fd);
+    return nullptr;
+  }
   FILE* stream = ::fdopen(fd, "rb");
   if (stream == nullptr) {
     ::close(fd);
@@ -132,8 +158,13 @@ const char* AudioOutput::MusicMode(const void* owner) const {
 bool AudioOutput::PlaySoundFile(const std::string& file, bool loop) {
   StopSound();
   if (!open_) return false;
-  sound_ = OpenMusicFile(file, true);
-  if (sound_ == nullptr) return false;
+  std::string problem;
+  sound_ = OpenMusicFile(file, true, &problem);
+  if (sound_ == nullptr) {
+    // Silence for this show, and once a word in its log why.
+    if (!problem.empty()) std::fprintf(stderr, "pelmora: the music file %s is not played: %s\n", file.c_str(), problem.c_str());
+    return false;
+  }
   PlayMusic(&sound_, sound_, 0, loop);
   if (musicOwner_ != &sound_) {
     StopSound();

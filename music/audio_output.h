@@ -23,8 +23,10 @@ namespace music {
 // plays: a file of an hour costs no more memory than one of a second. Only a
 // regular file is opened, and without waiting (see toolkit/files.h). `wav`
 // takes the file as a WAV; otherwise its ending (.mp3) or its first bytes
-// tell the kind. nullptr when it cannot be opened or read.
-_Mix_Music* OpenMusicFile(const std::string& file, bool wav);
+// tell the kind. A WAV (by `wav` or by its first bytes) is handed over only
+// when its header passes CheckWavHeader (music/wav_header.h). nullptr when it
+// cannot be opened, read or played; then `problem`, when given, says why.
+_Mix_Music* OpenMusicFile(const std::string& file, bool wav, std::string* problem = nullptr);
 
 inline constexpr int kOutputRate = 44100;
 inline constexpr int kOutputChannels = 2;

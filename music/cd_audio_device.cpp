@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "music/cue_sheet.h"
+#include "toolkit/thread_start.h"
 
 namespace music {
 namespace {
@@ -44,8 +45,11 @@ CdAudioDevice::CdAudioDevice(AudioOutput& output, std::string imagePath, std::st
     : output_(output),
       imagePath_(std::move(imagePath)),
       drivePath_(std::move(drivePath)),
-      ring_(kRingBytes),
-      worker_([this] { Work(); }) {
+      ring_(kRingBytes) {
+  // Without a thread of its own (a process limit reached) the disc cannot be
+  // read behind the show's back: the device answers at once that no disc is
+  // ready, and the show stays silent.
+  if (!toolkit::TryStartThread(worker_, [this] { Work(); })) disc_ = Disc::kNone;
   output_.SetPcmSource(this);
 }
 
@@ -56,7 +60,7 @@ CdAudioDevice::~CdAudioDevice() {
     quit_ = true;
   }
   wake_.notify_all();
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
 }
 
 void CdAudioDevice::Work() {

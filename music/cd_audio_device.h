@@ -68,7 +68,7 @@ class CdAudioDevice final : public MciDevice, private PcmSource {
   size_t ringHead_ = 0;
   size_t ringSize_ = 0;
 
-  std::thread worker_;  // last: it starts when everything above exists
+  std::thread worker_;  // started once everything above exists
 };
 
 }  // namespace music

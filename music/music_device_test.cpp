@@ -17,6 +17,7 @@
 #include "music/testing/tone_meter.h"
 #include "toolkit/testing/bounded.h"
 #include "toolkit/testing/temp_folder.h"
+#include "toolkit/thread_start.h"
 
 namespace music {
 namespace {
@@ -292,6 +293,22 @@ TEST_F(MusicDeviceTest, CdWithoutAPlayableDiscGivesUpAtTheFirstTick) {
     players.CdMonitor();
     EXPECT_FALSE(players.CdMonitorActive()) << c.what;
   }
+}
+
+// Under a process limit the disc's reader cannot start: std::thread threw
+// out of the device's constructor and ended the show.
+TEST_F(MusicDeviceTest, CdWithoutAThreadToReadItGivesUpAndStaysSilent) {
+  ::setenv("PELMORA_CDROM", MakeDisc().c_str(), 1);
+  toolkit::testing::RefuseThreadStarts noThreads;
+  SystemMultimedia music;
+  MusicPlayers players(settings_, music);
+  players.CdOpen();
+  const auto asked = std::chrono::steady_clock::now();
+  players.CdMonitor();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 100ms) << "no wait for a disc nobody reads";
+  EXPECT_FALSE(players.CdMonitorActive());
+  players.CdClose();
+  EXPECT_TRUE(testing::Sounds(Heard(), 50).empty()) << testing::Describe(Heard());
 }
 
 TEST_F(MusicDeviceTest, CdWithNoImageAndNoDriveGivesUpAndStaysSilent) {

@@ -97,6 +97,39 @@ TEST_F(MusicShowTest, AnMp3InTheSettingsIsHeardAgainAfterItEnds) {
   EXPECT_GE(heardMs, 3000) << "not heard again: " << testing::Describe(runs);
 }
 
+// A WAV whose header names 0 channels crashed the show with SIGFPE inside
+// the mixer at every start. Such a file is silence for that show.
+TEST_F(MusicShowTest, AWavWithABrokenHeaderIsSilenceAndTheShowRuns) {
+  const std::string good = folder_ / "good.wav";
+  ASSERT_EQ(RunCommand({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "-t", "wavpcm", good, "synth", "1", "sine",
+                        "440"}),
+            0);
+  const std::string bytes = toolkit::testing::ReadFile(good);
+  ASSERT_EQ(bytes.compare(36, 4, "data"), 0) << "sox wrote chunks before the samples";
+  struct Case {
+    const char* label;
+    size_t offset;  // of the 16-bit field set to 0
+  } const cases[] = {{"no channels", 22}, {"no block", 32}, {"no bits", 34}};
+  for (const auto& c : cases) {
+    std::string broken = bytes;
+    broken[c.offset] = broken[c.offset + 1] = '\0';
+    const std::string file = folder_.Write(std::string(c.label) + ".wav", broken);
+    WriteSettings("BGM区分= 2\r\nBGMﾌｧｲﾙ=" + file + "\r\n");
+    const std::string errors = folder_ / "errors.txt";
+    ChildProcess show({program_}, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", output_}}, folder_.Path(),
+                      errors);
+    ASSERT_TRUE(WaitUntil([] { return toolkit::testing::CaptionShown("Pelmora_Main"); }, 5s)) << c.label;
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(show.Exited()) << c.label << ": ended with status " << show.ExitStatus();
+    Key("x");
+    ASSERT_TRUE(show.WaitForExit(3s)) << c.label;
+    EXPECT_EQ(show.ExitStatus(), 0) << c.label;
+    EXPECT_NE(toolkit::testing::ReadFile(errors).find("is not played"), std::string::npos) << c.label;
+    EXPECT_TRUE(testing::Sounds(Heard()).empty()) << c.label << ": " << testing::Describe(Heard());
+    ASSERT_TRUE(WaitUntil([] { return !toolkit::testing::CaptionShown("Pelmora_Main"); }, 3s));
+  }
+}
+
 TEST_F(MusicShowTest, TheArrowKeysStepThroughTheDiscAndOtherKeysEndTheShow) {
   std::string bin;
   std::string cue = "FILE \"tracks.bin\" BINARY\n";

@@ -62,6 +62,12 @@ void SortPictureList(PictureList& list) {
   std::sort(first, last, [from](const std::string& a, const std::string& b) { return toolkit::Utf16LessFrom(a, b, from); });
 }
 
+void BuildListOfFolder(PictureList& list, const std::string& folder, const std::array<int16_t, 4>& kindOn,
+                       toolkit::FileSystem& files) {
+  list.PictureCount = 0;
+  if (!folder.empty() && FolderExists(folder, files)) BuildPictureList(list, folder, kindOn, files);
+}
+
 bool FolderExists(const std::string& folder, toolkit::FileSystem& files) {
   auto listing = files.List(AddBackslash(folder) + "*.*", toolkit::kFolder);
   if (!listing) return false;
@@ -71,16 +77,11 @@ bool FolderExists(const std::string& folder, toolkit::FileSystem& files) {
 
 std::string AddBackslash(const std::string& path) {
   std::string result = path;
-  while (!result.empty() && result.back() == ' ') result.pop_back();
+  if (toolkit::kNamesLoseTrailingBlanks) {
+    while (!result.empty() && result.back() == ' ') result.pop_back();
+  }
   if (result.empty() || result.back() != '/') result += '/';
   return result;
-}
-
-bool FileReadable(const std::string& path, toolkit::FileSystem& files) {
-  std::string target = path;
-  if (!target.empty() && target.back() == '/') target.pop_back();
-  if (target.empty()) return false;
-  return files.CanOpenForReading(target);
 }
 
 std::string FolderPart(const std::string& path) {

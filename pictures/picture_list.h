@@ -48,10 +48,18 @@ void SortPictureList(PictureList& list);
 // True when `a` comes before `b` comparing UTF-16 code units of their UTF-8 text.
 bool Utf16Less(const std::string& a, const std::string& b);
 
+// The list of the settings' folder at start-up: empty when the folder is not
+// set or cannot be listed now (the folder itself stays as the user chose it),
+// else built for the kinds that are on.
+void BuildListOfFolder(PictureList& list, const std::string& folder, const std::array<int16_t, 4>& kindOn,
+                       toolkit::FileSystem& files);
+
 bool FolderExists(const std::string& folder, toolkit::FileSystem& files);
-// The path without trailing blanks, ending in exactly one "/" added if missing.
+// The path ending in exactly one "/" added if missing. Where the file system
+// drops blanks at the end of a name, they are removed first; on Linux they
+// are part of the name and stay.
 std::string AddBackslash(const std::string& path);
-bool FileReadable(const std::string& path, toolkit::FileSystem& files);
+using toolkit::FileReadable;
 // The folder part of a path or pattern, without its trailing "/".
 std::string FolderPart(const std::string& path);
 // The file name of a full path (the text after its last "/").

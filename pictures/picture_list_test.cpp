@@ -247,19 +247,24 @@ TEST(PathHelpers, BehaveAsTheListAndDialogExpect) {
   EXPECT_TRUE(FolderExists(folder.MakeFolder("empty"), files));
   EXPECT_FALSE(FolderExists(folder / "missing", files));
   EXPECT_FALSE(FolderExists(folder / "song.mp3", files));
+  // "empty " is the folder "empty" only where names lose their trailing blanks.
+  EXPECT_EQ(FolderExists(folder / "empty ", files), toolkit::kNamesLoseTrailingBlanks);
 
   EXPECT_TRUE(FileReadable(folder / "song.mp3", files));
   EXPECT_FALSE(FileReadable(folder.Path(), files));
   EXPECT_FALSE(FileReadable(folder.Path() + "/", files));
 
+  // Blanks at the end of a name are dropped only where the file system drops
+  // them too; on Linux "q  " is a name of its own.
+  const bool dropped = toolkit::kNamesLoseTrailingBlanks;
   struct Case {
     const char* path;
     const char* withSeparator;
     const char* folderPart;
   } const cases[] = {
-      {"/p/q  ", "/p/q/", "/p"},
+      {"/p/q  ", dropped ? "/p/q/" : "/p/q  /", "/p"},
       {"/p/q/", "/p/q/", "/p/q"},
-      {"/p/q/  ", "/p/q/", "/p/q"},
+      {"/p/q/  ", dropped ? "/p/q/" : "/p/q/  /", "/p/q"},
       {"/p/*.jpg", "/p/*.jpg/", "/p"},
       {"//*.bmp", "//*.bmp/", "/"},
       {"name.jpg", "name.jpg/", ""},

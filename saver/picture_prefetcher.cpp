@@ -1,12 +1,16 @@
 // One worker thread decodes the requested pictures in order. A job stays in
 // the list from its request until it is taken, so TryTake finds it queued,
-// decoding or done.
+// decoding or done. Where no thread can start (a process limit reached),
+// TryTake decodes the picture asked for itself: the show is slower at each
+// picture change, but it runs.
 #include "saver/picture_prefetcher.h"
 
 #include <condition_variable>
 #include <exception>
 #include <list>
 #include <mutex>
+
+#include "toolkit/thread_start.h"
 
 namespace saver {
 
@@ -34,20 +38,56 @@ struct PicturePrefetcher::Shared {
   std::list<Job> jobs;
   bool stopping = false;
   bool workerEnded = false;
+  bool noWorker = false;  // no thread could start: the caller decodes
   std::atomic<bool> cancelled{false};
 };
 
-std::optional<imaging::Picture> PicturePrefetcher::LoadWithLibrary(const std::string& path, double targetHeight,
-                                                                   const std::atomic<bool>& cancelled) {
+imaging::LoadResult PicturePrefetcher::LoadWithLibrary(const std::string& path, double targetHeight,
+                                                       const std::atomic<bool>& cancelled) {
   imaging::LoadOptions options;
   options.cancelled = &cancelled;
   return imaging::LoadPicture(path, imaging::Fit::ToHeight(targetHeight), options);
 }
 
-PicturePrefetcher::PicturePrefetcher(Loader loader)
-    : shared_(std::make_shared<Shared>(std::move(loader))), worker_(Work, shared_) {}
+namespace {
+
+// Decodes one queued job, by the worker or by the caller, with the lock given
+// up meanwhile; the lock is held on entry and on return.
+template <typename JobIterator>
+void Decode(PicturePrefetcher::Loader& loader, std::unique_lock<std::mutex>& lock, JobIterator job,
+            const std::atomic<bool>& cancelled) {
+  using State = decltype(job->state);
+  job->state = State::kDecoding;
+  const std::string path = job->path;
+  const double targetHeight = job->targetHeight;
+  lock.unlock();
+  PicturePrefetcher::Decoded decoded;
+  const auto started = Clock::now();
+  try {
+    auto loaded = loader(path, targetHeight, cancelled);
+    decoded.picture = std::move(loaded.value);
+    decoded.failure = loaded.failure;
+  } catch (const std::exception&) {
+    // Out of memory on one picture: that picture is skipped, the show goes on.
+    decoded.failure = imaging::LoadFailure::kTooLarge;
+  }
+  decoded.took = Clock::now() - started;
+  lock.lock();
+  // Only TryTake removes a job, and only once it is done.
+  job->decoded.took = decoded.took;
+  job->decoded.picture.swap(decoded.picture);
+  job->decoded.failure = decoded.failure;
+  job->state = State::kDone;
+}
+
+}  // namespace
+
+PicturePrefetcher::PicturePrefetcher(Loader loader) : shared_(std::make_shared<Shared>(std::move(loader))) {
+  if (!toolkit::TryStartThread(worker_, [shared = shared_] { Work(shared); })) shared_->noWorker = true;
+}
 
 PicturePrefetcher::~PicturePrefetcher() {
+  if (shared_->noWorker) return;
   std::unique_lock lock(shared_->mutex);
   shared_->stopping = true;
   shared_->cancelled = true;
@@ -85,16 +125,22 @@ void PicturePrefetcher::Request(const std::string& path, double targetHeight) {
 
 std::optional<PicturePrefetcher::Decoded> PicturePrefetcher::TryTake(const std::string& path, double targetHeight) {
   std::unique_lock lock(shared_->mutex);
-  const auto job = shared_->Find(path, targetHeight);
+  auto job = shared_->Find(path, targetHeight);
   if (job == shared_->jobs.end()) {
     lock.unlock();
     Request(path, targetHeight);
-    return std::nullopt;
+    if (!shared_->noWorker) return std::nullopt;
+    lock.lock();
+    job = shared_->Find(path, targetHeight);
+  }
+  if (job->state == Shared::State::kQueued && shared_->noWorker) {
+    Decode(shared_->loader, lock, job, shared_->cancelled);
   }
   if (job->state != Shared::State::kDone) return std::nullopt;
   std::optional<Decoded> taken(std::in_place);
   taken->took = job->decoded.took;
   taken->picture.swap(job->decoded.picture);
+  taken->failure = job->decoded.failure;
   shared_->jobs.erase(job);
   return taken;
 }
@@ -110,23 +156,7 @@ void PicturePrefetcher::Work(std::shared_ptr<Shared> shared) {
       return job != shared->jobs.end();
     });
     if (shared->stopping) break;
-    job->state = Shared::State::kDecoding;
-    const std::string path = job->path;
-    const double targetHeight = job->targetHeight;
-    lock.unlock();
-    Decoded decoded;
-    const auto started = Clock::now();
-    try {
-      decoded.picture = shared->loader(path, targetHeight, shared->cancelled);
-    } catch (const std::exception&) {
-      // Out of memory on one picture: that picture is skipped, the show goes on.
-    }
-    decoded.took = Clock::now() - started;
-    lock.lock();
-    // Only TryTake removes a job, and only once it is done.
-    job->decoded.took = decoded.took;
-    job->decoded.picture.swap(decoded.picture);
-    job->state = Shared::State::kDone;
+    Decode(shared->loader, lock, job, shared->cancelled);
     shared->changed.notify_all();
   }
   shared->workerEnded = true;

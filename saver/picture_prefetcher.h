@@ -21,11 +21,11 @@ class PicturePrefetcher {
  public:
   // Decodes one picture; a decode that can gives up once `cancelled` turns
   // true.
-  using Loader = std::function<std::optional<imaging::Picture>(const std::string& path, double targetHeight,
-                                                               const std::atomic<bool>& cancelled)>;
+  using Loader = std::function<imaging::LoadResult(const std::string& path, double targetHeight,
+                                                   const std::atomic<bool>& cancelled)>;
   // The picture library at the show's height.
-  static std::optional<imaging::Picture> LoadWithLibrary(const std::string& path, double targetHeight,
-                                                         const std::atomic<bool>& cancelled);
+  static imaging::LoadResult LoadWithLibrary(const std::string& path, double targetHeight,
+                                             const std::atomic<bool>& cancelled);
 
   explicit PicturePrefetcher(Loader loader = LoadWithLibrary);
   // Gives up the decode in progress and waits for the worker a short while
@@ -38,15 +38,17 @@ class PicturePrefetcher {
   // picture does nothing.
   void Request(const std::string& path, double targetHeight);
 
-  // A decode that has ended: the picture, or nullopt inside when the file
-  // could not be read, and how long the decode took.
+  // A decode that has ended: the picture, or nullopt inside and the reason
+  // when the file could not be read, and how long the decode took.
   struct Decoded {
     std::optional<imaging::Picture> picture;
+    imaging::LoadFailure failure = imaging::LoadFailure::kNone;
     std::chrono::steady_clock::duration took{};
   };
   // The picture for path/targetHeight once it is decoded, handed out once;
   // nullopt while it is queued or decoding. A picture never requested is
-  // requested now. Never waits and never decodes on the calling thread.
+  // requested now. Never waits and never decodes on the calling thread, but
+  // where no worker thread could start: then it decodes the picture there.
   std::optional<Decoded> TryTake(const std::string& path, double targetHeight);
 
  private:

@@ -12,6 +12,7 @@
 #include "imaging/testing/picture_writers.h"
 #include "saver/picture_prefetcher.h"
 #include "toolkit/testing/temp_folder.h"
+#include "toolkit/thread_start.h"
 
 namespace saver {
 namespace {
@@ -35,7 +36,7 @@ class RecordingLoader {
     }
     started_.fetch_add(1);
     if (gated_) gate_.wait();
-    return LoadScaledPicture(path, height);
+    return LoadScaledPicture(path, height).value;
   }
   void Gate() { gated_ = true; }
   void Open() { opened_.set_value(); }
@@ -139,6 +140,30 @@ TEST_F(PrefetcherTest, TryTakeNeverWaitsForTheDecodeInProgress) {
   EXPECT_EQ(red->picture->pixels.width, 40);
   EXPECT_GE(red->took, std::chrono::milliseconds(100)) << "the time the decode was held";
   EXPECT_EQ(loader_.Calls().size(), 1u) << "not decoded a second time";
+}
+
+// Under a process limit no thread starts: std::thread threw in the
+// constructor and the show aborted. The pictures come all the same, decoded
+// by the caller when it asks for them.
+TEST_F(PrefetcherTest, WithoutAThreadTheCallerDecodesWhatItAsksFor) {
+  toolkit::testing::RefuseThreadStarts noThreads;
+  PicturePrefetcher prefetcher(Loader());
+  prefetcher.Request(red_, 20);
+  prefetcher.Request(blue_, 30);
+  const auto blue = prefetcher.TryTake(blue_, 30);
+  ASSERT_TRUE(blue && blue->picture);
+  EXPECT_EQ(blue->picture->pixels.width, 30);
+  const auto red = prefetcher.TryTake(red_, 20);
+  ASSERT_TRUE(red && red->picture);
+  EXPECT_EQ(ColourAt(red->picture->pixels, 5, 5), 0xFF0000u);
+  // Never requested: requested and decoded at once.
+  const auto again = prefetcher.TryTake(red_, 40);
+  ASSERT_TRUE(again && again->picture);
+  EXPECT_EQ(again->picture->pixels.height, 40);
+  const auto calls = loader_.Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].first, blue_);
+  for (const auto& [path, thread] : calls) EXPECT_EQ(thread, std::this_thread::get_id()) << path;
 }
 
 TEST_F(PrefetcherTest, AFailedPrefetchIsNothingAndTheNextStillComes) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/picture.h"
 #include "music/show_music.h"
 #include "pictures/picture_list.h"
 #include "settings/settings.h"
@@ -36,18 +37,23 @@ struct ShowContext {
   // full-screen window of our own.
   unsigned long hostWindow = 0;
   // Called once when a show in a host's window finds no picture it can show
-  // at its start (its window then stays black), when set.
-  std::function<void()> nothingToShow = nullptr;
+  // at its start (its window then stays black), when set, with the reasons
+  // the pictures it tried gave.
+  std::function<void(const imaging::LoadFailures&)> nothingToShow = nullptr;
   // The process ends as soon as the show returns: the windows are left for
   // the system to take down with it (which it does at once), and the caller
   // must end the process without further ado.
   bool processEndsWithShow = false;
   // Told about every frame drawn, when set (the benchmark's probe).
   std::function<void(const FrameReport&)> frameObserver = nullptr;
+  // Set by the show: the signal (SIGTERM) that ended it, 0 when something
+  // else did.
+  int endedBySignal = 0;
 };
 
-// Loads the saver window and runs the show until it ends; returns the
-// process's exit status.
+// Opens the saver window on this platform's window system and runs the show
+// until it ends (saver/show_loop.h); returns the process's exit status: 1,
+// after a message, when no window could be made.
 int RunShow(ShowContext& context);
 
 // The pointer of the show's display, usable before the window exists.

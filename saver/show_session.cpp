@@ -3,7 +3,7 @@
 #include <cctype>
 #include <utility>
 
-#include "toolkit/process.h"
+#include "startup/command_text.h"
 
 namespace saver {
 
@@ -116,7 +116,7 @@ void ShowSession::MouseMove() {
 }
 
 bool ShowSession::PasswordAllowsEnd() {
-  if (toolkit::SwitchLetter(argumentText_) != "S") return true;
+  if (startup::SwitchLetter(argumentText_) != "S") return true;
   if (toolkit::IsWindowsNT(services_.system)) return true;
   services_.pointer.ShowCursor(true);  // the password dialog needs it
   const auto answer = services_.system.VerifyPassword(services_.saverWindow);
@@ -150,7 +150,7 @@ void ShowSession::FinishShow() {
     if (ending == "MP3") services_.music.Mp3Close();
   }
   timer1_.Disable();
-  if (toolkit::SwitchLetter(argumentText_) == "S") {
+  if (startup::SwitchLetter(argumentText_) == "S") {
     toolkit::SetSaverRunning(services_.system, true);
     services_.pointer.ShowCursor(true);
   }

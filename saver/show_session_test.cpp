@@ -1,5 +1,5 @@
 #include "saver/show_session.h"
-#include "toolkit/process.h"
+#include "startup/command_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ struct ShowFixture {
     settings.BgmKind = bgmKind;
     settings.BgmFile = std::move(bgmFile);
     system.platformId = platform;
-    if (toolkit::SwitchLetter(argumentText) == "S") pointer.count = -1;
+    if (startup::SwitchLetter(argumentText) == "S") pointer.count = -1;
     session = std::make_unique<ShowSession>(
         std::move(argumentText), settings,
         SessionServices{music, system, pointer, [this] { return position; }, [this] { ++mirrorFreed; }, 77});

@@ -3,17 +3,21 @@
 #   scripts/install-deps.sh          building, running and the tests
 #   scripts/install-deps.sh --run    only what building and running need
 #   scripts/install-deps.sh --bench  building, running and the benchmarks
+#   scripts/install-deps.sh --package building and checking the packages
+#                                    (also part of the first form)
 #   scripts/install-deps.sh --windows only the cross compiler and Wine
 #                                    (also part of the first form)
 set -euo pipefail
 
 # libgtk2.0-0: FLTK 1.3 shows the desktop's file choosers through GTK 2 only.
+# fonts-ipafont-gothic, fonts-droid-fallback: the letters of Japanese and
+# Chinese text in metafiles (and the dialog's Japanese).
 build_and_run=(
   cmake g++ make pkg-config fluid
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfltk1.3-dev libcdio-dev libjpeg-dev
-  libwmf-dev libexpat1-dev libfreetype-dev libpng-dev zlib1g-dev
+  libwmf-dev libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxfixes-dev
-  gsfonts fonts-urw-base35 fonts-ipafont-gothic libgtk2.0-0
+  gsfonts fonts-urw-base35 fonts-ipafont-gothic fonts-droid-fallback libgtk2.0-0
   xvfb x11-utils imagemagick
 )
 tests=(
@@ -28,6 +32,14 @@ tests=(
 # libraries the tests never load).
 windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales)
 
+# The Debian package and the Windows zip (scripts/package.sh) and their checks
+# (scripts/package-checks.sh): Debian's packaging tools, the validators of the
+# menu entry and the software-centre description, a launcher of menu entries,
+# the manual's index and icoutils to read Pelmora.scr's version resource.
+package=(
+  dpkg-dev debhelper lintian desktop-file-utils appstream dex man-db zip icoutils
+)
+
 # xscreensaver-gl: glslideshow, which the show's benchmark runs beside it.
 bench=(
   libbenchmark-dev libxdamage-dev xscreensaver-gl
@@ -39,7 +51,8 @@ case "${1:-}" in
   --run) ;;
   --bench) wanted+=("${bench[@]}") ;;
   --windows) wanted=(); bare=("${windows[@]}") ;;
-  *) wanted+=("${tests[@]}"); bare=("${windows[@]}") ;;
+  --package) wanted+=("${package[@]}"); bare=("${windows[@]}") ;;
+  *) wanted+=("${tests[@]}" "${package[@]}"); bare=("${windows[@]}") ;;
 esac
 
 missing_of() {

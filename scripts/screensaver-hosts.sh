@@ -33,20 +33,10 @@ rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d /tmp/pelmora-hosts-XXXXXX)
 chmod 755 "$work"
-mkdir -p "$work/bin" "$work/pictures" "$work/home/.config/pelmora"
+source scripts/checks-common.sh
+mkdir -p "$work/bin"
 cp "$build/pelmora" "$work/bin/pelmora"
-# Three gliding pictures with bands of colour.
-convert -size 150x600 gradient:'#ff3030'-'#3030ff' BMP3:"$work/pictures/a.bmp"
-convert -size 200x500 gradient:'#30ff30'-'#ffd000' BMP3:"$work/pictures/b.bmp"
-convert -size 180x480 gradient:'#00d0d0'-'#d000d0' BMP3:"$work/pictures/c.bmp"
-printf '[Section]\r\n画像のﾌｫﾙﾀﾞ=%s\r\n画像種類_0= 1\r\n画像種類_2= 0\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 10\r\n' "$work/pictures" |
-  iconv -f UTF-8 -t CP932 >"$work/home/.config/pelmora/Pelmora.ini"
-# Preferences as xscreensaver-settings writes them, cut to what matters here:
-# one mode at a time, the one selected by its index in the programs list.
-printf 'mode:\t\tone\nselected:\t1\nlock:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\nsplash:\t\tFalse\n' \
-  >"$work/home/.xscreensaver"
-printf 'timeout:\t0:30:00\ncycle:\t\t0:00:00\nprograms:\t\t\t\t\t\t\t\t      \\\n' >>"$work/home/.xscreensaver"
-printf '\t\t\t\tmaze --root\t\t\t\t    \\n\\\n\n' >>"$work/home/.xscreensaver"
+show_home "$work/home"
 
 as_user=()
 if [[ $(id -u) -eq 0 ]]; then
@@ -55,49 +45,12 @@ if [[ $(id -u) -eq 0 ]]; then
 fi
 run() { HOME="$work/home" PATH="$work/bin:$PATH" SDL_AUDIODRIVER=dummy "${as_user[@]}" "$@"; }
 
-failures=0
-check() { # check "what" command...
-  local what=$1
-  shift
-  if "$@"; then echo "PASS: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
-
-started=()
 cleanup() {
   local pid
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-xvfb_display=
-start_xvfb() { # start_xvfb -screen 0 WxHxD ...
-  local numberfile="$work/display.$RANDOM"
-  Xvfb -displayfd 3 -noreset -nolisten tcp "$@" 3>"$numberfile" >/dev/null 2>&1 &
-  started+=($!)
-  for _ in $(seq 100); do
-    [[ -s "$numberfile" ]] && break
-    sleep 0.1
-  done
-  xvfb_display=:$(head -n1 "$numberfile")
-}
-
-# The share of a screen's pixels that are lit (neither black nor white).
-lit_share() { # lit_share DISPLAY.SCREEN NAME
-  DISPLAY=$1 import -window root "$out/$2.png" 2>/dev/null || { echo 0; return; }
-  convert "$out/$2.png" -fill black -opaque white -colorspace HSB -channel B -separate \
-    -threshold 25% -format '%[fx:mean]' info:
-}
-shows_picture() { # shows_picture DISPLAY.SCREEN NAME: within 10 s
-  local share
-  for _ in $(seq 20); do
-    share=$(lit_share "$1" "$2")
-    awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' && return 0
-    sleep 0.5
-  done
-  echo "  $1: only $share of the screen lit (see $out/$2.png)"
-  return 1
-}
 
 # The pids of the display modes the daemon has launched, from its log.
 launched() { sed -n 's/.*forked "pelmora --root" in pid \([0-9]*\).*/\1/p' "$1"; }

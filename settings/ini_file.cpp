@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "toolkit/utf8.h"
+
 #include "toolkit/files.h"
 #include "toolkit/text_encoding.h"
 
@@ -10,17 +12,16 @@ namespace settings {
 namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
-// A settings file is a few hundred bytes; anything past this is not ours to
-// read and would only cost memory.
-constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+constexpr char kCtrlZ = '\x1A';
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool IsLeadingBlank(char c) { return IsBlank(c) || c == kCtrlZ; }
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 std::string_view TrimName(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsLeadingBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
@@ -30,7 +31,7 @@ std::string_view TrimName(std::string_view text) {
 std::string_view ReadValue(std::string_view text) {
   text = UpToNul(text);
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && (IsBlank(text.back()) || text.back() == '\x1A')) text.remove_suffix(1);
+  while (!text.empty() && (IsBlank(text.back()) || text.back() == kCtrlZ)) text.remove_suffix(1);
   if (text.size() >= 2 && IsQuote(text.front()) && text.back() == text.front()) text = text.substr(1, text.size() - 2);
   return text;
 }
@@ -61,7 +62,7 @@ struct LineParts {
 // character by character.
 LineParts SplitLine(std::string_view line, bool cp932) {
   size_t i = 0;
-  while (i < line.size() && IsBlank(line[i])) ++i;
+  while (i < line.size() && IsLeadingBlank(line[i])) ++i;
   if (i < line.size() && line[i] == '[') {
     for (size_t j = i + 1; j < line.size(); ++j) {
       const auto c = static_cast<unsigned char>(line[j]);
@@ -105,10 +106,26 @@ void IniDocument::Add(Kind kind, std::string text, std::string name, std::string
   lines_.push_back({kind, std::move(text), std::move(name), std::move(value)});
 }
 
-IniDocument IniDocument::Parse(const std::string& bytes) {
+IniDocument IniDocument::Parse(const std::string& bytes, const KnownKeys& known) {
+  if (bytes.compare(0, 3, kBom) == 0) return ParseAs(bytes, FileEncoding::kUtf8WithMark);
+  IniDocument cp932 = ParseAs(bytes, FileEncoding::kCp932);
+  // Both readings agree on ASCII; only a file whose known keys show up when
+  // read as UTF-8 alone is UTF-8 (a CP932 file is seldom well-formed UTF-8,
+  // and then its keys read as CP932).
+  if (known.keys.empty() || !toolkit::IsWellFormedUtf8(bytes)) return cp932;
+  const auto found = [&known](const IniDocument& document) {
+    return std::any_of(known.keys.begin(), known.keys.end(),
+                       [&](const std::string& key) { return document.Get(known.section, key).has_value(); });
+  };
+  if (found(cp932)) return cp932;
+  IniDocument utf8 = ParseAs(bytes, FileEncoding::kUtf8);
+  return found(utf8) ? utf8 : cp932;
+}
+
+IniDocument IniDocument::ParseAs(const std::string& bytes, FileEncoding encoding) {
   std::string_view text = bytes;
-  const bool utf8 = text.substr(0, 3) == kBom;
-  if (utf8) text.remove_prefix(3);
+  const bool utf8 = encoding != FileEncoding::kCp932;
+  if (encoding == FileEncoding::kUtf8WithMark) text.remove_prefix(3);
   // ASCII reads the same in CP932, and in bulk, so it is taken as it is.
   const auto needsDecoding = [utf8](std::string_view part) {
     return !utf8 && !std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -117,6 +134,7 @@ IniDocument IniDocument::Parse(const std::string& bytes) {
     return needsDecoding(part) ? toolkit::Cp932ToUtf8(std::string(part)) : std::string(part);
   };
   IniDocument document;
+  document.encoding_ = encoding;
   // The bytes of the run of other lines in progress, line ends included; it
   // is kept as one text, each line ending in CR LF, when the run ends.
   size_t runStart = std::string_view::npos;
@@ -160,10 +178,13 @@ IniDocument IniDocument::Parse(const std::string& bytes) {
   return document;
 }
 
-IniDocument IniDocument::Load(const std::string& path) {
-  const auto bytes = toolkit::ReadRegularFile(path, kMaxFileBytes);
+IniDocument IniDocument::Load(const std::string& path, const KnownKeys& known) {
+  bool whole = true;
+  const auto bytes = toolkit::ReadRegularFile(path, kMaxFileBytes, &whole);
   if (!bytes) return {};
-  return Parse(*bytes);
+  IniDocument document = Parse(*bytes, known);
+  document.readWhole_ = whole;
+  return document;
 }
 
 std::optional<std::string> IniDocument::Get(const std::string& section, const std::string& key) const {
@@ -234,11 +255,15 @@ std::string IniDocument::Serialize() const {
     text += line.text;
     if (line.kind != Kind::kOther) text += "\r\n";
   }
+  // Kept as its editor wrote it; our reader tells it by its keys, which are
+  // all there once it has been saved.
+  if (encoding_ == FileEncoding::kUtf8 && toolkit::IsWellFormedUtf8(text)) return text;
   if (const auto cp932 = toolkit::Utf8ToCp932(text)) return *cp932;
   return kBom + text;
 }
 
 WriteProblem IniDocument::Save(const std::string& path) const {
+  if (!readWhole_) return WriteProblem::kTooLarge;
   switch (toolkit::ReplaceFileContents(path, Serialize())) {
     case toolkit::Replaced::kDone:
       return WriteProblem::kNone;
@@ -255,7 +280,7 @@ WriteProblem IniDocument::Save(const std::string& path) const {
 std::string StoredText(const std::string& text) {
   if (text.empty()) return text;
   const bool changesOnReading = IsBlank(text.front()) || IsQuote(text.front()) || IsBlank(text.back()) ||
-                                text.back() == '\x1A' || IsQuote(text.back());
+                                text.back() == kCtrlZ || IsQuote(text.back());
   return changesOnReading ? "\"" + text + "\"" : text;
 }
 

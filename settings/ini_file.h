@@ -5,8 +5,9 @@
 // - section and key names match without regard to ASCII letter case; only the
 //   first section of a name counts, and in it the first of a key;
 // - around a name or a value, blanks are space, tab, vertical tab and form
-//   feed (and, after a value, Ctrl-Z, the old end-of-file mark); any other
-//   character, the ideographic space among them, is part of the text;
+//   feed; Ctrl-Z, the old end-of-file mark, counts as one before a line's
+//   text and after a value (editors of old left it at the start of a line);
+//   any other character, the ideographic space among them, is part of the text;
 // - one pair of matching quotes ("..." or '...') around a value is removed;
 // - a NUL ends the name or the value it stands in;
 // - in a CP932 file, a trail byte ("[", "]", "\") never splits a character.
@@ -16,6 +17,13 @@
 // Files are CP932. A file that starts with a UTF-8 byte-order mark is UTF-8,
 // its bytes taken as they are: a text that CP932 cannot hold exactly (or a
 // file name that is not UTF-8 at all) is written that way rather than mangled.
+// A file without the mark is UTF-8 too when it is well-formed UTF-8 and the
+// keys we know are found only in its UTF-8 reading (what a Linux editor
+// writes); such a file is written back as UTF-8 without the mark, as long as
+// its text stays well-formed.
+//
+// A file longer than we read (see kMaxFileBytes) is never written back: the
+// part we did not read would be lost.
 #pragma once
 
 #include <optional>
@@ -30,15 +38,38 @@ enum class WriteProblem {
   kCannotWrite,    // no such folder, no room, no permission
   kReadOnly,       // the user made the file read-only: it is not replaced
   kNotAFile,       // the name is taken by a folder, a FIFO, a device
+  kTooLarge,       // the file was longer than we read: writing it would cut it
+};
+
+// The longest settings file read. A settings file is a few hundred bytes;
+// anything longer is not ours to hold in memory.
+inline constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+
+// The keys of one section that a file of ours holds: they tell which reading
+// of a file without a byte-order mark is the one its writer meant.
+struct KnownKeys {
+  std::string section;
+  std::vector<std::string> keys;
+};
+
+// How a file's text is stored.
+enum class FileEncoding {
+  kCp932,
+  kUtf8WithMark,
+  kUtf8,  // without a byte-order mark
 };
 
 class IniDocument {
  public:
-  // Parses the bytes of a file (CP932, or UTF-8 after a byte-order mark).
-  static IniDocument Parse(const std::string& bytes);
+  // Parses the bytes of a file (CP932, UTF-8 after a byte-order mark, or
+  // UTF-8 without one as `known` tells it).
+  static IniDocument Parse(const std::string& bytes, const KnownKeys& known = {});
   // Reads `path`; a missing or unreadable file, or one that is not a regular
-  // file, gives an empty document.
-  static IniDocument Load(const std::string& path);
+  // file, gives an empty document. A file longer than kMaxFileBytes gives
+  // what its first kMaxFileBytes hold, and Save refuses to replace it.
+  static IniDocument Load(const std::string& path, const KnownKeys& known = {});
+
+  FileEncoding Encoding() const { return encoding_; }
 
   // The value of the first `key` in the first section `section`, as reading
   // gives it; nullopt when there is none.
@@ -46,13 +77,15 @@ class IniDocument {
   // Sets the stored form of a value (see StoredText); it must hold no CR or LF.
   void Set(const std::string& section, const std::string& key, const std::string& value);
 
-  // The file's bytes: CP932 when every text fits it and reads back the same,
-  // else UTF-8 with a BOM.
+  // The file's bytes: UTF-8 without a BOM for a file read that way whose text
+  // is still well-formed; else CP932 when every text fits it and reads back
+  // the same, else UTF-8 with a BOM.
   std::string Serialize() const;
   // Replaces the file atomically (a temporary file in the same folder, then a
   // rename), so a crash or a full disk never leaves a half-written file. A
   // symbolic link stays: the file it leads to is replaced. A read-only file,
-  // or a name that is not a regular file, is left as it is.
+  // or a name that is not a regular file, is left as it is, and so is a file
+  // that was not read whole (kTooLarge).
   WriteProblem Save(const std::string& path) const;
 
  private:
@@ -66,9 +99,12 @@ class IniDocument {
     std::string name;   // the section's or the key's name, as matched
     std::string value;  // a key's value, as read
   };
+  static IniDocument ParseAs(const std::string& bytes, FileEncoding encoding);
   void Add(Kind kind, std::string text, std::string name, std::string value);
 
   std::vector<Line> lines_;
+  FileEncoding encoding_ = FileEncoding::kCp932;
+  bool readWhole_ = true;
 };
 
 // The stored form of a text value, which reading gives back as it is: a text

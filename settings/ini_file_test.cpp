@@ -54,6 +54,34 @@ TEST(IniDocument, WritesCp932AndFallsBackToUtf8WithAMarkOnlyWhenItMust) {
   EXPECT_EQ(IniDocument::Parse(utf8).Get("Section", "BGMﾌｧｲﾙ"), "/home/a/Björk.mp3");
 }
 
+// A file without a byte-order mark is UTF-8 only when it is well-formed
+// UTF-8 and our keys are found in that reading alone.
+TEST(IniDocument, TellsAUtf8FileWithoutAMarkByTheKeysItHolds) {
+  const KnownKeys known{"Section", {"BGM区分", "ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", "Plain"}};
+  const std::string cp932Key = *toolkit::Utf8ToCp932("BGM区分");
+  struct Case {
+    const char* label;
+    std::string bytes;
+    FileEncoding encoding;
+    std::optional<std::string> value;  // of BGM区分
+  } const cases[] = {
+      {"UTF-8 with our key", "[Section]\nBGM区分=1\n", FileEncoding::kUtf8, "1"},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF[Section]\nBGM区分=2\n", FileEncoding::kUtf8WithMark, "2"},
+      {"CP932", "[Section]\r\n" + cp932Key + "=3\r\n", FileEncoding::kCp932, "3"},
+      {"UTF-8 without our keys", "[Section]\nメモ=x\n", FileEncoding::kCp932, std::nullopt},
+      {"our key in another section", "[Other]\nBGM区分=4\n", FileEncoding::kCp932, std::nullopt},
+      {"an ASCII key both readings find", "[Section]\nPlain=1\nBGM区分=5\n", FileEncoding::kCp932, std::nullopt},
+      {"not well-formed UTF-8", "[Section]\nBGM区分=\xFF\n", FileEncoding::kCp932, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const IniDocument document = IniDocument::Parse(c.bytes, known);
+    EXPECT_EQ(document.Encoding(), c.encoding) << c.label;
+    EXPECT_EQ(document.Get("Section", "BGM区分"), c.value) << c.label;
+  }
+  // Without keys to go by, every file without a mark is CP932.
+  EXPECT_EQ(IniDocument::Parse("[Section]\nBGM区分= 1\n").Encoding(), FileEncoding::kCp932);
+}
+
 TEST(IniValues, ALongValueComesBackWhole) {
   TempFolder folder;
   const std::string file = folder / "Pelmora.ini";

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "settings/ini_file.h"
+#include "toolkit/files.h"
 #include "toolkit/path_join.h"
 
 namespace settings {
@@ -55,21 +56,30 @@ std::string SettingsFilePath(const std::string& programFolder) {
   return toolkit::JoinPath(programFolder, kFileName);
 }
 
+const KnownKeys& SettingsFileKeys() {
+  static const KnownKeys known = [] {
+    KnownKeys keys{kSection, {}};
+    for (const auto& key : kSettingKeys) keys.keys.emplace_back(key.key);
+    return keys;
+  }();
+  return known;
+}
+
 std::string ReadIniValue(const std::string& section, const std::string& key, const std::string& file) {
-  return IniDocument::Load(file).Get(section, key).value_or("");
+  return IniDocument::Load(file, SettingsFileKeys()).Get(section, key).value_or("");
 }
 
 bool WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
                    const std::string& file) {
-  IniDocument document = IniDocument::Load(file);
+  IniDocument document = IniDocument::Load(file, SettingsFileKeys());
   document.Set(section, key, value);
   return document.Save(file) == WriteProblem::kNone;
 }
 
-void LoadSettings(Settings& settings, pictures::PictureList& pictures, const std::string& file,
-                  toolkit::FileSystem& files) {
+void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSystem& files,
+                  const std::function<void(const Settings&)>& folderRead) {
   // One read of the file serves every key.
-  const IniDocument document = IniDocument::Load(file);
+  const IniDocument document = IniDocument::Load(file, SettingsFileKeys());
   for (const auto& key : kSettingKeys) {
     if (key.kind == KeyKind::kText) {
       settings.*key.text = document.Get(kSection, key.key).value_or("");
@@ -77,22 +87,13 @@ void LoadSettings(Settings& settings, pictures::PictureList& pictures, const std
       ReadNumberInto(document, key, settings);
     }
   }
-
-  pictures.PictureCount = 0;
-  if (!settings.PictureFolder.empty()) {
-    if (pictures::FolderExists(settings.PictureFolder, files)) {
-      pictures::BuildPictureList(pictures, settings.PictureFolder, settings.KindOn, files);
-    } else {
-      settings.PictureFolder.clear();
-    }
-  }
-
-  if (!settings.BgmFile.empty() && !pictures::FileReadable(settings.BgmFile, files)) settings.BgmFile.clear();
+  if (folderRead) folderRead(settings);
+  if (!settings.BgmFile.empty() && !toolkit::FileReadable(settings.BgmFile, files)) settings.BgmFile.clear();
   if (settings.BgmFile.empty() && settings.BgmKind == 2) settings.BgmKind = 0;
 }
 
 SaveResult SaveSettings(Settings& settings, const DialogControls& controls, const std::string& file) {
-  IniDocument document = IniDocument::Load(file);
+  IniDocument document = IniDocument::Load(file, SettingsFileKeys());
   for (const auto& key : kSettingKeys) {
     const std::string value = ValueToSave(key, settings, controls);
     // Nothing is written when one text cannot be: the file keeps all of its

@@ -7,11 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "pictures/picture_list.h"
 #include "settings/ini_file.h"
 #include "toolkit/files.h"
 
@@ -114,9 +114,17 @@ std::string ReadIniValue(const std::string& section, const std::string& key, con
 bool WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
                    const std::string& file);
 
-// Fills `settings` from the file and builds the picture list of its folder.
-void LoadSettings(Settings& settings, pictures::PictureList& pictures, const std::string& file,
-                  toolkit::FileSystem& files);
+// The section and keys of our settings file, which tell its encoding.
+const KnownKeys& SettingsFileKeys();
+
+// Fills `settings` from the file and tests the music file. The picture folder
+// is kept as the file holds it, reachable or not, so that a save writes back
+// what the user chose. `folderRead`, when given, runs as soon as the folder
+// and the kinds are read and before the music file is tested: the caller
+// builds its picture list there (pictures::BuildListOfFolder), in the order
+// loading has always had.
+void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSystem& files,
+                  const std::function<void(const Settings&)>& folderRead = nullptr);
 
 // The controls of the settings dialog that saving reads.
 class DialogControls {
@@ -130,8 +138,8 @@ class DialogControls {
 };
 
 struct SaveResult {
-  // kNone when saved. kCannotWrite, kReadOnly, kNotAFile: the file could not
-  // or may not be replaced.
+  // kNone when saved. kCannotWrite, kReadOnly, kNotAFile, kTooLarge: the file
+  // could not or may not be replaced.
   WriteProblem problem = WriteProblem::kNone;
   // Set instead when a text holds a line break (or a NUL), which would split
   // its line in the file and turn the rest into keys of its own: the key of

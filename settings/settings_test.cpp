@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "pictures/picture_list.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/text_encoding.h"
 
@@ -14,14 +15,40 @@ namespace {
 using toolkit::testing::ReadFile;
 using toolkit::testing::TempFolder;
 
+class Controls final : public DialogControls {
+ public:
+  int slide = 7;
+  int size = 21;
+  int speed = 300;
+  std::string folder = "/photos";
+  std::string repeat = "4";
+  int SlideSpeedValue() const override { return slide; }
+  int WaveSizeValue() const override { return size; }
+  int WaveSpeedValue() const override { return speed; }
+  std::string FolderPathCaption() const override { return folder; }
+  std::string RepeatText() const override { return repeat; }
+};
+
 class SettingsFileTest : public ::testing::Test {
  protected:
   // Writes the settings file from UTF-8 lines, encoded as the program would.
   void WriteFile(const std::string& utf8) { folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932(utf8)); }
+  // Loads as the program's start does, the folder's list built on the way.
   Settings Load() {
     Settings settings;
-    LoadSettings(settings, pictures_, file_, toolkit::RealFileSystem());
+    LoadSettings(settings, file_, toolkit::RealFileSystem(), [this](const Settings& read) {
+      pictures::BuildListOfFolder(pictures_, read.PictureFolder, read.KindOn, toolkit::RealFileSystem());
+    });
     return settings;
+  }
+  // Saves `folder` as the dialog does, every kind on, and loads it back.
+  Settings SaveFolderAndLoad(const std::string& folder) {
+    Settings s;
+    s.KindOn = {1, 1, 1, 1};
+    Controls controls;
+    controls.folder = folder;
+    EXPECT_TRUE(SaveSettings(s, controls, file_)) << folder;
+    return Load();
   }
 
   TempFolder folder_;
@@ -99,11 +126,40 @@ TEST_F(SettingsFileTest, AKindKeyHolding2CountsAsOffForTheList) {
   EXPECT_EQ(pictures_.PictureFiles[1], folder_ / "pics/b.bmp");
 }
 
-TEST_F(SettingsFileTest, AFolderThatCannotBeListedIsDropped) {
-  WriteFile("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folder_ / "gone" + "\r\n");
-  const Settings s = Load();
-  EXPECT_EQ(s.PictureFolder, "");
-  EXPECT_EQ(pictures_.PictureCount, 0);
+// An unplugged drive or a share that is offline today is still the user's
+// choice: nothing is listed, and a save that chose no other folder writes it
+// back as it was.
+TEST_F(SettingsFileTest, AFolderThatCannotBeListedStaysAndListsNothing) {
+  const std::string gone = folder_ / "gone";
+  folder_.Write("file/a.jpg");
+  for (const std::string& folder : {gone, folder_ / "file/a.jpg", gone + "/"}) {
+    const std::string text = "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folder + "\r\n";
+    WriteFile(text);
+    Settings s = Load();
+    EXPECT_EQ(s.PictureFolder, folder);
+    EXPECT_EQ(pictures_.PictureCount, 0) << folder;
+    Controls controls;
+    controls.folder = s.PictureFolder;
+    ASSERT_TRUE(SaveSettings(s, controls, file_));
+    EXPECT_EQ(ReadIniValue(kSection, kPictureFolderKey, file_), folder);
+  }
+}
+
+// The caller builds its list once the folder and the kinds are read and
+// before the music file is tested, as loading always went.
+TEST_F(SettingsFileTest, TheFolderIsHandedOverBeforeTheMusicFileIsTested) {
+  WriteFile("[Section]\r\n画像のﾌｫﾙﾀﾞ=/photos\r\n画像種類_1=0\r\nBGM区分=2\r\nBGMﾌｧｲﾙ=" + folder_ / "gone.mp3" + "\r\n");
+  Settings s;
+  int calls = 0;
+  LoadSettings(s, file_, toolkit::RealFileSystem(), [&](const Settings& read) {
+    ++calls;
+    EXPECT_EQ(read.PictureFolder, "/photos");
+    EXPECT_EQ(read.KindOn, (std::array<int16_t, 4>{1, 0, 1, 1}));
+    EXPECT_EQ(read.BgmFile, folder_ / "gone.mp3") << "not tested yet";
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(s.BgmFile, "");
+  EXPECT_EQ(s.BgmKind, 0);
 }
 
 TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSoundFiles) {
@@ -156,20 +212,6 @@ TEST_F(SettingsFileTest, BadFilesGiveWhatCanBeReadAndDefaultsForTheRest) {
     EXPECT_EQ(s.WaveSize, 20);
   }
 }
-
-class Controls final : public DialogControls {
- public:
-  int slide = 7;
-  int size = 21;
-  int speed = 300;
-  std::string folder = "/photos";
-  std::string repeat = "4";
-  int SlideSpeedValue() const override { return slide; }
-  int WaveSizeValue() const override { return size; }
-  int WaveSpeedValue() const override { return speed; }
-  std::string FolderPathCaption() const override { return folder; }
-  std::string RepeatText() const override { return repeat; }
-};
 
 TEST_F(SettingsFileTest, SavingAFreshFileWritesEveryKeyInOrderInCp932) {
   Settings s;
@@ -231,12 +273,7 @@ TEST_F(SettingsFileTest, SavingRewritesKeysInPlaceAndKeepsForeignLines) {
 TEST_F(SettingsFileTest, APathCp932CannotHoldSurvivesASaveAndALoad) {
   const std::string folder = folder_.MakeFolder("Fotos von Jürgen 한국");
   folder_.Write("Fotos von Jürgen 한국/a.jpg");
-  Settings s;
-  s.KindOn = {1, 1, 1, 1};
-  Controls controls;
-  controls.folder = folder;
-  ASSERT_TRUE(SaveSettings(s, controls, file_));
-  const Settings loaded = Load();
+  const Settings loaded = SaveFolderAndLoad(folder);
   EXPECT_EQ(loaded.PictureFolder, folder);
   EXPECT_EQ(pictures_.PictureCount, 1);
 }
@@ -323,6 +360,84 @@ TEST_F(SettingsFileTest, SavingOverACarriageReturnFileRewritesItsKeysInPlace) {
   EXPECT_EQ(text.rfind("[Section]\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 7\r\nExtra=keep\r\n画像ﾁｪﾝｼﾞ= 0\r\n", 0), 0u) << text;
   EXPECT_EQ(text.find("\r[", 0), std::string::npos);
 }
+
+// What an editor on Linux writes: UTF-8 without a byte-order mark, LF line
+// ends, a note of the user's own. It was read as CP932, every key fell back
+// to its default, and a save turned the note into mojibake.
+TEST_F(SettingsFileTest, AUtf8FileWithoutAMarkIsReadAndSavedAsUtf8) {
+  const std::string pictures = folder_.MakeFolder("写真 2024");
+  folder_.Write("写真 2024/a.jpg");
+  const std::string note = "; 夏の写真 – ½ done ✓";
+  folder_.Write("Pelmora.ini", note + "\n[Section]\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 9\n画像のﾌｫﾙﾀﾞ=" + pictures + "\nBGM区分= 1\n");
+  Settings s = Load();
+  EXPECT_EQ(s.SlideSpeed, 9);
+  EXPECT_EQ(s.BgmKind, 1);
+  EXPECT_EQ(s.PictureFolder, pictures);
+  EXPECT_EQ(pictures_.PictureCount, 1);
+
+  Controls controls;
+  controls.slide = 3;
+  controls.folder = s.PictureFolder;
+  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  const std::string saved = ReadFile(file_);
+  EXPECT_EQ(saved.rfind(note + "\r\n[Section]\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 3\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n", 0), 0u) << saved;
+  const Settings again = Load();
+  EXPECT_EQ(again.SlideSpeed, 3);
+  EXPECT_EQ(again.BgmKind, 1);
+  EXPECT_EQ(again.PictureFolder, pictures);
+}
+
+// Beyond the part we read lay a whole section and most of the user's lines:
+// a save would have cut them off.
+TEST_F(SettingsFileTest, AFileLongerThanWeReadIsNeverWrittenBack) {
+  std::string text = *toolkit::Utf8ToCp932("[Section]\r\nBGM区分= 1\r\n");
+  const std::string line = "; a line of the user's own, kept as it is\r\n";
+  while (text.size() <= kMaxFileBytes) text += line;
+  text += "[Other]\r\nmine=1\r\n";
+  folder_.Write("Pelmora.ini", text);
+  Settings s = Load();
+  EXPECT_EQ(s.BgmKind, 1);
+  Controls controls;
+  const SaveResult result = SaveSettings(s, controls, file_);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.problem, WriteProblem::kTooLarge);
+  EXPECT_FALSE(WriteIniValue(kSection, "BGM区分", "2", file_));
+  EXPECT_TRUE(ReadFile(file_) == text);
+
+  // A file of exactly the size we read is read whole and saved.
+  text.resize(kMaxFileBytes - 2);
+  text += "\r\n";
+  folder_.Write("Pelmora.ini", text);
+  EXPECT_TRUE(SaveSettings(s, controls, file_));
+}
+
+// An old editor's end-of-file mark at the start of the section's line hid
+// the whole section, and a save appended a second one of defaults.
+TEST_F(SettingsFileTest, ACtrlZBeforeTheSectionLineHidesNothing) {
+  WriteFile("\x1A[Section]\r\nBGM区分= 1\r\n\x1A\x1Aｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 8\r\n");
+  Settings s = Load();
+  EXPECT_EQ(s.BgmKind, 1);
+  EXPECT_EQ(s.SlideSpeed, 8);
+  Controls controls;
+  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  const std::string text = toolkit::Cp932ToUtf8(ReadFile(file_));
+  EXPECT_EQ(text.find("[Section]"), text.rfind("[Section]")) << text;
+  EXPECT_EQ(text.rfind("\x1A[Section]\r\nBGM区分= 1\r\n", 0), 0u) << text;
+}
+
+#ifndef _WIN32
+// On Linux a blank is part of a name: "pics " is not "pics".
+TEST_F(SettingsFileTest, AFolderWhoseNameEndsInABlankIsKept) {
+  const std::string pictures = folder_.MakeFolder("pics ");
+  folder_.Write("pics /a.jpg");
+  folder_.Write("pics/b.jpg");
+  folder_.Write("pics/c.jpg");
+  const Settings loaded = SaveFolderAndLoad(pictures);
+  EXPECT_EQ(loaded.PictureFolder, pictures);
+  ASSERT_EQ(pictures_.PictureCount, 1);
+  EXPECT_EQ(pictures_.PictureFiles[1], folder_ / "pics /a.jpg");
+}
+#endif
 
 #ifndef _WIN32
 // Links are a POSIX matter; a read-only file on Windows is tested in

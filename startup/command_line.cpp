@@ -29,7 +29,7 @@ std::optional<unsigned long> StrictWindowId(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              const std::optional<std::string>& xscreensaverWindow) {
   CommandLine result;
-  result.argumentText = toolkit::ArgumentText(arguments);
+  result.argumentText = ArgumentText(arguments);
   // XScreenSaver's settings preview passes both --root and --window-id: the
   // named window wins, wherever it stands, and $XSCREENSAVER_WINDOW is read
   // only when no window is named.

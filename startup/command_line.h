@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/process.h"
+#include "startup/command_text.h"
 
 namespace startup {
 

@@ -1,7 +1,9 @@
 // The program's entry: read the command line, build the real services, hand
 // over to Main.
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +20,7 @@
 #include "startup/xscreensaver_programs.h"
 #include "toolkit/process.h"
 #include "toolkit/window_finder.h"
+#include "toolkit/x_connection_x11.h"
 
 namespace {
 
@@ -79,17 +82,26 @@ class RealModeWindows final : public startup::ModeWindows {
     saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, hostWindow};
     // The host's log is where a user of a black saver screen looks.
-    context.nothingToShow = [&] {
-      const auto sources = startup::LookAtShowSources(settingsFile_, state.Settings, state.Pictures, files_);
+    context.nothingToShow = [&](const imaging::LoadFailures& failures) {
+      const auto sources = startup::LookAtShowSources(settingsFile_, state.Settings, state.Pictures, files_, failures);
       std::fprintf(stderr, "%s\n", startup::NothingToShowLine(sources).c_str());
     };
     context.processEndsWithShow = true;
+    // A lost server is no normal end: the host must see it in the status.
+    toolkit::EndProcessWhenXConnectionLost("the show");
     const int status = saver::RunShow(context);
     // The show has stopped its music; the sound output closes and writes
     // out what it holds. Then the process ends at once: its windows go with
     // it, without waiting on the X server.
     music.reset();
     std::fflush(nullptr);
+    // A screen-saver host ends its display mode by SIGTERM and reads an
+    // exit by that signal as the normal end; any other status it logs as an
+    // abnormal one.
+    if (hostWindow != 0 && context.endedBySignal == SIGTERM) {
+      std::signal(SIGTERM, SIG_DFL);
+      std::raise(SIGTERM);
+    }
     std::_Exit(status);
   }
 
@@ -100,9 +112,24 @@ class RealModeWindows final : public startup::ModeWindows {
   std::string settingsFile_;
 };
 
+void NoteBrokenPipe(int) {}
+
+// A reader of our standard error that has gone (`pelmora --root 2>&1 |
+// true`) must not end the show: a write there fails with EPIPE and is
+// dropped. The signal is caught, not ignored, so the programs we start (the
+// metafile player, the web browser) get its default action back at exec.
+void SurviveClosedOutput() {
+  struct sigaction action {};
+  action.sa_handler = NoteBrokenPipe;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  SurviveClosedOutput();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const char* hostWindow = std::getenv("XSCREENSAVER_WINDOW");
   auto commandLine = startup::ParseCommandLine(

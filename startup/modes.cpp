@@ -24,6 +24,14 @@ int32_t ReadDecimalWindow(const std::string& text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
+// Every mode but the preview starts from the settings and the list of their
+// folder.
+void LoadSettingsAndList(ProgramState& state, Platform& platform) {
+  settings::LoadSettings(state.Settings, platform.settingsFile, platform.files, [&](const settings::Settings& read) {
+    pictures::BuildListOfFolder(state.Pictures, read.PictureFolder, read.KindOn, platform.files);
+  });
+}
+
 void PrepareShowOrder(ProgramState& state, toolkit::Random& random) {
   if (state.Pictures.PictureCount == 0) return;
   state.ShowOrder.assign(static_cast<size_t>(state.Pictures.PictureCount) + 1, 0);
@@ -42,7 +50,7 @@ MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows&
   // screen: it runs whatever else of ours is open, since a show that ended at
   // once would only be started again, over and over, on a black screen.
   if (commandLine.hostMode) {
-    settings::LoadSettings(state.Settings, state.Pictures, platform.settingsFile, platform.files);
+    LoadSettingsAndList(state, platform);
     PrepareShowOrder(state, platform.random);
     return {Outcome::kShow, windows.RunShow(state, "", commandLine.hostWindow)};
   }
@@ -52,13 +60,13 @@ MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows&
   }
 
   const std::string& text = commandLine.argumentText;
-  const std::string letter = toolkit::SwitchLetter(text);
-  if (letter == "P") return {Outcome::kPreview, windows.RunPreview(toolkit::WindowArgument(text))};
+  const std::string letter = SwitchLetter(text);
+  if (letter == "P") return {Outcome::kPreview, windows.RunPreview(WindowArgument(text))};
 
-  settings::LoadSettings(state.Settings, state.Pictures, platform.settingsFile, platform.files);
+  LoadSettingsAndList(state, platform);
 
   if (letter == "A") {
-    if (!IsWindowsNT(platform.system)) platform.system.ChangePassword(ReadDecimalWindow(toolkit::WindowArgument(text)));
+    if (!IsWindowsNT(platform.system)) platform.system.ChangePassword(ReadDecimalWindow(WindowArgument(text)));
     return {Outcome::kPasswordChanged, 0};
   }
   if (letter == "C") return {Outcome::kDialogClosed, windows.RunSettingsDialog(state)};

@@ -3,8 +3,10 @@
 namespace startup {
 
 ShowSources LookAtShowSources(const std::string& settingsFile, const settings::Settings& settings,
-                              const pictures::PictureList& pictures, toolkit::FileSystem& files) {
+                              const pictures::PictureList& pictures, toolkit::FileSystem& files,
+                              const imaging::LoadFailures& failures) {
   ShowSources sources;
+  sources.failures = failures;
   sources.settingsFile = settingsFile;
   sources.settingsFileFound = files.CanOpenForReading(settingsFile);
   sources.folder = settings::ReadIniValue(settings::kSection, settings::kPictureFolderKey, settingsFile);
@@ -54,6 +56,13 @@ std::string NothingToShowLine(const ShowSources& sources) {
         } else {
           reason = "none of the " + std::to_string(sources.pictureCount) + " pictures (" + sources.kinds + ") in " +
                    folder + " could be loaded";
+          // How many were what: "2 broken, 1 too large".
+          const char* separator = ": ";
+          for (const auto& [failure, count] : sources.failures) {
+            if (failure == imaging::LoadFailure::kNone || count <= 0) continue;
+            reason += separator + std::to_string(count) + " " + imaging::Describe(failure);
+            separator = ", ";
+          }
         }
         break;
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "imaging/picture.h"
 #include "pictures/picture_list.h"
 #include "settings/settings.h"
 #include "toolkit/files.h"
@@ -18,12 +19,16 @@ struct ShowSources {
   enum class Folder { kNone, kMissing, kUnreadable, kListed } folderState = Folder::kNone;
   std::string kinds;     // the enabled kinds, such as ".bmp, .jpg"
   int pictureCount = 0;  // pictures of those kinds in the folder
+  // Why the show could load none of them, as the picture library said.
+  imaging::LoadFailures failures;
 };
 
 // Looks again at what the show was to show: the settings file, the folder it
-// names (LoadSettings forgets a folder that does not exist) and the list.
+// names (LoadSettings forgets a folder that does not exist) and the list;
+// the reasons the show's loads gave are taken as they are.
 ShowSources LookAtShowSources(const std::string& settingsFile, const settings::Settings& settings,
-                              const pictures::PictureList& pictures, toolkit::FileSystem& files);
+                              const pictures::PictureList& pictures, toolkit::FileSystem& files,
+                              const imaging::LoadFailures& failures = {});
 
 // The one line for standard error, without its line end.
 std::string NothingToShowLine(const ShowSources& sources);

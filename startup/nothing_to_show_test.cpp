@@ -67,10 +67,46 @@ TEST(NothingToShow, EachCauseIsNamedWithTheSettingsFileAndTheFolder) {
     if (c.settingsText) folder.Write("Pelmora.ini", *toolkit::Utf8ToCp932(*c.settingsText));
     settings::Settings settings;
     pictures::PictureList list;
-    settings::LoadSettings(settings, list, file, files);
+    settings::LoadSettings(settings, file, files, [&](const settings::Settings& read) {
+      pictures::BuildListOfFolder(list, read.PictureFolder, read.KindOn, files);
+    });
     EXPECT_EQ(NothingToShowLine(LookAtShowSources(file, settings, list, files)),
               "pelmora: nothing to show: " + c.expected)
         << c.label;
+  }
+}
+
+// The show's loads say why each picture failed; the line passes that on
+// rather than guessing, each reason once with its count.
+TEST(NothingToShow, TheReasonsTheLoadsGaveAreCounted) {
+  TempFolder folder;
+  const std::string file = folder / "Pelmora.ini";
+  const std::string pictures = folder.MakeFolder("pics");
+  for (const char* name : {"a.bmp", "b.bmp", "c.wmf", "d.jpg"}) folder.Write(std::string("pics/") + name, "x");
+  folder.Write("Pelmora.ini", *toolkit::Utf8ToCp932("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n"));
+  toolkit::FileSystem& files = toolkit::RealFileSystem();
+  settings::Settings settings;
+  pictures::PictureList list;
+  settings::LoadSettings(settings, file, files, [&](const settings::Settings& read) {
+    pictures::BuildListOfFolder(list, read.PictureFolder, read.KindOn, files);
+  });
+  using imaging::LoadFailure;
+  struct Case {
+    imaging::LoadFailures failures;
+    std::string ending;
+  } const cases[] = {
+      {{}, "could be loaded"},
+      {{{LoadFailure::kBroken, 4}}, "could be loaded: 4 broken"},
+      {{{LoadFailure::kTimedOut, 1}, {LoadFailure::kBroken, 2}, {LoadFailure::kTooLarge, 1}},
+       "could be loaded: 1 too large, 2 broken, 1 timed out"},
+      {{{LoadFailure::kNotFound, 1}, {LoadFailure::kNotRegularFile, 1}, {LoadFailure::kUnknownKind, 2}},
+       "could be loaded: 1 not found, 1 not a regular file, 2 not a picture of a known kind"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = NothingToShowLine(LookAtShowSources(file, settings, list, files, c.failures));
+    EXPECT_EQ(line.find("pelmora: nothing to show: none of the 4 pictures"), 0u) << line;
+    ASSERT_GE(line.size(), c.ending.size());
+    EXPECT_EQ(line.substr(line.size() - c.ending.size()), c.ending) << line;
   }
 }
 

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
+#include <sstream>
+#include <thread>
 #include <filesystem>
 
 #include "imaging/testing/picture_writers.h"
@@ -95,6 +99,93 @@ TEST_F(ProgramTest, AFolderOfShiftJisNamesLoadsAndShows) {
       },
       15s));
   EXPECT_FALSE(show.Exited());
+}
+
+// A host must tell a lost server from a normal end: the show ended with
+// status 0 when its X server went away.
+TEST_F(ProgramTest, TheShowEndsWithStatusOneWhenTheXServerIsGone) {
+  const std::string errors = folder_ / "errors.txt";
+  for (const char* mode : {"", "--root"}) {
+    toolkit::testing::XvfbServer server(320, 240);
+    std::vector<std::string> argv{program_};
+    if (*mode != '\0') argv.emplace_back(mode);
+    ChildProcess show(argv, {{"DISPLAY", server.Display()}, {"SDL_AUDIODRIVER", "dummy"}}, folder_.Path(), errors);
+    // Up: its window is there, or (hosted, with nothing to show) it said so.
+    ASSERT_TRUE(toolkit::testing::WaitUntil(
+        [&] {
+          return toolkit::testing::CaptionShown("Pelmora_Main") ||
+                 ReadFile(errors).find("nothing to show") != std::string::npos;
+        },
+        10s))
+        << mode;
+    ::kill(server.Pid(), SIGKILL);
+    ASSERT_TRUE(show.WaitForExit(5s)) << mode;
+    EXPECT_EQ(show.ExitStatus(), 1) << mode;
+    EXPECT_NE(ReadFile(errors).find("the connection to the X server was lost; the show ends"), std::string::npos)
+        << mode << ": " << ReadFile(errors);
+  }
+}
+
+// `pelmora --root 2>&1 | true`: the reader of standard error is gone before
+// the show writes its nothing-to-show line. The show died of SIGPIPE there;
+// its black screen must stay until the host ends it.
+TEST_F(ProgramTest, AClosedStandardErrorNeverEndsTheShow) {
+  toolkit::testing::XvfbServer server(320, 240);
+  ChildProcess pipeline({"bash", "-c", "\"$0\" --root 2>&1 | true; exit ${PIPESTATUS[0]}", program_},
+                        {{"DISPLAY", server.Display()}, {"SDL_AUDIODRIVER", "dummy"}}, folder_.Path());
+  EXPECT_FALSE(pipeline.WaitForExit(3s)) << "the show ended with status " << pipeline.ExitStatus();
+  if (pipeline.Exited()) return;
+  const auto screen = toolkit::testing::CaptureScreen();
+  EXPECT_TRUE(std::all_of(screen.pixels.begin(), screen.pixels.end(), [](uint32_t p) { return p == 0; }));
+  // The show is bash's child; the host's SIGTERM ends it as usual.
+  const std::string pid = std::to_string(pipeline.Pid());
+  std::istringstream children(ReadFile("/proc/" + pid + "/task/" + pid + "/children"));
+  pid_t show = 0;
+  ASSERT_TRUE(children >> show);
+  ::kill(show, SIGTERM);
+  ASSERT_TRUE(pipeline.WaitForExit(5s));
+  EXPECT_NE(pipeline.ExitStatus(), 128 + SIGPIPE);
+}
+
+// Under a process limit no thread can start (`prlimit --nproc=1` as a user):
+// the show and the dialog aborted in std::thread. They decode on their own
+// thread instead.
+TEST_F(ProgramTest, WithoutThreadsTheShowAndTheDialogStillRun) {
+  const std::string pictures = folder_.MakeFolder("pictures");
+  const auto jpeg = imaging::testing::EncodeJpeg(imaging::testing::SolidPixels(64, 48, 0xE03020));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(imaging::testing::WriteBytes(pictures + "/" + std::to_string(i) + ".jpg", jpeg));
+  WriteSettings("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n");
+  std::vector<std::string> limited = {"prlimit", "--nproc=1"};
+  if (::geteuid() == 0) {
+    // The superuser is not held by the limit: a user id of its own (one with
+    // no other process, or the program itself could not start) is.
+    // The program's folder is that user's, so the settings beside it count.
+    const uid_t user = 200000 + static_cast<uid_t>(::getpid());
+    const std::string id = std::to_string(user);
+    limited.insert(limited.end(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+    for (const std::string& path : {folder_.Path(), pictures, program_}) ASSERT_EQ(::chown(path.c_str(), user, user), 0);
+  }
+  limited.push_back(program_);
+  toolkit::testing::XvfbServer server(320, 240);
+  const std::map<std::string, std::string> environment{{"DISPLAY", server.Display()}, {"SDL_AUDIODRIVER", "dummy"}};
+  {
+    ChildProcess show(limited, environment, folder_.Path());
+    EXPECT_TRUE(toolkit::testing::WaitUntil(
+        [] {
+          const auto screen = toolkit::testing::CaptureScreen();
+          return std::any_of(screen.pixels.begin(), screen.pixels.end(),
+                             [](uint32_t p) { return imaging::testing::ColourDistance(p, 0xE03020) < 40; });
+        },
+        15s));
+    EXPECT_FALSE(show.Exited()) << "status " << show.ExitStatus();
+  }
+  ASSERT_TRUE(toolkit::testing::WaitUntil([] { return !toolkit::testing::CaptionShown("Pelmora_Main"); }, 5s));
+  limited.emplace_back("/c");
+  ChildProcess dialog(limited, environment, folder_.Path());
+  EXPECT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmoraの設定"); }, 10s));
+  // The preview of the first picture is decoded with the list.
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(dialog.Exited()) << "status " << dialog.ExitStatus();
 }
 
 // The preview reads no settings, so it makes no settings folder either.

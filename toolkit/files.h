@@ -12,6 +12,14 @@
 
 namespace toolkit {
 
+// Whether the file system drops blanks at the end of a name, so that
+// "pics " opens "pics" (Windows does). On Linux a blank is part of a name.
+#ifdef _WIN32
+inline constexpr bool kNamesLoseTrailingBlanks = true;
+#else
+inline constexpr bool kNamesLoseTrailingBlanks = false;
+#endif
+
 enum Attribute : int {
   kReadOnly = 1,
   kHidden = 2,
@@ -49,6 +57,13 @@ class FileSystem {
   // folder, a FIFO or a device is not).
   virtual bool CanOpenForReading(const std::string& path) = 0;
 };
+
+// True when `path` names a regular file that can be opened for reading; a
+// separator at its end is ignored (the user's text named the file).
+inline bool FileReadable(std::string path, FileSystem& files) {
+  if (!path.empty() && path.back() == '/') path.pop_back();
+  return !path.empty() && files.CanOpenForReading(path);
+}
 
 // Opens `path` for reading only when it is a regular file, without waiting:
 // a FIFO with no writer, a device or a socket would otherwise hold the open or

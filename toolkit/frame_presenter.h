@@ -35,8 +35,12 @@ class FramePresenter {
 // A presenter drawing into the X window `window` of $DISPLAY, whatever
 // screen of the display it lies on, through shared memory where the server
 // offers it. The window may belong to another client (a screen-saver host);
-// its destruction only makes presenting fail. Null when there is no
-// display, no such window, or its visual is not 24-bit true colour.
+// its destruction only makes presenting fail. A window of a 24-bit
+// 0x00RRGGBB visual takes the buffer as it is; one of any other true- or
+// direct-colour visual of 16 or 32 bits a pixel (15, 16, 30 bits deep) gets
+// each changed rectangle converted. Null when there is no display, no such
+// window, or a visual that cannot be drawn on (a palette), which is said on
+// stderr the first time.
 std::unique_ptr<FramePresenter> CreateX11FramePresenter(unsigned long window);
 
 }  // namespace toolkit

@@ -291,6 +291,60 @@ std::vector<uint8_t> EncodeBmp(const Pixels& pixels) {
   return out;
 }
 
+std::vector<uint8_t> EncodeIcon(const IndexedIcon& icon, const IconOptions& options) {
+  const int bits = options.bits;
+  const uint32_t colours = 1u << bits;
+  const uint32_t colourRow = (uint32_t(icon.width) * uint32_t(bits) + 31) / 32 * 4;
+  const uint32_t maskRow = (uint32_t(icon.width) + 31) / 32 * 4;
+  const uint32_t imageSize = (colourRow + maskRow) * uint32_t(icon.height);
+  std::vector<uint8_t> out;
+  Put16(out, 0);
+  Put16(out, options.pointer ? 2 : 1);
+  Put16(out, 1);
+  out.push_back(icon.width >= 256 ? 0 : uint8_t(icon.width));
+  out.push_back(icon.height >= 256 ? 0 : uint8_t(icon.height));
+  out.push_back(colours >= 256 ? 0 : uint8_t(colours));
+  out.push_back(0);
+  Put16(out, options.pointer ? uint32_t(options.hotX) : 1);
+  Put16(out, options.pointer ? uint32_t(options.hotY) : uint32_t(bits));
+  Put32(out, 40 + colours * 4 + imageSize);
+  Put32(out, 6 + 16);
+  // The image's header: twice the height, colours and mask one above the other.
+  Put32(out, 40);
+  Put32(out, uint32_t(icon.width));
+  Put32(out, uint32_t(icon.height) * 2);
+  Put16(out, 1);
+  Put16(out, uint32_t(bits));
+  Put32(out, 0);
+  Put32(out, imageSize);
+  Put32(out, 3780);  // 96 dots per inch
+  Put32(out, 3780);
+  Put32(out, 0);
+  Put32(out, 0);
+  for (uint32_t i = 0; i < colours; ++i) {
+    const uint32_t rgb = i < icon.palette.size() ? icon.palette[i] : 0;
+    out.insert(out.end(), {uint8_t(rgb & 0xFF), uint8_t(rgb >> 8 & 0xFF), uint8_t(rgb >> 16 & 0xFF), 0});
+  }
+  for (int y = icon.height - 1; y >= 0; --y) {
+    std::vector<uint8_t> row(colourRow, 0);
+    for (int x = 0; x < icon.width; ++x) {
+      const size_t at = size_t(y) * size_t(icon.width) + size_t(x);
+      const unsigned value = icon.transparent[at] ? 0 : icon.index[at];
+      const int bit = x * bits;
+      row[size_t(bit / 8)] |= uint8_t(value << (8 - bits - bit % 8));
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  for (int y = icon.height - 1; y >= 0; --y) {
+    std::vector<uint8_t> row(maskRow, 0);
+    for (int x = 0; x < icon.width; ++x) {
+      if (icon.transparent[size_t(y) * size_t(icon.width) + size_t(x)]) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
 std::vector<uint8_t> BmpClaimingSize(int32_t width, int32_t height) {
   std::vector<uint8_t> out = EncodeBmp(SolidPixels(2, 2, 0x808080));
   for (int i = 0; i < 4; ++i) {
@@ -355,6 +409,12 @@ std::vector<uint8_t> EncodeJpeg(const Pixels& pixels, const JpegOptions& options
   info.in_color_space = JCS_EXT_RGBA;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, options.quality, TRUE);
+  if (options.fullColour) {
+    for (int i = 0; i < info.num_components; ++i) {
+      info.comp_info[i].h_samp_factor = 1;
+      info.comp_info[i].v_samp_factor = 1;
+    }
+  }
   if (options.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   if (options.exifOrientation >= 1 && options.exifOrientation <= 8) {

@@ -1,6 +1,7 @@
 // Writers of the four picture kinds the show reads, and a few patterns to
 // fill them with: the test fixtures of every module that needs pictures on
-// disk, and the encoders of the bundled sample pictures.
+// disk, and the encoders of the artwork the program carries and of the
+// bundled sample pictures.
 //
 // Colours are 0xRRGGBB. Every writer returns false when the file cannot be
 // written.
@@ -31,8 +32,9 @@ int ColourDistance(uint32_t a, uint32_t b);
 
 // Encoders. BMP: 24 bits, bottom-up. GIF: 89a, one frame, the exact colours
 // when there are at most 256 of them, else a median-cut palette with
-// error diffusion. JPEG: baseline 4:2:0 unless progressive; an Exif block
-// with the orientation tag when exifOrientation is 1 to 8.
+// error diffusion. JPEG: baseline 4:2:0 (4:4:4 with fullColour) unless
+// progressive; an Exif block with the orientation tag when exifOrientation
+// is 1 to 8.
 std::vector<uint8_t> EncodeBmp(const Pixels& pixels);
 struct GifOptions {
   bool interlaced = false;
@@ -47,8 +49,31 @@ struct JpegOptions {
   int quality = 95;
   int exifOrientation = 0;  // 0: no Exif block
   bool progressive = false;
+  // Colour at every pixel, not every other: small artwork, whose details are
+  // a pixel or two wide, would bleed colour otherwise.
+  bool fullColour = false;
 };
 std::vector<uint8_t> EncodeJpeg(const Pixels& pixels, const JpegOptions& options = {});
+
+// ICO and CUR: one paletted image (1, 4 or 8 bits a pixel) with its
+// transparency mask. A pointer's directory entry holds its hot spot where an
+// icon's holds planes and bit count.
+struct IndexedIcon {
+  IndexedIcon(int w = 32, int h = 32)
+      : width(w), height(h), index(size_t(w) * size_t(h), 0), transparent(size_t(w) * size_t(h), true) {}
+  int width;
+  int height;
+  std::vector<uint32_t> palette;   // 0xRRGGBB
+  std::vector<uint8_t> index;      // row by row from the top
+  std::vector<bool> transparent;   // likewise
+};
+struct IconOptions {
+  int bits = 4;
+  bool pointer = false;
+  int hotX = 0;
+  int hotY = 0;
+};
+std::vector<uint8_t> EncodeIcon(const IndexedIcon& icon, const IconOptions& options);
 
 bool WriteBmp(const std::string& path, const Pixels& pixels);
 bool WriteGif(const std::string& path, const Pixels& pixels, const GifOptions& options = {});

@@ -1,0 +1,118 @@
+#include "imaging/wmf_objects.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
+namespace imaging {
+namespace {
+
+constexpr size_t kPlaceableSize = 22;
+constexpr size_t kHeaderSize = 18;
+// Slot numbers are 16-bit, and 0xFFFF stays free to name no object.
+constexpr size_t kMostObjects = 0xFFFF;
+constexpr uint16_t kNoObject = 0xFFFF;
+
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+void Set16(uint8_t* p, uint32_t value) {
+  p[0] = uint8_t(value);
+  p[1] = uint8_t(value >> 8);
+}
+void Set32(uint8_t* p, uint32_t value) {
+  Set16(p, value & 0xFFFF);
+  Set16(p + 2, value >> 16);
+}
+
+bool Creates(uint32_t function) {
+  switch (function) {
+    case 0x02FA:  // CREATEPENINDIRECT
+    case 0x02FC:  // CREATEBRUSHINDIRECT
+    case 0x02FB:  // CREATEFONTINDIRECT
+    case 0x00F7:  // CREATEPALETTE
+    case 0x01F9:  // CREATEPATTERNBRUSH
+    case 0x0142:  // DIBCREATEPATTERNBRUSH
+    case 0x06FF:  // CREATEREGION
+      return true;
+    default:
+      return false;
+  }
+}
+
+// How many of a record's first parameters are slot numbers.
+int SlotParameters(uint32_t function) {
+  switch (function) {
+    case 0x012D:  // SELECTOBJECT
+    case 0x0234:  // SELECTPALETTE
+    case 0x012C:  // SELECTCLIPREGION
+    case 0x012B:  // PAINTREGION
+    case 0x012A:  // INVERTREGION
+      return 1;
+    case 0x0228:  // FILLREGION: region, brush
+    case 0x0429:  // FRAMEREGION: region, brush, ...
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> KeepEveryMetafileObject(const std::vector<uint8_t>& file) {
+  const bool placeable = file.size() >= 4 && Le32(file.data()) == 0x9AC6CDD7;
+  const size_t header = placeable ? kPlaceableSize : 0;
+  if (file.size() < header + kHeaderSize) return file;
+  const size_t headerWords = Le16(&file[header + 2]);
+  if (headerWords < 9 || header + headerWords * 2 > file.size()) return file;
+
+  std::vector<uint8_t> out(file.begin(), file.begin() + long(header + headerWords * 2));
+  // The file's own table: for each slot the object in it (its number in
+  // the order of creation), or none.
+  std::vector<std::optional<size_t>> table;
+  size_t created = 0;
+  bool changed = false;
+  size_t at = header + headerWords * 2;
+  while (at + 6 <= file.size()) {
+    const uint64_t words = Le32(&file[at]);
+    const uint32_t function = Le16(&file[at + 4]);
+    if (words < 3 || words * 2 > file.size() - at) break;
+    const size_t size = size_t(words) * 2;
+    if (function == 0) break;  // the end; it and whatever follows are copied as they are
+    if (function == 0x01F0) {  // DELETEOBJECT: the slot is free in the file's table, the object stays
+      if (size >= 8) {
+        const size_t slot = Le16(&file[at + 6]);
+        if (slot < table.size()) table[slot].reset();
+      }
+      changed = true;
+      at += size;
+      continue;
+    }
+    const size_t start = out.size();
+    out.insert(out.end(), file.begin() + long(at), file.begin() + long(at + size));
+    if (Creates(function)) {
+      size_t slot = 0;
+      while (slot < table.size() && table[slot]) ++slot;
+      if (slot == table.size()) table.emplace_back();
+      table[slot] = created++;
+      if (created > kMostObjects) return file;
+    }
+    for (int i = 0; i < SlotParameters(function); ++i) {
+      const size_t offset = start + 6 + size_t(i) * 2;
+      if (offset + 2 > start + size) break;
+      const size_t slot = Le16(&out[offset]);
+      const uint32_t object = slot < table.size() && table[slot] ? uint32_t(*table[slot]) : kNoObject;
+      if (object != slot) changed = true;
+      Set16(&out[offset], object);
+    }
+    at += size;
+  }
+  if (!changed) return file;
+  out.insert(out.end(), file.begin() + long(at), file.end());
+  // The header's size in words and its table size.
+  const size_t totalWords = (out.size() - header) / 2;
+  Set32(&out[header + 6], uint32_t(totalWords));
+  Set16(&out[header + 10], uint32_t(std::max<size_t>(created, Le16(&file[header + 10]))));
+  return out;
+}
+
+}  // namespace imaging

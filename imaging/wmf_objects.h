@@ -1,0 +1,19 @@
+// A metafile's object table made safe to play: every object it creates
+// keeps a slot of its own to the end, and the records that name a slot are
+// renumbered to match. A brush deleted while a saved state still holds it
+// is then the same brush when RESTOREDC brings that state back, on every
+// player: libwmf would read the freed brush, GDI the handle that took its
+// place. Nothing else in the file changes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace imaging {
+
+// `file` with or without its placeable header. A file whose records cannot
+// be followed, or that creates more objects than one table can hold, comes
+// back as it is.
+std::vector<uint8_t> KeepEveryMetafileObject(const std::vector<uint8_t>& file);
+
+}  // namespace imaging
