@@ -1,5 +1,6 @@
 #include "saver/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -88,6 +89,29 @@ void PlaceNewPicture(ShowState& state, double shownWidth, double shownHeight) {
   // While the picture travels screen width + its own width, the slant moves
   // by one screen width: it passes 0 when the picture stands in the middle.
   state.slantStep = screenWidth / (screenWidth + state.width) * state.slideStep;
+}
+
+double GlideProgress(const ShowState& state) {
+  const double way = static_cast<double>(state.screenWidthPx) + state.width;
+  if (!(way > 0)) return 0.0;
+  const double travelled = state.direction == SlideDirection::kRightwards
+                               ? static_cast<double>(state.left) + state.width
+                               : static_cast<double>(state.screenWidthPx) - state.left;
+  return std::clamp(travelled / way, 0.0, 1.0);
+}
+
+void ResumeGlide(ShowState& state, double progress) {
+  const float screenWidth = static_cast<float>(state.screenWidthPx);
+  const float way = screenWidth + state.width;
+  const float p = static_cast<float>(std::clamp(progress, 0.0, 1.0));
+  // The slant moves by one screen width over the whole way (PlaceNewPicture).
+  if (state.direction == SlideDirection::kRightwards) {
+    state.left = -state.width + p * way;
+    state.mirrorSlant = -screenWidth / 2.0f + p * screenWidth;
+  } else {
+    state.left = screenWidth - p * way;
+    state.mirrorSlant = screenWidth / 2.0f - p * screenWidth;
+  }
 }
 
 bool PictureHasLeft(const ShowState& state) {

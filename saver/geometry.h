@@ -107,6 +107,15 @@ bool StepFrame(ShowState& state, const MotionSettings& settings, double steps = 
 // moves.
 double GlideSeconds(const ShowState& state);
 
+// How far the picture on screen has come on its way across: 0 where it was
+// placed, just beyond its starting edge, 1 where it has just left.
+double GlideProgress(const ShowState& state);
+
+// Moves a picture just placed (PlaceNewPicture) to `progress` of its way
+// across, its slant with it, as if it had glided there: a show laid out
+// again at a new size goes on from the same place, in proportion.
+void ResumeGlide(ShowState& state, double progress);
+
 // Whether the picture lies wholly beyond the far edge (strictly).
 bool PictureHasLeft(const ShowState& state);
 

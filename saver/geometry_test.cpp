@@ -186,5 +186,25 @@ TEST(Geometry, RoundsHalvesToEven) {
   for (const auto& [value, rounded] : cases) EXPECT_EQ(RoundHalfEven(value), rounded) << value;
 }
 
+// A show laid out again goes on where the glide stood: resuming at the
+// progress a glide had reached gives the place and slant that gliding there
+// gives, in both directions.
+TEST(Geometry, AResumedGlideStandsWhereGlidingWouldHaveBroughtIt) {
+  const MotionSettings motion{30, 0, 0};
+  for (const SlideDirection direction : {SlideDirection::kRightwards, SlideDirection::kLeftwards}) {
+    ShowState glided = StartShow(800, 600, motion, direction);
+    PlaceNewPicture(glided, 300, 400);
+    EXPECT_DOUBLE_EQ(GlideProgress(glided), 0.0);
+    StepFrame(glided, motion, 110);  // 330 of 1100 pixels
+    EXPECT_NEAR(GlideProgress(glided), 0.3, 1e-6);
+
+    ShowState resumed = StartShow(800, 600, motion, direction);
+    PlaceNewPicture(resumed, 300, 400);
+    ResumeGlide(resumed, GlideProgress(glided));
+    EXPECT_NEAR(resumed.left, glided.left, 1e-3);
+    EXPECT_NEAR(resumed.mirrorSlant, glided.mirrorSlant, 1e-3);
+  }
+}
+
 }  // namespace
 }  // namespace saver

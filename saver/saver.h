@@ -44,6 +44,9 @@ struct ShowContext {
   bool processEndsWithShow = false;
   // Told about every frame drawn, when set (the benchmark's probe).
   std::function<void(const FrameReport&)> frameObserver = nullptr;
+  // Set by the show: the signal (SIGTERM) that ended it, 0 when something
+  // else did.
+  int endedBySignal = 0;
 };
 
 // Loads the saver window and runs the show until it ends; returns the

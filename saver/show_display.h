@@ -8,9 +8,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "saver/frame_pacing.h"
 #include "toolkit/frame_presenter.h"
 
 namespace saver {
@@ -26,7 +28,7 @@ struct ShowEvent {
     kPointerMoved,  // the pointer moved to x, y (screen coordinates)
     kExposed,       // the show's window must be drawn afresh
     kResized,       // the show's window is now width x height pixels
-    kEnd,           // the window system or the host wants the show gone
+    kEnd,           // the window system, the host or a signal wants the show gone
   };
   Kind kind = Kind::kKey;
   int keyCode = 0;
@@ -34,6 +36,9 @@ struct ShowEvent {
   int y = 0;
   int width = 0;
   int height = 0;
+  // For kEnd: the signal that asked for the end (SIGTERM), 0 for any other
+  // cause.
+  int signal = 0;
 };
 
 class ShowDisplay {
@@ -62,6 +67,13 @@ class ShowDisplay {
   // after, leaves them to the system instead (it takes them down at once,
   // where an orderly teardown may wait on a window manager or a gone host).
   virtual void Close(bool processEndsWithShow) = 0;
+
+  // The show's window as the system's password dialog takes its parent; 0
+  // where there is none to give.
+  virtual uintptr_t WindowHandle() const { return 0; }
+  // The beat of the frames: 1/60 s, unless presenting waits for the
+  // display's refresh (then a little under its period).
+  virtual std::chrono::nanoseconds FrameInterval() const { return FramePacer::WithoutVsync(); }
 };
 
 }  // namespace saver

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "saver/host_testing.h"
+#include "saver/testing/host_testing.h"
 #include "toolkit/testing/x_session.h"
 
 namespace saver {

@@ -1,4 +1,4 @@
-#include "saver/host_testing.h"
+#include "saver/testing/host_testing.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,0 +1,368 @@
+#include "saver/show_loop.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "saver/show_session.h"
+#include "saver/testing/fake_show_display.h"
+#include "toolkit/testing/fakes.h"
+
+namespace saver {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+using testing::FakeShowDisplay;
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kGreen = 0x00FF00;
+
+class RecordingMusic final : public music::ShowMusic {
+ public:
+  std::vector<std::string> calls;
+  void CdOpen() override { calls.push_back("CdOpen"); }
+  void CdMonitor() override {}
+  bool CdMonitorActive() const override { return true; }
+  void CdPreviousTrack() override { calls.push_back("CdPreviousTrack"); }
+  void CdNextTrack() override { calls.push_back("CdNextTrack"); }
+  void CdClose() override { calls.push_back("CdClose"); }
+  void Mp3Start() override {}
+  void Mp3Monitor() override {}
+  void Mp3Close() override {}
+  void WavStart() override {}
+  void WavStop() override {}
+};
+
+// A square picture of one colour.
+std::optional<imaging::Picture> SolidPicture(uint32_t rgb, double targetHeight) {
+  const auto size = imaging::ScaleToHeight(100, 100, targetHeight);
+  imaging::Picture picture;
+  picture.pixels.width = size->pixelWidth;
+  picture.pixels.height = size->pixelHeight;
+  for (int i = 0; i < size->pixelWidth * size->pixelHeight; ++i) {
+    picture.pixels.rgba.insert(picture.pixels.rgba.end(), {static_cast<uint8_t>(rgb >> 16),
+                                                           static_cast<uint8_t>(rgb >> 8),
+                                                           static_cast<uint8_t>(rgb), 255});
+  }
+  picture.shownWidth = size->shownWidth;
+  picture.shownHeight = size->shownHeight;
+  return picture;
+}
+
+// The pictures "red" and "green" decode to their colour, "broken" does not
+// decode; "late" waits until the test lets it go.
+class Decoder {
+ public:
+  PicturePrefetcher::Loader Loader() {
+    return [this](const std::string& path, double height, const std::atomic<bool>& cancelled) {
+      {
+        std::lock_guard lock(mutex_);
+        asked_.push_back(path);
+      }
+      if (path == "late") {
+        while (!released_ && !cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return SolidPicture(kGreen, height);
+      }
+      if (path == "broken") return std::optional<imaging::Picture>();
+      return SolidPicture(path == "red" ? kRed : kGreen, height);
+    };
+  }
+  void Release() { released_ = true; }
+  std::vector<std::string> Asked() {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> asked_;
+  std::atomic<bool> released_ = false;
+};
+
+// A show of the given pictures, in order, on a 320 x 240 window; a picture
+// crosses it in a few seconds of the display's clock.
+class ShowLoopTest : public ::testing::Test {
+ protected:
+  void UsePictures(const std::vector<std::string>& paths) {
+    pictures.PictureFiles = {""};
+    for (const auto& path : paths) pictures.PictureFiles.push_back(path);
+    pictures.PictureCount = static_cast<int16_t>(paths.size());
+    order.assign(paths.size() + 1, 0);
+    for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int16_t>(i);
+  }
+
+  int Run(const std::string& argumentText = "/s") {
+    settings.SlideSpeed = 40;  // 4 pixels a frame
+    settings.WaveSize = 0;
+    context.argumentText = argumentText;
+    ShowLoopOptions options;
+    options.clock = display.Clock();
+    options.loader = decoder.Loader();
+    return RunShowOn(context, display, options);
+  }
+
+  // The colour of the frame's middle picture row where it is lit.
+  uint32_t PictureColour() const {
+    const auto lit = display.LitColumns(display.FrameHeight() / 4);
+    return lit ? display.PixelAt(lit->first, display.FrameHeight() / 4) & 0xFFFFFF : 0;
+  }
+
+  settings::Settings settings;
+  pictures::PictureList pictures;
+  std::vector<int16_t> order;
+  toolkit::testing::FakeSystemServices system;
+  toolkit::testing::FakePointer pointer;
+  RecordingMusic music;
+  toolkit::testing::ScriptedRandom random;  // 0: every glide goes rightwards
+  Decoder decoder;
+  FakeShowDisplay display{320, 240};
+  ShowContext context{"/s", settings, pictures, order, system, pointer, music, random, 0};
+};
+
+TEST_F(ShowLoopTest, EachPictureGlidesAcrossAndTheNextFollowsInOrder) {
+  UsePictures({"red", "green"});
+  std::vector<uint32_t> seen;
+  display.onWait = [&](FakeShowDisplay& d) {
+    const uint32_t colour = PictureColour();
+    if (colour != 0 && (seen.empty() || seen.back() != colour)) seen.push_back(colour);
+    if (seen.size() == 3) d.End();
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(display.timedOut);
+  EXPECT_THAT(seen, ElementsAre(kRed, kGreen, kRed));
+  // Each picture is asked for once, while the one before it glides.
+  EXPECT_THAT(decoder.Asked(), ElementsAre("red", "green", "red", "green"));
+  // The glide is 320 + 160 pixels at 4 a frame of 60 a second, each time.
+  EXPECT_GT(display.Elapsed(), std::chrono::seconds(4));
+  EXPECT_EQ(display.closedWithProcessEnding, false);
+}
+
+TEST_F(ShowLoopTest, AnUnreadablePictureIsSkippedForTheNext) {
+  UsePictures({"broken", "green"});
+  uint32_t first = 0;
+  display.onWait = [&](FakeShowDisplay& d) {
+    first = PictureColour();
+    if (first != 0) d.End();
+  };
+  Run();
+  EXPECT_EQ(first, kGreen);
+  EXPECT_THAT(decoder.Asked(), ElementsAre("broken", "green", "broken"));
+}
+
+TEST_F(ShowLoopTest, WithNoReadablePictureTheScreenStaysBlackAndAClickEnds) {
+  UsePictures({"broken", "broken"});
+  display.onWait = [&](FakeShowDisplay& d) {
+    EXPECT_TRUE(d.AllBlack());
+    if (d.Elapsed() > std::chrono::seconds(2)) d.Click();
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(display.timedOut);
+  EXPECT_GE(display.presentedFrames, 1);
+}
+
+TEST_F(ShowLoopTest, ALatePictureKeepsTheScreenBlackAndInputLiveThenStartsWhenReady) {
+  UsePictures({"late"});
+  bool blackWhileLate = true;
+  uint32_t after = 0;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (d.Elapsed() < std::chrono::seconds(3)) {
+      blackWhileLate = blackWhileLate && d.AllBlack();
+      return;
+    }
+    decoder.Release();
+    after = PictureColour();
+    if (after != 0) d.End();
+  };
+  Run();
+  EXPECT_TRUE(blackWhileLate);
+  EXPECT_EQ(after, kGreen);
+  // The waits while the decode ran were short: the loop stayed awake.
+  EXPECT_GE(display.waits, 140);
+}
+
+TEST_F(ShowLoopTest, AKeyEndsTheShowWhileAPictureIsStillDecoding) {
+  UsePictures({"late"});
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (d.Elapsed() > std::chrono::seconds(1)) d.Key(0);
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_LT(display.Elapsed(), std::chrono::milliseconds(1100));
+  decoder.Release();
+}
+
+// The window takes a new size halfway through a glide: the frame is laid out
+// again at the new size and the picture goes on from the same place, in
+// proportion, rather than entering again.
+TEST_F(ShowLoopTest, AResizeLaysTheShowOutAgainAndTheGlideKeepsItsPlace) {
+  UsePictures({"red", "green"});
+  std::optional<double> before;
+  std::optional<double> after;
+  int pictureWidthAfter = 0;
+  auto progress = [](const FakeShowDisplay& d) -> std::optional<double> {
+    const int width = d.FrameWidth();
+    const double pictureWidth = 2.0 * d.FrameHeight() / 3.0;
+    const auto lit = d.LitColumns(2);
+    if (!lit || lit->first == 0 || lit->second == width - 1) return std::nullopt;  // not wholly on screen
+    return (lit->first + pictureWidth) / (width + pictureWidth);
+  };
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (!before) {
+      if (d.Elapsed() > std::chrono::milliseconds(900)) {
+        before = progress(d);
+        if (before) d.ResizeTo(640, 480);
+      }
+      return;
+    }
+    if (d.FrameWidth() == 640 && (after = progress(d))) {
+      pictureWidthAfter = d.LitColumns(2)->second - d.LitColumns(2)->first + 1;
+      d.End();
+    }
+  };
+  Run();
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(after);
+  EXPECT_NEAR(*after, *before, 0.02);
+  EXPECT_NEAR(pictureWidthAfter, 320, 1);  // two thirds of the new height, square
+  EXPECT_EQ(display.FrameHeight(), 480);
+  // The picture on screen again at the new height, and its successor.
+  EXPECT_THAT(decoder.Asked(), ElementsAre("red", "green", "red", "green"));
+}
+
+struct EndCase {
+  const char* name;
+  std::string argumentText;
+  std::vector<std::pair<int, int>> moves;  // pointer places, in order
+  bool click;
+  int key;  // -1: none
+  bool ends;
+};
+
+class ShowLoopEndTest : public ShowLoopTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ShowLoopEndTest, InputEndsTheShowByTheRules) {
+  const EndCase& c = GetParam();
+  UsePictures({"red"});
+  bool sent = false;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (sent || d.Elapsed() < std::chrono::milliseconds(200)) return;
+    sent = true;
+    for (const auto& [x, y] : c.moves) d.MovePointer(x, y);
+    if (c.click) d.Click();
+    if (c.key >= 0) d.Key(c.key);
+  };
+  display.limit = std::chrono::seconds(3);
+  EXPECT_EQ(Run(c.argumentText), 0);
+  EXPECT_EQ(!display.timedOut, c.ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShowLoopEndTest,
+    ::testing::Values(EndCase{"AKey", "/s", {}, false, 0, true}, EndCase{"AClick", "/s", {}, true, -1, true},
+                      EndCase{"BothAxes", "/s", {{10, 10}, {20, 30}}, false, -1, true},
+                      EndCase{"OneAxisOnly", "/s", {{10, 10}, {40, 10}, {70, 10}, {10, 60}}, false, -1, false},
+                      EndCase{"FirstMoveIsOnlyTheReference", "/s", {{10, 10}}, false, -1, false},
+                      EndCase{"NoCommandLineIgnoresMovement", "", {{10, 10}, {20, 30}}, false, -1, false},
+                      EndCase{"NoCommandLineKeyEnds", "", {}, false, kKeyLeft, true}),
+    [](const ::testing::TestParamInfo<EndCase>& c) { return c.param.name; });
+
+TEST_F(ShowLoopTest, WithTheCdTheArrowKeysStepTracksAndOtherKeysEnd) {
+  settings.BgmKind = 1;
+  UsePictures({"red"});
+  int step = 0;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (d.Elapsed() < std::chrono::milliseconds(100 * (step + 1))) return;
+    if (step == 0) d.Key(kKeyLeft);
+    if (step == 1) d.Key(kKeyRight);
+    if (step == 2) d.Key(kKeyRight);
+    if (step == 3) d.Key(65);
+    ++step;
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(display.timedOut);
+  EXPECT_THAT(music.calls, ElementsAre("CdOpen", "CdPreviousTrack", "CdNextTrack", "CdNextTrack", "CdClose"));
+}
+
+TEST_F(ShowLoopTest, UnderAHostInputIsTheHostsAndSigtermEndsNamingTheSignal) {
+  UsePictures({"red"});
+  display.hosted = true;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (d.Elapsed() < std::chrono::milliseconds(500)) {
+      d.Key(0);
+      d.Click();
+    } else {
+      d.End(SIGTERM);
+    }
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(display.timedOut);
+  EXPECT_GT(display.Elapsed(), std::chrono::milliseconds(500));
+  EXPECT_EQ(context.endedBySignal, SIGTERM);
+}
+
+TEST_F(ShowLoopTest, AnEndOfTheWindowSystemNamesNoSignal) {
+  UsePictures({"red"});
+  display.onWait = [&](FakeShowDisplay& d) { d.End(); };
+  Run();
+  EXPECT_EQ(context.endedBySignal, 0);
+}
+
+TEST_F(ShowLoopTest, AHostedShowWithNothingToShowSaysSoOnce) {
+  UsePictures({"broken"});
+  display.hosted = true;
+  int told = 0;
+  context.nothingToShow = [&] { ++told; };
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (d.Elapsed() > std::chrono::seconds(1)) d.End(SIGTERM);
+  };
+  Run();
+  EXPECT_EQ(told, 1);
+}
+
+TEST_F(ShowLoopTest, NoWindowEndsAtOnceWithStatusOneAndNoMusic) {
+  UsePictures({"red"});
+  settings.BgmKind = 1;
+  display.opens = false;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(), 1);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("could not make its window"));
+  EXPECT_EQ(display.waits, 0);
+  EXPECT_THAT(music.calls, Not(Contains("CdOpen")));
+}
+
+TEST_F(ShowLoopTest, WithoutAPixelBufferTheShowStillEndsOnAKey) {
+  UsePictures({"red"});
+  display.presents = false;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (d.Elapsed() > std::chrono::milliseconds(300)) d.Key(0);
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(display.timedOut);
+}
+
+TEST_F(ShowLoopTest, FramesAreReportedWithThePictureChanges) {
+  UsePictures({"red", "green"});
+  int frames = 0;
+  int changes = 0;
+  context.frameObserver = [&](const FrameReport& report) {
+    ++frames;
+    if (report.pictureChanged) ++changes;
+    EXPECT_NEAR(report.wallSeconds, 1.0 / 60.0, 0.002);
+  };
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (changes == 1) d.End();
+  };
+  Run();
+  // 480 pixels of glide at 4 a frame.
+  EXPECT_NEAR(frames, 120, 2);
+}
+
+}  // namespace
+}  // namespace saver
