@@ -69,6 +69,10 @@ class WaylandScreens {
   // Waits at most `limit` for the compositor's news; returns earlier when it
   // came or a signal arrived.
   virtual void Wait(std::chrono::nanoseconds limit) = 0;
+  // Every wait (Wait, and the presenter's) also ends as soon as `fd` is
+  // readable: a signal handler's pipe, so that no signal is ever missed
+  // between a check and a wait. The reader drains it.
+  virtual void WakeOn(int fd) = 0;
   // The connection to the compositor is gone (it ended, or broke the protocol).
   virtual bool Lost() const = 0;
 };

@@ -188,6 +188,7 @@ class Screens final : public WaylandScreens {
     Pump(std::chrono::duration_cast<std::chrono::milliseconds>(limit + 999us));
   }
   bool Lost() const override { return lost_; }
+  void WakeOn(int fd) override { wakeFd_ = fd; }
 
   // Reads and handles what the compositor sent, waiting at most `limit` for
   // it; false when a signal cut the wait short or the connection is gone.
@@ -265,6 +266,7 @@ class Screens final : public WaylandScreens {
   bool pointerInside_ = false;
   Output* pointerOutput_ = nullptr;
   bool lost_ = false;
+  int wakeFd_ = -1;
   std::deque<WaylandInput> input_;
   std::unique_ptr<ShmPresenter> presenter_;
 };
@@ -282,6 +284,7 @@ class ShmPresenter final : public FramePresenter {
   bool Resize(int width, int height) override {
     buffers_.clear();
     history_.clear();
+    undamaged_.clear();
     memory_.clear();
     width_ = 0;
     height_ = 0;
@@ -305,6 +308,10 @@ class ShmPresenter final : public FramePresenter {
     ++frame_;
     history_.push_back(Clipped(changed));
     while (history_.size() > kDamageHistory) history_.pop_front();
+    // What changed since the surface last took a frame: a frame that found
+    // no buffer still owes the compositor its damage.
+    const std::vector<PixelRect>& latest = history_.back();
+    undamaged_.insert(undamaged_.end(), latest.begin(), latest.end());
     ShmBuffer* buffer = FreeBuffer();
     if (buffer == nullptr) return false;
     BringUpToDate(*buffer);
@@ -315,8 +322,9 @@ class ShmPresenter final : public FramePresenter {
     if (whole) {
       Damage(*target, PixelRect{0, 0, width_, height_});
     } else {
-      for (const PixelRect& rect : history_.back()) Damage(*target, rect);
+      for (const PixelRect& rect : undamaged_) Damage(*target, rect);
     }
+    undamaged_.clear();
     DropCallback();
     callback_ = wl_surface_frame(target->surface);
     wl_callback_add_listener(callback_, &kCallbackListener, this);
@@ -467,6 +475,7 @@ class ShmPresenter final : public FramePresenter {
   std::vector<std::unique_ptr<ShmBuffer>> buffers_;
   // The changed rectangles of the latest frames, oldest first.
   std::deque<std::vector<PixelRect>> history_;
+  std::vector<PixelRect> undamaged_;
   uint64_t frame_ = 0;
   wl_callback* callback_ = nullptr;
   Clock::time_point presentedAt_{};
@@ -764,14 +773,18 @@ bool Screens::Pump(std::chrono::milliseconds limit) {
     lost_ = true;
     return false;
   }
-  pollfd watch{wl_display_get_fd(display_), POLLIN, 0};
+  pollfd watch[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   const int timeout = static_cast<int>(std::clamp<int64_t>(limit.count(), 0, 60000));
-  const int ready = poll(&watch, 1, timeout);
+  const int ready = poll(watch, wakeFd_ >= 0 ? 2 : 1, timeout);
   if (ready <= 0) {
     wl_display_cancel_read(display_);
     return !(ready < 0 && errno == EINTR);
   }
-  if ((watch.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (watch.revents & POLLIN) == 0) {
+  if (wakeFd_ >= 0 && (watch[1].revents & POLLIN) != 0 && (watch[0].revents & POLLIN) == 0) {
+    wl_display_cancel_read(display_);
+    return false;
+  }
+  if ((watch[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (watch[0].revents & POLLIN) == 0) {
     wl_display_cancel_read(display_);
     lost_ = true;
     return false;
@@ -1002,7 +1015,9 @@ bool Screens::Open(const std::string& pictureOutput, std::chrono::milliseconds l
     height_ = chosen != nullptr && chosen->info.pixelHeight > 0 ? chosen->info.pixelHeight : 480;
   }
   opened_ = true;
+  // The picture's buffer at its size, black; none when that cannot be made.
   presenter_ = std::make_unique<ShmPresenter>(*this);
+  if (!presenter_->Resize(width_, height_)) presenter_.reset();
   wl_display_flush(display_);
   return true;
 }

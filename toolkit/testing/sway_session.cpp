@@ -222,7 +222,7 @@ std::string SwaySession::AddOutput(int width, int height) const {
   return added;
 }
 
-Image SwaySession::Screenshot(const std::string& output) const {
+Image SwaySession::Screenshot(const std::string& output, bool withPointer) const {
   // A headless output of this sway repaints only what its last frames
   // damaged and reuses its buffers as if they were one frame old, so a
   // screenshot after frames that each damaged a little shows parts of the
@@ -230,7 +230,10 @@ Image SwaySession::Screenshot(const std::string& output) const {
   // again, unchanged): the picture is then what the surfaces hold.
   Message({"output", output, "transform", "normal"});
   const std::string file = runtime_ + "/shot-" + output + ".ppm";
-  if (RunCommand({"grim", "-t", "ppm", "-o", output, file}) != 0) return {};
+  std::vector<std::string> argv{"grim", "-t", "ppm", "-o", output};
+  if (withPointer) argv.push_back("-c");
+  argv.push_back(file);
+  if (RunCommand(argv) != 0) return {};
   Image shot = ReadPpm(file);
   std::remove(file.c_str());
   return shot;

@@ -42,8 +42,9 @@ class SwaySession {
   std::vector<std::string> Outputs() const;
   // Adds a headless output of width x height; its name, empty on failure.
   std::string AddOutput(int width, int height) const;
-  // The picture of one output; empty when grim could not take it.
-  Image Screenshot(const std::string& output) const;
+  // The picture of one output, with the pointer drawn in when asked; empty
+  // when grim could not take it.
+  Image Screenshot(const std::string& output, bool withPointer = false) const;
   // Kills the compositor at once (SIGKILL), as a crash would.
   void Kill();
 

@@ -1,0 +1,319 @@
+// The show on Wayland for real: the built program, in a folder of its own
+// with its settings and generated pictures, runs on a headless sway of the
+// test's own with two outputs of different sizes. grim's screenshots are
+// judged by the same checks as the X11 show's; wtype types the keys and a
+// virtual pointer moves and clicks.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "saver/testing/show_program_folder.h"
+#include "saver/testing/show_screen.h"
+#include "toolkit/testing/sway_session.h"
+#include "toolkit/testing/x_session.h"
+
+namespace saver {
+namespace {
+
+using namespace std::chrono_literals;
+using toolkit::testing::ChildProcess;
+using toolkit::testing::Image;
+using toolkit::testing::SwaySession;
+
+constexpr uint32_t kBareOutput = 0x3F3F3F;  // sway's own background where no surface is
+constexpr char kUnset[] = "\x7f<unset>";
+
+bool AllBlack(const Image& shot) {
+  if (shot.pixels.empty()) return false;
+  for (const uint32_t p : shot.pixels) {
+    if (p != 0) return false;
+  }
+  return true;
+}
+
+bool AnyLit(const Image& shot) {
+  for (const uint32_t p : shot.pixels) {
+    if (Lit(p) && p != kBareOutput) return true;
+  }
+  return false;
+}
+
+class WaylandShowTest : public ::testing::Test {
+ protected:
+  explicit WaylandShowTest(int width = 320, int height = 240, int secondWidth = 400, int secondHeight = 300)
+      : sway_(width, height) {
+    second_ = sway_.AddOutput(secondWidth, secondHeight);
+  }
+
+  // Starts the show (with no X display to fall back on) and waits until it
+  // covers the outputs.
+  std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments,
+                                      std::map<std::string, std::string> environment = {},
+                                      bool waitForSurfaces = true) {
+    std::vector<std::string> argv{folder_.Binary()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    for (const auto& [name, value] : sway_.Environment()) environment.emplace(name, value);
+    environment.emplace("SDL_AUDIODRIVER", "dummy");
+    environment.emplace("DISPLAY", kUnset);
+    auto child = std::make_unique<ChildProcess>(argv, environment, "", errors_);
+    if (waitForSurfaces) {
+      EXPECT_TRUE(toolkit::testing::WaitUntil(
+          [&] {
+            for (const auto& output : sway_.Outputs()) {
+              const Image shot = sway_.Screenshot(output);
+              if (shot.pixels.empty() || shot.At(0, 0) == kBareOutput) return false;
+            }
+            return true;
+          },
+          10s))
+          << "the show's surfaces did not cover the outputs";
+    }
+    return child;
+  }
+
+  Image WaitForPicture(const std::string& output, std::chrono::milliseconds timeout = 10s) {
+    Image shot;
+    toolkit::testing::WaitUntil(
+        [&] {
+          shot = sway_.Screenshot(output);
+          return AnyLit(shot);
+        },
+        timeout);
+    return shot;
+  }
+
+  std::string Errors() const {
+    std::ifstream in(errors_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  static void Save(const Image& shot, const std::string& name) {
+    if (const char* folder = std::getenv("PELMORA_SCREENSHOTS")) shot.SavePpm(std::string(folder) + "/" + name);
+  }
+
+  SwaySession sway_;
+  std::string second_;
+  ProgramFolder folder_;
+  std::string errors_ = folder_.Root() + "/errors.txt";
+};
+
+// The same screen checks as on X11, on each output in turn: the show on the
+// first output or the one PELMORA_OUTPUT names, at that output's own size,
+// the other output black.
+TEST_F(WaylandShowTest, PictureAndMirrorOnEitherOfTwoOutputsOfDifferentSizes) {
+  folder_.WriteSettings(10, 0, 0);
+  folder_.AddStripedPicture("stripes.bmp");
+  ASSERT_EQ(second_, "HEADLESS-2");
+  const struct {
+    const char* chosen;  // PELMORA_OUTPUT, or null
+    const char* shows;
+    const char* black;
+    int width;
+    int height;
+  } kCases[] = {
+      {nullptr, "HEADLESS-1", "HEADLESS-2", 320, 240},
+      {"HEADLESS-2", "HEADLESS-2", "HEADLESS-1", 400, 300},
+      {"NO-SUCH-OUTPUT", "HEADLESS-1", "HEADLESS-2", 320, 240},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.chosen != nullptr ? c.chosen : "no output named");
+    std::map<std::string, std::string> environment;
+    if (c.chosen != nullptr) environment["PELMORA_OUTPUT"] = c.chosen;
+    auto show = Start({"/s"}, environment);
+    WaitForPicture(c.shows);
+    std::this_thread::sleep_for(1800ms);
+    const Image first = sway_.Screenshot(c.shows);
+    Save(first, std::string("wayland_") + c.shows + "_first.ppm");
+    const MirrorCheck atFirst = CheckPictureAndMirror(first, c.width, c.height);
+    std::this_thread::sleep_for(500ms);
+    const Image second = sway_.Screenshot(c.shows);
+    Save(second, std::string("wayland_") + c.shows + "_second.ppm");
+    const MirrorCheck atSecond = CheckPictureAndMirror(second, c.width, c.height);
+    EXPECT_GT(atFirst.lines + atSecond.lines, 40) << "too few mirror lines on the screen to judge";
+    EXPECT_LE(atFirst.maxResidual, 2.0);
+    EXPECT_LE(atSecond.maxResidual, 2.0);
+    // It glides: about 60 pixels a second at the fastest glide.
+    const auto a = LitRun(first, c.height / 3);
+    const auto b = LitRun(second, c.height / 3);
+    ASSERT_TRUE(a && b);
+    const int moved = std::abs((b->first + b->second) - (a->first + a->second)) / 2;
+    EXPECT_GT(moved, 12);
+    EXPECT_LT(moved, 80);
+    const Image other = sway_.Screenshot(c.black);
+    Save(other, std::string("wayland_") + c.black + "_black.ppm");
+    EXPECT_TRUE(AllBlack(other)) << c.black << " is not black";
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(2s));
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+}
+
+TEST_F(WaylandShowTest, RippleBendsTheMirrorLinesButNotThePicture) {
+  folder_.WriteSettings(10, 50, 400);
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture("HEADLESS-1");
+  std::this_thread::sleep_for(2000ms);
+  const Image shot = sway_.Screenshot("HEADLESS-1");
+  Save(shot, "wayland_ripple.ppm");
+  const MirrorCheck check = CheckPictureAndMirror(shot, 320, 240);
+  EXPECT_GT(check.lines, 20);
+  EXPECT_GT(check.maxResidual, 4.0) << "no ripple in the mirror";
+  EXPECT_LT(check.maxResidual, 27.0) << "more ripple than the wave size allows";
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(WaylandShowTest, AKeyAClickAndATwoAxisMovementEndTheScreenSaverAOneAxisMovementDoesNot) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  // The seat's pointer, there before the show starts, as a mouse would be.
+  toolkit::testing::VirtualPointer pointer;
+  ASSERT_TRUE(pointer.Ready());
+  pointer.Move(100, 100);
+  {
+    auto show = Start({"/s"});
+    const auto typing = toolkit::testing::TypeKey("space");
+    ASSERT_TRUE(show->WaitForExit(3s)) << "a key did not end the show";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+  {
+    auto show = Start({"/s"});
+    pointer.Click();
+    ASSERT_TRUE(show->WaitForExit(3s)) << "a click did not end the show";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+  {
+    auto show = Start({"/s"});
+    std::this_thread::sleep_for(300ms);
+    // Along one axis, across both outputs and back.
+    for (const double dx : {150.0, 300.0, -400.0, 200.0}) {
+      pointer.Move(dx, 0);
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_FALSE(show->WaitForExit(600ms)) << "a movement along one axis ended the show";
+    pointer.Move(1, 1);
+    ASSERT_TRUE(show->WaitForExit(3s)) << "a two-axis movement did not end the show";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+}
+
+TEST_F(WaylandShowTest, WithoutACommandLineMovementsAreIgnoredButAKeyEnds) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  toolkit::testing::VirtualPointer pointer;
+  ASSERT_TRUE(pointer.Ready());
+  auto show = Start({});
+  for (int i = 0; i < 3; ++i) {
+    pointer.Move(60, 40);
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_FALSE(show->WaitForExit(600ms)) << "a movement ended a show started without a command line";
+  const auto typing = toolkit::testing::TypeKey("Escape");
+  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(WaylandShowTest, SigtermEndsAtOnceWithStatusZero) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture("HEADLESS-1");
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(WaylandShowTest, AnOutputAddedWhileTheShowRunsTurnsBlack) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  const std::string third = sway_.AddOutput(200, 150);
+  ASSERT_FALSE(third.empty());
+  Image shot;
+  EXPECT_TRUE(toolkit::testing::WaitUntil(
+      [&] {
+        shot = sway_.Screenshot(third);
+        return AllBlack(shot);
+      },
+      5s))
+      << "the added output is not black";
+  Save(shot, "wayland_added.ppm");
+  // And the show goes on on its own output.
+  EXPECT_TRUE(AnyLit(WaitForPicture("HEADLESS-1")));
+  EXPECT_FALSE(show->Exited());
+}
+
+TEST_F(WaylandShowTest, TheCompositorKilledEndsTheShowAtOnceWithAMessageAndStatusOne) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture("HEADLESS-1");
+  sway_.Kill();
+  ASSERT_TRUE(show->WaitForExit(2s)) << "the show outlived its compositor";
+  EXPECT_EQ(show->ExitStatus(), 1);
+  EXPECT_NE(Errors().find("compositor"), std::string::npos) << Errors();
+}
+
+// A pointer over the show is drawn only where the show lets it: hidden in
+// the screen saver, the compositor's own without a command line.
+TEST_F(WaylandShowTest, PointerIsHiddenOverTheScreenSaversSurfaces) {
+  folder_.WriteSettings();
+  toolkit::testing::VirtualPointer pointer;
+  ASSERT_TRUE(pointer.Ready());
+  for (const bool screenSaver : {false, true}) {
+    SCOPED_TRACE(screenSaver ? "/s" : "no command line");
+    // Onto the second output, where no picture is: anything lit there is
+    // the pointer.
+    pointer.Move(-5000, -5000);
+    pointer.Move(500, 100);
+    auto show = Start(screenSaver ? std::vector<std::string>{"/s"} : std::vector<std::string>{});
+    // Along one axis only: the screen saver stays.
+    pointer.Move(20, 0);
+    Image shot;
+    const bool lit = toolkit::testing::WaitUntil(
+        [&] {
+          shot = sway_.Screenshot(second_, true);
+          for (const uint32_t p : shot.pixels) {
+            if (p != 0) return true;
+          }
+          return false;
+        },
+        1s);
+    Save(shot, std::string("wayland_pointer_") + (screenSaver ? "s" : "none") + ".ppm");
+    EXPECT_EQ(lit, !screenSaver) << (screenSaver ? "the pointer shows" : "no pointer drawn");
+    EXPECT_FALSE(show->Exited());
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(2s));
+  }
+}
+
+// The choice of window system: PELMORA_BACKEND=x11 keeps the show off
+// Wayland; where neither answers, it ends at once and says so.
+TEST_F(WaylandShowTest, X11WhenAskedAndAMessageWhereNeitherAnswers) {
+  folder_.WriteSettings();
+  {
+    auto show = Start({"/s"}, {{"PELMORA_BACKEND", "x11"}}, false);
+    ASSERT_TRUE(show->WaitForExit(5s));
+    EXPECT_EQ(show->ExitStatus(), 1);
+    EXPECT_NE(Errors().find("DISPLAY is not set"), std::string::npos) << Errors();
+  }
+  {
+    auto show = Start({"/s"}, {{"WAYLAND_DISPLAY", "pelmora-no-such-socket"}}, false);
+    ASSERT_TRUE(show->WaitForExit(5s));
+    EXPECT_EQ(show->ExitStatus(), 1);
+    EXPECT_NE(Errors().find("WAYLAND_DISPLAY=pelmora-no-such-socket"), std::string::npos) << Errors();
+  }
+}
+
+}  // namespace
+}  // namespace saver
