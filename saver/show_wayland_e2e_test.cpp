@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,10 @@ bool AnyLit(const Image& shot) {
     if (Lit(p) && p != kBareOutput) return true;
   }
   return false;
+}
+
+void Save(const Image& shot, const std::string& name) {
+  if (const char* folder = std::getenv("PELMORA_SCREENSHOTS")) shot.SavePpm(std::string(folder) + "/" + name);
 }
 
 class WaylandShowTest : public ::testing::Test {
@@ -93,10 +98,6 @@ class WaylandShowTest : public ::testing::Test {
   std::string Errors() const {
     std::ifstream in(errors_);
     return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  static void Save(const Image& shot, const std::string& name) {
-    if (const char* folder = std::getenv("PELMORA_SCREENSHOTS")) shot.SavePpm(std::string(folder) + "/" + name);
   }
 
   SwaySession sway_;
@@ -313,6 +314,69 @@ TEST_F(WaylandShowTest, X11WhenAskedAndAMessageWhereNeitherAnswers) {
     EXPECT_EQ(show->ExitStatus(), 1);
     EXPECT_NE(Errors().find("WAYLAND_DISPLAY=pelmora-no-such-socket"), std::string::npos) << Errors();
   }
+}
+
+// Outputs that go: a sway nested in another, whose outputs are windows of
+// the outer one, closed to take an output away.
+class WaylandShowOutputGoneTest : public ::testing::Test {
+ protected:
+  WaylandShowOutputGoneTest() : outer_(800, 300), inner_(&outer_) {}
+
+  std::unique_ptr<ChildProcess> Start(const std::string& output) {
+    std::map<std::string, std::string> environment = inner_.Environment();
+    environment["SDL_AUDIODRIVER"] = "dummy";
+    environment["DISPLAY"] = kUnset;
+    environment["PELMORA_OUTPUT"] = output;
+    if (std::getenv("PELMORA_WAYLAND_DEBUG")) environment["WAYLAND_DEBUG"] = "1";
+    return std::make_unique<ChildProcess>(std::vector<std::string>{folder_.Binary(), "/s"}, environment, "",
+                                          folder_.Root() + "/errors.txt");
+  }
+
+  Image WaitFor(const std::string& output, const std::function<bool(const Image&)>& want) {
+    Image shot;
+    toolkit::testing::WaitUntil(
+        [&] {
+          shot = inner_.Screenshot(output);
+          return want(shot);
+        },
+        10s);
+    return shot;
+  }
+
+  SwaySession outer_;
+  SwaySession inner_;
+  ProgramFolder folder_;
+};
+
+TEST_F(WaylandShowOutputGoneTest, TheShowMovesToTheFirstOutputLeftWhenItsOwnGoesAndABlackOneGoesQuietly) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  const std::string second = inner_.AddOutput(400, 300);
+  const std::string third = inner_.AddOutput(400, 300);
+  ASSERT_EQ(second, "WL-2");
+  ASSERT_EQ(third, "WL-3");
+  auto show = Start(second);
+  const Image before = WaitFor(second, AnyLit);
+  ASSERT_TRUE(AnyLit(before)) << "no picture on " << second;
+  EXPECT_TRUE(AllBlack(WaitFor("WL-1", AllBlack)));
+  // A black output goes: nothing else changes.
+  inner_.RemoveOutput(third);
+  ASSERT_TRUE(toolkit::testing::WaitUntil([&] { return inner_.Outputs().size() == 2; }, 5s));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(show->Exited());
+  EXPECT_TRUE(AnyLit(WaitFor(second, AnyLit)));
+  // The show's own output goes: the show goes on on WL-1.
+  inner_.RemoveOutput(second);
+  const Image after = WaitFor("WL-1", AnyLit);
+  Save(after, "wayland_moved.ppm");
+  EXPECT_TRUE(AnyLit(after)) << "the show did not move to WL-1";
+  std::ifstream errors(folder_.Root() + "/errors.txt");
+  const std::string said(std::istreambuf_iterator<char>(errors), {});
+  EXPECT_EQ(said.find("pelmora:"), std::string::npos) << said.substr(said.size() > 3000 ? said.size() - 3000 : 0);
+  EXPECT_FALSE(show->Exited());
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
 }
 
 }  // namespace

@@ -91,6 +91,15 @@ std::optional<std::pair<uid_t, gid_t>> CompositorUser() {
 }
 
 SwaySession::SwaySession(int width, int height) {
+  Start("output HEADLESS-1 mode " + std::to_string(width) + "x" + std::to_string(height) + " position 0 0\n",
+        {"WLR_BACKENDS=headless"});
+}
+
+SwaySession::SwaySession(const SwaySession* host) : host_(host) {
+  Start("", {"WLR_BACKENDS=wayland", "WAYLAND_DISPLAY=" + host->runtime_ + "/" + kSocketName});
+}
+
+void SwaySession::Start(const std::string& outputs, const std::vector<std::string>& backend) {
   const auto user = CompositorUser();
   if (!user) throw std::runtime_error("no user to run sway as");
   char pattern[] = "/tmp/pelmora-sway-XXXXXX";
@@ -99,8 +108,7 @@ SwaySession::SwaySession(int width, int height) {
   const std::string config = runtime_ + "/config";
   {
     std::ofstream out(config);
-    out << "output HEADLESS-1 mode " << width << "x" << height << " position 0 0\n"
-        << "default_border none\n"
+    out << outputs << "default_border none\n"
         << "focus_follows_mouse no\n";
   }
   if (chown(runtime_.c_str(), user->first, user->second) != 0 || chmod(runtime_.c_str(), 0700) != 0 ||
@@ -109,8 +117,9 @@ SwaySession::SwaySession(int width, int height) {
   }
   std::vector<std::string> argv{"sway", "-c", config};
   std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime_, "HOME=" + runtime_,
-                                       "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
-                                       "WLR_RENDERER=pixman", "PATH=/usr/local/bin:/usr/bin:/bin"};
+                                       "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
+                                       "PATH=/usr/local/bin:/usr/bin:/bin"};
+  environment.insert(environment.end(), backend.begin(), backend.end());
   const std::string log = runtime_ + "/sway.log";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -237,6 +246,10 @@ Image SwaySession::Screenshot(const std::string& output, bool withPointer) const
   Image shot = ReadPpm(file);
   std::remove(file.c_str());
   return shot;
+}
+
+void SwaySession::RemoveOutput(const std::string& output) const {
+  if (host_ != nullptr) host_->Message({"[title=\"wlroots - " + output + "\"]", "kill"});
 }
 
 void SwaySession::Kill() {

@@ -26,6 +26,10 @@ std::optional<std::pair<uid_t, gid_t>> CompositorUser();
 class SwaySession {
  public:
   explicit SwaySession(int width = 1024, int height = 768);
+  // A sway nested in `host`, its outputs (WL-1, ...) windows of the host's:
+  // an output goes when its window closes, where a headless output never
+  // goes. Its outputs take the sizes the host gives their windows.
+  explicit SwaySession(const SwaySession* host);
   ~SwaySession();
   SwaySession(const SwaySession&) = delete;
   SwaySession& operator=(const SwaySession&) = delete;
@@ -45,10 +49,15 @@ class SwaySession {
   // The picture of one output, with the pointer drawn in when asked; empty
   // when grim could not take it.
   Image Screenshot(const std::string& output, bool withPointer = false) const;
+  // Takes an output of a nested sway away (its window in the host closes).
+  void RemoveOutput(const std::string& output) const;
   // Kills the compositor at once (SIGKILL), as a crash would.
   void Kill();
 
  private:
+  void Start(const std::string& outputs, const std::vector<std::string>& backend);
+
+  const SwaySession* host_ = nullptr;
   pid_t pid_ = -1;
   std::string runtime_;
   std::string swaySocket_;
