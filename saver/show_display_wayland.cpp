@@ -42,6 +42,10 @@ void OnTerminate(int signal) {
 void CatchTerminate() {
   terminateSignal = 0;
   if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  // What an earlier show's signal left.
+  char drained[16];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], drained, sizeof drained) > 0) {
+  }
   struct sigaction action {};
   action.sa_handler = OnTerminate;
   sigemptyset(&action.sa_mask);

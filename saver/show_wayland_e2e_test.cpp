@@ -327,7 +327,6 @@ class WaylandShowOutputGoneTest : public ::testing::Test {
     environment["SDL_AUDIODRIVER"] = "dummy";
     environment["DISPLAY"] = kUnset;
     environment["PELMORA_OUTPUT"] = output;
-    if (std::getenv("PELMORA_WAYLAND_DEBUG")) environment["WAYLAND_DEBUG"] = "1";
     return std::make_unique<ChildProcess>(std::vector<std::string>{folder_.Binary(), "/s"}, environment, "",
                                           folder_.Root() + "/errors.txt");
   }

@@ -8,11 +8,15 @@
 set -euo pipefail
 
 # libgtk2.0-0: FLTK 1.3 shows the desktop's file choosers through GTK 2 only.
+# libwayland-dev, wayland-protocols: the show's Wayland shell, its protocol
+# code generated at build time. sway, grim, wtype: its tests, under a
+# headless sway; swayidle: README's way to make it the screen saver there.
 build_and_run=(
   cmake g++ make pkg-config fluid
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfltk1.3-dev libcdio-dev libjpeg-dev
   libwmf-dev libexpat1-dev libfreetype-dev libpng-dev zlib1g-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxfixes-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev
   gsfonts fonts-urw-base35 fonts-ipafont-gothic libgtk2.0-0
   xvfb x11-utils imagemagick
 )
@@ -21,6 +25,7 @@ tests=(
   xdotool x11-apps sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev
   xscreensaver xscreensaver-gl-extra xsecurelock
+  sway grim wtype swayidle
 )
 
 # The Windows build and its tests: mingw-w64 with the posix thread model,
@@ -30,7 +35,7 @@ windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales)
 
 # xscreensaver-gl: glslideshow, which the show's benchmark runs beside it.
 bench=(
-  libbenchmark-dev libxdamage-dev xscreensaver-gl
+  libbenchmark-dev libxdamage-dev xscreensaver-gl sway
 )
 
 wanted=("${build_and_run[@]}")
