@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     for (const bool onWayland : {round % 2 == 0, round % 2 != 0}) {
       if (onWayland) {
-        toolkit::testing::SwaySession sway(width, height);
+        toolkit::testing::SwaySession sway(width, height, false);
         unsetenv("PELMORA_BACKEND");
         unsetenv("DISPLAY");
         wayland.push_back(MeasureShow(root, sway.Pid(), seconds));

@@ -299,8 +299,9 @@ TEST_F(WaylandShowTest, PointerIsHiddenOverTheScreenSaversSurfaces) {
 }
 
 // The choice of window system: PELMORA_BACKEND=x11 keeps the show off
-// Wayland; where neither answers, it ends at once and says so.
-TEST_F(WaylandShowTest, X11WhenAskedAndAMessageWhereNeitherAnswers) {
+// Wayland; where neither answers, the show and the dialog end at once and
+// say so.
+TEST_F(WaylandShowTest, X11WhenAskedAndAMessageWhereNeitherAnswersForTheShowOrTheDialog) {
   folder_.WriteSettings();
   {
     auto show = Start({"/s"}, {{"PELMORA_BACKEND", "x11"}}, false);
@@ -313,6 +314,14 @@ TEST_F(WaylandShowTest, X11WhenAskedAndAMessageWhereNeitherAnswers) {
     ASSERT_TRUE(show->WaitForExit(5s));
     EXPECT_EQ(show->ExitStatus(), 1);
     EXPECT_NE(Errors().find("WAYLAND_DISPLAY=pelmora-no-such-socket"), std::string::npos) << Errors();
+  }
+  // The settings dialog is an X11 program: without Xwayland it cannot open.
+  {
+    auto dialog = Start({"/c"}, {}, false);
+    ASSERT_TRUE(dialog->WaitForExit(5s));
+    EXPECT_EQ(dialog->ExitStatus(), 1);
+    EXPECT_NE(Errors().find("the settings dialog needs an X display (under Wayland, Xwayland's)"), std::string::npos)
+        << Errors();
   }
 }
 

@@ -60,6 +60,21 @@ class RealModeWindows final : public startup::ModeWindows {
                    "user's own (run \"pelmora /c\" as that user)\n",
                    settingsFile_.c_str());
     }
+    // The dialog is an X11 program, under a Wayland session too (through
+    // Xwayland): without an X server it says so and ends.
+    if (toolkit::X11RootWindow() == 0) {
+      const char* display = std::getenv("DISPLAY");
+      const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      const bool underWayland = wayland != nullptr && *wayland != '\0';
+      if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "pelmora: the settings dialog needs an X display%s, and DISPLAY is not set\n",
+                     underWayland ? " (under Wayland, Xwayland's)" : "");
+      } else {
+        std::fprintf(stderr, "pelmora: the settings dialog needs an X display, and none answers at DISPLAY=%s\n",
+                     display);
+      }
+      return 1;
+    }
     startup::MakeSettingsFolder(settingsFile_);
     return dialog::ShowSettingsDialog(state.Settings, state.Pictures, settingsFile_, files_);
   }

@@ -90,7 +90,7 @@ std::optional<std::pair<uid_t, gid_t>> CompositorUser() {
   return std::nullopt;
 }
 
-SwaySession::SwaySession(int width, int height) {
+SwaySession::SwaySession(int width, int height, bool wholeRepaints) : wholeRepaints_(wholeRepaints) {
   Start("output HEADLESS-1 mode " + std::to_string(width) + "x" + std::to_string(height) + " position 0 0\n",
         {"WLR_BACKENDS=headless"});
 }
@@ -115,7 +115,13 @@ void SwaySession::Start(const std::string& outputs, const std::vector<std::strin
       chown(config.c_str(), user->first, user->second) != 0) {
     throw std::runtime_error("runtime folder not given to the compositor's user");
   }
+  // A headless output of this sway repaints only what its last frame
+  // damaged into buffers that hold older frames, so its screenshots show
+  // slices of earlier frames and of the background where a surface changed
+  // a little at a time; repainted whole every frame, an output's picture is
+  // what its surfaces hold.
   std::vector<std::string> argv{"sway", "-c", config};
+  if (wholeRepaints_) argv.insert(argv.end(), {"-D", "damage=rerender"});
   std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime_, "HOME=" + runtime_,
                                        "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
                                        "PATH=/usr/local/bin:/usr/bin:/bin"};
@@ -232,12 +238,6 @@ std::string SwaySession::AddOutput(int width, int height) const {
 }
 
 Image SwaySession::Screenshot(const std::string& output, bool withPointer) const {
-  // A headless output of this sway repaints only what its last frames
-  // damaged and reuses its buffers as if they were one frame old, so a
-  // screenshot after frames that each damaged a little shows parts of the
-  // background. The output is first repainted whole (setting its transform
-  // again, unchanged): the picture is then what the surfaces hold.
-  Message({"output", output, "transform", "normal"});
   const std::string file = runtime_ + "/shot-" + output + ".ppm";
   std::vector<std::string> argv{"grim", "-t", "ppm", "-o", output};
   if (withPointer) argv.push_back("-c");

@@ -22,10 +22,12 @@ std::optional<std::pair<uid_t, gid_t>> CompositorUser();
 
 // Starts `sway` headless with one output, HEADLESS-1, of width x height and
 // points $XDG_RUNTIME_DIR and $WAYLAND_DISPLAY of this process at it; ends
-// it and every process of its session when destroyed.
+// it and every process of its session when destroyed. With `wholeRepaints`
+// (for screenshots) it repaints every output whole each frame; without (for
+// measurements), only what changed, as a compositor on a real screen does.
 class SwaySession {
  public:
-  explicit SwaySession(int width = 1024, int height = 768);
+  explicit SwaySession(int width = 1024, int height = 768, bool wholeRepaints = true);
   // A sway nested in `host`, its outputs (WL-1, ...) windows of the host's:
   // an output goes when its window closes, where a headless output never
   // goes. Its outputs take the sizes the host gives their windows.
@@ -58,6 +60,7 @@ class SwaySession {
   void Start(const std::string& outputs, const std::vector<std::string>& backend);
 
   const SwaySession* host_ = nullptr;
+  bool wholeRepaints_ = true;
   pid_t pid_ = -1;
   std::string runtime_;
   std::string swaySocket_;
