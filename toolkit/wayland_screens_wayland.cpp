@@ -312,6 +312,9 @@ class ShmPresenter final : public FramePresenter {
     // no buffer still owes the compositor its damage.
     const std::vector<PixelRect>& latest = history_.back();
     undamaged_.insert(undamaged_.end(), latest.begin(), latest.end());
+    // A surface the compositor has not configured yet takes no buffer (the
+    // picture just moved to it): it is drawn afresh once configured.
+    if (!target->configured) return true;
     ShmBuffer* buffer = FreeBuffer();
     if (buffer == nullptr) return false;
     BringUpToDate(*buffer);
