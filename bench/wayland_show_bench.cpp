@@ -137,6 +137,27 @@ void WritePhotos(const std::string& folder) {
   waitpid(child, nullptr, 0);
 }
 
+// SIGTERM to the end of the process of `pelmora /s`, started `starts` times
+// and ended 1.5 s after each start; the median and the worst, in ms.
+std::pair<double, double> MeasureSigterm(const std::string& binary, int starts, int* failures) {
+  std::vector<double> times;
+  for (int i = 0; i < starts; ++i) {
+    const pid_t child = fork();
+    if (child == 0) {
+      execl(binary.c_str(), binary.c_str(), "/s", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    usleep(1500 * 1000);
+    const double sent = Now();
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    times.push_back(1e3 * (Now() - sent));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++*failures;
+  }
+  return {Median(times), *std::max_element(times.begin(), times.end())};
+}
+
 void Print(const char* name, const std::vector<RunFigures>& runs) {
   std::vector<double> fps, program, server, total;
   for (const auto& run : runs) {
@@ -193,6 +214,31 @@ int main(int argc, char** argv) {
   for (const auto& run : x11) x11Total.push_back(run.Total());
   for (const auto& run : wayland) waylandTotal.push_back(run.Total());
   std::printf("  ratio Wayland / X11, CPU per frame: %.2f\n", Median(waylandTotal) / Median(x11Total));
+
+  // The program's own end, in a copy of the program beside a settings file
+  // that shows the same photos.
+  const std::string binary = root + "/pelmora";
+  fs::copy_file(PELMORA_BINARY, binary);
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", "40"}, {"画像種類_0", "0"}, {"画像種類_2", "1"}, {"画像のﾌｫﾙﾀﾞ", root}}) {
+    settings::WriteIniValue(settings::kSection, key, value, root + "/" + settings::kFileName);
+  }
+  for (const bool onWayland : {false, true}) {
+    int failures = 0;
+    std::pair<double, double> figures;
+    if (onWayland) {
+      toolkit::testing::SwaySession sway(width, height, false);
+      unsetenv("DISPLAY");
+      figures = MeasureSigterm(binary, 20, &failures);
+    } else {
+      toolkit::testing::XvfbServer xvfb(width, height, {"-br"});
+      setenv("PELMORA_BACKEND", "x11", 1);
+      figures = MeasureSigterm(binary, 20, &failures);
+      unsetenv("PELMORA_BACKEND");
+    }
+    std::printf("  %-8s SIGTERM -> end of process: median %.1f ms, worst %.1f ms; 20 starts, %d not ended with 0\n",
+                onWayland ? "Wayland" : "X11", figures.first, figures.second, failures);
+  }
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return 0;
