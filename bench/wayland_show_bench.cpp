@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_figures.h"
 #include "imaging/testing/picture_writers.h"
 #include "music/show_music.h"
 #include "saver/saver.h"
@@ -40,29 +41,9 @@ constexpr int kPhotoHeight = 2000;
 // The first frames carry the windows' set-up and the first decode.
 constexpr double kWarmUpSeconds = 2.0;
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// User and system time of another process, in seconds.
-double CpuSecondsOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const size_t end = text.rfind(')');
-  if (end == std::string::npos) return 0;
-  std::istringstream fields(text.substr(end + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14 || i == 15) ticks += std::stod(field);
-    if (i == 15) break;
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+using bench::CpuSecondsOf;
+using bench::Median;
+using bench::Now;
 
 double OwnCpuSeconds() {
   rusage usage{};

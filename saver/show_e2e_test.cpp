@@ -126,22 +126,10 @@ TEST_F(SmallScreenShowTest, PictureGlidesAboveItsUpsideDownHalfHeightMirror) {
   std::this_thread::sleep_for(1800ms);
   const Image first = toolkit::testing::CaptureScreen();
   Save(first, "show_first.ppm");
-  const MirrorCheck atFirst = CheckPictureAndMirror(first, 320, 240);
   std::this_thread::sleep_for(500ms);
   const Image second = toolkit::testing::CaptureScreen();
   Save(second, "show_second.ppm");
-  const MirrorCheck atSecond = CheckPictureAndMirror(second, 320, 240);
-  EXPECT_GT(atFirst.lines + atSecond.lines, 40) << "too few mirror lines on the screen to judge";
-  // Without a wave the mirror only leans.
-  EXPECT_LE(atFirst.maxResidual, 2.0);
-  EXPECT_LE(atSecond.maxResidual, 2.0);
-  // And it moves: about 60 pixels a second at the fastest glide.
-  const auto a = LitRun(first, 80);
-  const auto b = LitRun(second, 80);
-  ASSERT_TRUE(a && b);
-  const int moved = std::abs((b->first + b->second) - (a->first + a->second)) / 2;
-  EXPECT_GT(moved, 12);
-  EXPECT_LT(moved, 80);
+  CheckGlide(first, second, 320, 240);
 
   EXPECT_EQ(Xdotool({"key", "space"}), 0);
   ASSERT_TRUE(show->WaitForExit(3s)) << "a key did not end the show";
@@ -157,10 +145,7 @@ TEST_F(SmallScreenShowTest, RippleBendsTheMirrorLinesButNotThePicture) {
   std::this_thread::sleep_for(2000ms);
   const Image shot = toolkit::testing::CaptureScreen();
   Save(shot, "show_ripple.ppm");
-  const MirrorCheck check = CheckPictureAndMirror(shot, 320, 240);
-  EXPECT_GT(check.lines, 20);
-  EXPECT_GT(check.maxResidual, 4.0) << "no ripple in the mirror";
-  EXPECT_LT(check.maxResidual, 27.0) << "more ripple than the wave size allows";
+  CheckRipple(shot, 320, 240);
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(2s));
   EXPECT_EQ(show->ExitStatus(), 0);

@@ -133,21 +133,10 @@ TEST_F(WaylandShowTest, PictureAndMirrorOnEitherOfTwoOutputsOfDifferentSizes) {
     std::this_thread::sleep_for(1800ms);
     const Image first = sway_.Screenshot(c.shows);
     Save(first, std::string("wayland_") + c.shows + "_first.ppm");
-    const MirrorCheck atFirst = CheckPictureAndMirror(first, c.width, c.height);
     std::this_thread::sleep_for(500ms);
     const Image second = sway_.Screenshot(c.shows);
     Save(second, std::string("wayland_") + c.shows + "_second.ppm");
-    const MirrorCheck atSecond = CheckPictureAndMirror(second, c.width, c.height);
-    EXPECT_GT(atFirst.lines + atSecond.lines, 40) << "too few mirror lines on the screen to judge";
-    EXPECT_LE(atFirst.maxResidual, 2.0);
-    EXPECT_LE(atSecond.maxResidual, 2.0);
-    // It glides: about 60 pixels a second at the fastest glide.
-    const auto a = LitRun(first, c.height / 3);
-    const auto b = LitRun(second, c.height / 3);
-    ASSERT_TRUE(a && b);
-    const int moved = std::abs((b->first + b->second) - (a->first + a->second)) / 2;
-    EXPECT_GT(moved, 12);
-    EXPECT_LT(moved, 80);
+    CheckGlide(first, second, c.width, c.height);
     const Image other = sway_.Screenshot(c.black);
     Save(other, std::string("wayland_") + c.black + "_black.ppm");
     EXPECT_TRUE(AllBlack(other)) << c.black << " is not black";
@@ -165,10 +154,7 @@ TEST_F(WaylandShowTest, RippleBendsTheMirrorLinesButNotThePicture) {
   std::this_thread::sleep_for(2000ms);
   const Image shot = sway_.Screenshot("HEADLESS-1");
   Save(shot, "wayland_ripple.ppm");
-  const MirrorCheck check = CheckPictureAndMirror(shot, 320, 240);
-  EXPECT_GT(check.lines, 20);
-  EXPECT_GT(check.maxResidual, 4.0) << "no ripple in the mirror";
-  EXPECT_LT(check.maxResidual, 27.0) << "more ripple than the wave size allows";
+  CheckRipple(shot, 320, 240);
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(2s));
   EXPECT_EQ(show->ExitStatus(), 0);
