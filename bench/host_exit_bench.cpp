@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "saver/host_testing.h"
+#include "saver/testing/host_testing.h"
 #include "toolkit/testing/x_session.h"
 
 namespace {
@@ -71,11 +71,12 @@ int main(int argc, char** argv) {
       continue;
     }
     exitMs.push_back(ms);
-    if (show->ExitStatus() != 0) ++badStatus;
+    // A hosted show ends on the host's SIGTERM by that signal.
+    if (show->ExitStatus() != 128 + SIGTERM) ++badStatus;
     std::printf("run %2d: window gone after %2d ms: ended after %5.1f ms, status %d\n", run + 1, destroyAfterMs, ms,
                 show->ExitStatus());
   }
-  std::printf("\n%d runs at 1920 x 1080 with %s: %d hangs, %d with a status other than 0, %d without a picture\n",
+  std::printf("\n%d runs at 1920 x 1080 with %s: %d hangs, %d not ended by SIGTERM, %d without a picture\n",
               runs, photos ? "4000 x 3000 photos" : "a small picture", hangs, badStatus, noPicture);
   std::printf("time from SIGTERM to the end (5 ms polling): median %.1f ms, 95th percentile %.1f ms, max %.1f ms\n",
               Percentile(exitMs, 0.5), Percentile(exitMs, 0.95), Percentile(exitMs, 1.0));

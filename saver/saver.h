@@ -49,8 +49,9 @@ struct ShowContext {
   int endedBySignal = 0;
 };
 
-// Loads the saver window and runs the show until it ends; returns the
-// process's exit status.
+// Opens the saver window on this platform's window system and runs the show
+// until it ends (saver/show_loop.h); returns the process's exit status: 1,
+// after a message, when no window could be made.
 int RunShow(ShowContext& context);
 
 // The pointer of the show's display, usable before the window exists.

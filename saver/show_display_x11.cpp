@@ -14,6 +14,7 @@
 #include "saver/show_display_x11.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <time.h>
 
 #include <algorithm>
@@ -71,6 +72,23 @@ int KeyCodeOf(SDL_Keycode key) {
   }
 }
 
+// The X window behind an SDL window and its connection; false when it is no
+// X11 window.
+bool X11Handles(SDL_Window* window, void** display, unsigned long* xwindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+  *display = info.info.x11.display;
+  *xwindow = info.info.x11.window;
+  return true;
+}
+
+unsigned long XWindowOf(SDL_Window* window) {
+  void* display = nullptr;
+  unsigned long xwindow = 0;
+  return X11Handles(window, &display, &xwindow) ? xwindow : 0;
+}
+
 bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
          inner.y + inner.h <= outer.y + outer.h;
@@ -86,9 +104,10 @@ std::vector<SDL_Rect> Monitors(bool* fromSdl) {
   }
   *fromSdl = true;
   if (monitors.size() < 2) {
-    auto heads = XineramaMonitors();
+    const auto heads = XineramaMonitors();
     if (heads.size() > monitors.size()) {
-      monitors = std::move(heads);
+      monitors.clear();
+      for (const MonitorRect& head : heads) monitors.push_back(SDL_Rect{head.x, head.y, head.width, head.height});
       *fromSdl = false;
     }
   }
@@ -171,7 +190,8 @@ class X11ShowDisplay final : public ShowDisplay {
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(limit);
     if (milliseconds.count() >= 1) {
       // SDL's wait returns with the first event, which is kept for
-      // TakeEvents.
+      // TakeEvents. It sleeps on through a signal, but the loop never asks
+      // for more than a short while.
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds.count())) != 0) waiting_.push_back(event);
       return;
@@ -228,7 +248,9 @@ class X11ShowDisplay final : public ShowDisplay {
         if (i == 0) return false;
         continue;
       }
-      PaintBlackBehind(window);
+      void* display = nullptr;
+      unsigned long xwindow = 0;
+      if (X11Handles(window, &display, &xwindow)) PaintBlackBehind(display, xwindow);
       windows_.push_back(window);
     }
     // Hidden on the windows before they are mapped: SDL hides it on the

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "imaging/testing/picture_writers.h"
-#include "saver/testing/show_program_folder.h"
+#include "saver/testing/show_driver_linux.h"
 #include "saver/testing/show_screen.h"
 #include "settings/settings.h"
 #include "toolkit/testing/x_session.h"
@@ -35,54 +35,27 @@
 namespace saver {
 namespace {
 
-namespace testing = imaging::testing;
+namespace pictures = imaging::testing;
+using testing::Xdotool;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using toolkit::testing::Image;
 
-int Xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return toolkit::testing::RunCommand(argv);
-}
-
-// A connection held open for the whole test: Xvfb resets itself (pointer
-// back in the middle, root repainted) whenever its last client leaves. It
-// paints the bare root white, so that any part no window of ours covers
-// shows, and so that a test can tell when our window is up.
-void* HoldDisplay();
-void ReleaseDisplay(void* display);
+// A show in a host's window ends on the host's SIGTERM by that signal, as
+// the host expects of its display modes (ChildProcess: 128 + the signal).
+constexpr int kEndedBySigterm = 128 + SIGTERM;
 
 class ShowTest : public ::testing::Test {
  protected:
   explicit ShowTest(std::vector<std::string> xvfbArguments = {}, int width = 1024, int height = 768)
-      : xvfb_(width, height, std::move(xvfbArguments)), held_(HoldDisplay()) {}
-  ~ShowTest() override { ReleaseDisplay(held_); }
+      : driver_(width, height, std::move(xvfbArguments)) {}
 
   // Starts the show and waits for its window.
   std::unique_ptr<toolkit::testing::ChildProcess> Start(const std::vector<std::string>& arguments,
                                                         bool waitForWindow = true,
                                                         const std::string& xscreensaverWindow = "\x7f<unset>") {
-    std::vector<std::string> argv{folder_.Binary()};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::map<std::string, std::string> environment = extraEnvironment_;
-    environment["SDL_AUDIODRIVER"] = "dummy";
-    environment["XSCREENSAVER_WINDOW"] = xscreensaverWindow;
-    auto child = std::make_unique<toolkit::testing::ChildProcess>(argv, environment);
-    if (waitForWindow) {
-      // Up when it has its caption and covers the white root.
-      EXPECT_TRUE(toolkit::testing::WaitUntil(
-          [] {
-            if (!toolkit::testing::CaptionShown("Pelmora_Main")) return false;
-            const Image shot = toolkit::testing::CaptureScreen();
-            return !shot.pixels.empty() && shot.At(shot.width / 2, shot.height / 2) != 0xFFFFFF &&
-                   shot.At(0, 0) != 0xFFFFFF;
-          },
-          10s))
-          << "the saver window did not appear";
-    }
-    return child;
+    return driver_.StartWith(arguments, waitForWindow, xscreensaverWindow, extraEnvironment_);
   }
 
   // Waits until the screen (or a window) shows something lit.
@@ -104,9 +77,7 @@ class ShowTest : public ::testing::Test {
     if (const char* folder = std::getenv("PELMORA_SCREENSHOTS")) shot.SavePpm(std::string(folder) + "/" + name);
   }
 
-  toolkit::testing::XvfbServer xvfb_;
-  void* held_;
-  ProgramFolder folder_;
+  testing::LinuxShowDriver driver_;
   // Set in the show's environment as well.
   std::map<std::string, std::string> extraEnvironment_;
 };
@@ -117,82 +88,6 @@ class SmallScreenShowTest : public ShowTest {
   SmallScreenShowTest() : ShowTest({}, 320, 240) {}
 };
 
-TEST_F(SmallScreenShowTest, PictureGlidesAboveItsUpsideDownHalfHeightMirror) {
-  folder_.WriteSettings(10, 0, 0);
-  folder_.AddStripedPicture("stripes.bmp");
-  auto show = Start({"/s"});
-  WaitForPicture();
-  // Look twice: the geometry must hold wherever the picture stands.
-  std::this_thread::sleep_for(1800ms);
-  const Image first = toolkit::testing::CaptureScreen();
-  Save(first, "show_first.ppm");
-  std::this_thread::sleep_for(500ms);
-  const Image second = toolkit::testing::CaptureScreen();
-  Save(second, "show_second.ppm");
-  CheckGlide(first, second, 320, 240);
-
-  EXPECT_EQ(Xdotool({"key", "space"}), 0);
-  ASSERT_TRUE(show->WaitForExit(3s)) << "a key did not end the show";
-  EXPECT_EQ(show->ExitStatus(), 0);
-  EXPECT_FALSE(toolkit::testing::CaptionShown("Pelmora_Main"));
-}
-
-TEST_F(SmallScreenShowTest, RippleBendsTheMirrorLinesButNotThePicture) {
-  folder_.WriteSettings(10, 50, 400);
-  folder_.AddStripedPicture("stripes.bmp");
-  auto show = Start({"/s"});
-  WaitForPicture();
-  std::this_thread::sleep_for(2000ms);
-  const Image shot = toolkit::testing::CaptureScreen();
-  Save(shot, "show_ripple.ppm");
-  CheckRipple(shot, 320, 240);
-  show->Signal(SIGTERM);
-  ASSERT_TRUE(show->WaitForExit(2s));
-  EXPECT_EQ(show->ExitStatus(), 0);
-}
-
-TEST_F(ShowTest, AClickEnds) {
-  folder_.WriteSettings();
-  folder_.AddStripedPicture("stripes.bmp");
-  auto show = Start({"/s"});
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(Xdotool({"click", "1"}), 0);
-  ASSERT_TRUE(show->WaitForExit(3s)) << "a click did not end the show";
-  EXPECT_EQ(show->ExitStatus(), 0);
-}
-
-TEST_F(ShowTest, OnlyADiagonalMovementEndsTheScreenSaver) {
-  folder_.WriteSettings();
-  folder_.AddStripedPicture("stripes.bmp");
-  Xdotool({"mousemove", "100", "100"});
-  auto show = Start({"/s"});
-  std::this_thread::sleep_for(300ms);
-  for (const char* x : {"300", "600", "900", "50"}) {
-    Xdotool({"mousemove", x, "100"});
-    std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_FALSE(show->WaitForExit(600ms)) << "a movement along one axis ended the show";
-  Xdotool({"mousemove", "51", "101"});
-  ASSERT_TRUE(show->WaitForExit(3s)) << "a diagonal movement did not end the show";
-  EXPECT_EQ(show->ExitStatus(), 0);
-}
-
-TEST_F(ShowTest, WithoutACommandLineMovementsAreIgnoredButAKeyEnds) {
-  folder_.WriteSettings();
-  folder_.AddStripedPicture("stripes.bmp");
-  Xdotool({"mousemove", "100", "100"});
-  auto show = Start({});
-  std::this_thread::sleep_for(300ms);
-  for (const char* xy : {"300", "600", "900"}) {
-    Xdotool({"mousemove", xy, xy});
-    std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_FALSE(show->WaitForExit(600ms)) << "a movement ended a show started without a command line";
-  Xdotool({"key", "Escape"});
-  ASSERT_TRUE(show->WaitForExit(3s));
-  EXPECT_EQ(show->ExitStatus(), 0);
-}
-
 TEST_F(ShowTest, WithNothingToShowTheScreenStaysBlackIdleAndInputStillEnds) {
   struct Case {
     std::vector<std::string> unreadable;  // files in the picture folder, none a picture
@@ -202,9 +97,9 @@ TEST_F(ShowTest, WithNothingToShowTheScreenStaysBlackIdleAndInputStillEnds) {
       {{}, {"key", "a"}},
       {{"a.bmp", "b.bmp", "c.bmp"}, {"click", "1"}},
   };
-  folder_.WriteSettings();
+  driver_.WriteSettings();
   for (const Case& c : cases) {
-    for (const auto& name : c.unreadable) folder_.AddCorruptPicture(name);
+    for (const auto& name : c.unreadable) driver_.AddCorruptPicture(name);
     auto show = Start({"/s"});
     std::this_thread::sleep_for(700ms);
     const Image shot = toolkit::testing::CaptureScreen();
@@ -234,9 +129,9 @@ TEST_F(ShowTest, WithNothingToShowTheScreenStaysBlackIdleAndInputStillEnds) {
 }
 
 TEST_F(ShowTest, ACorruptPictureIsSkippedAndTheOthersShow) {
-  folder_.WriteSettings();
-  folder_.AddCorruptPicture("a_broken.bmp");
-  folder_.AddSolidPicture("b_blue.bmp", 0x2020FF);
+  driver_.WriteSettings();
+  driver_.AddCorruptPicture("a_broken.bmp");
+  driver_.AddSolidPicture("b_blue.bmp", 0x2020FF);
   auto show = Start({"/s"});
   const Image shot = WaitForPicture();
   Save(shot, "show_corrupt.ppm");
@@ -249,25 +144,13 @@ TEST_F(ShowTest, ACorruptPictureIsSkippedAndTheOthersShow) {
 }
 
 TEST_F(ShowTest, SigtermEndsAtOnceWithStatusZero) {
-  folder_.WriteSettings();
-  folder_.AddStripedPicture("stripes.bmp");
+  driver_.WriteSettings();
+  driver_.AddStripedPicture("stripes.bmp");
   auto show = Start({"/s"});
   std::this_thread::sleep_for(500ms);
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(2s));
   EXPECT_EQ(show->ExitStatus(), 0);
-}
-
-void* HoldDisplay() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return nullptr;
-  XSetWindowBackground(display, DefaultRootWindow(display), WhitePixel(display, DefaultScreen(display)));
-  XClearWindow(display, DefaultRootWindow(display));
-  XSync(display, False);
-  return display;
-}
-void ReleaseDisplay(void* display) {
-  if (display != nullptr) XCloseDisplay(static_cast<Display*>(display));
 }
 
 // A window of another client, standing for a screen-saver host's.
@@ -315,8 +198,8 @@ class HostWindow {
 };
 
 TEST_F(ShowTest, HostWindowGetsTheShowAtItsOwnSize) {
-  folder_.WriteSettings(10, 0, 0);
-  folder_.AddStripedPicture("stripes.bmp");
+  driver_.WriteSettings(10, 0, 0);
+  driver_.AddStripedPicture("stripes.bmp");
   HostWindow host(640, 480);
   const int topLevels = host.RootChildren();
   auto show = Start({"--window-id", host.HexId()}, false);
@@ -345,12 +228,63 @@ TEST_F(ShowTest, HostWindowGetsTheShowAtItsOwnSize) {
 
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(2s));
-  EXPECT_EQ(show->ExitStatus(), 0);
+  EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
+}
+
+// The preview of XScreenSaver's settings resizes its window as the dialog
+// is laid out: the glide goes on from where it stood, in proportion to the
+// new size, instead of starting over at the edge after every resize.
+TEST_F(ShowTest, AHostWindowsResizeKeepsTheGlidesPlaceInProportion) {
+  driver_.WriteSettings(10, 0, 0);  // 60 pixels a second
+  driver_.AddStripedPicture("stripes.bmp");
+  HostWindow host(400, 300);
+  auto show = Start({"--window-id", host.HexId()}, false);
+  WaitForPicture(host.Id());
+  // Where the picture (a quarter as wide as high, two thirds of the
+  // window's height) stands on the way from the left edge to the right one
+  // across a window of that size.
+  const auto progress = [&](int width, int height) -> std::optional<double> {
+    const Image shot = toolkit::testing::CaptureScreen(host.Id());
+    if (shot.width != width || shot.height != height) return std::nullopt;
+    const auto run = LitRun(shot, height / 6);
+    if (!run || run->first == 0 || run->second == width) return std::nullopt;  // not wholly inside
+    const double pictureWidth = 2.0 * height / 3.0 / 4.0;
+    return (run->first + pictureWidth) / (width + pictureWidth);
+  };
+  std::this_thread::sleep_for(3s);
+  const auto before = progress(400, 300);
+  ASSERT_TRUE(before) << "the picture is not wholly inside the window after 3 s";
+  host.Resize(600, 450);
+  std::optional<double> after;
+  ASSERT_TRUE(toolkit::testing::WaitUntil([&] { return (after = progress(600, 450)).has_value(); }, 3s))
+      << "the picture is not wholly inside the grown window";
+  // Where it stood, give or take a moment's glide (either way, as the
+  // direction is drawn at random): not back at an edge.
+  EXPECT_NEAR(*after, *before, 0.06);
+
+  // Two resizes to windows of one height: started over, the picture would
+  // stand at the same place a second after each.
+  std::this_thread::sleep_for(1s);
+  const Image first = toolkit::testing::CaptureScreen(host.Id());
+  std::this_thread::sleep_for(1s);
+  host.Resize(640, 450);
+  std::this_thread::sleep_for(1s);
+  const Image second = toolkit::testing::CaptureScreen(host.Id());
+  Save(first, "show_host_resized_first.ppm");
+  Save(second, "show_host_resized_second.ppm");
+  const auto a = LitRun(first, 75);
+  const auto b = LitRun(second, 75);
+  ASSERT_TRUE(a && b);
+  EXPECT_GT(std::abs(a->first - b->first), 4) << "the glide started over after a resize";
+
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
 }
 
 TEST_F(ShowTest, DestroyedHostWindowEndsTheShowCleanly) {
-  folder_.WriteSettings();
-  folder_.AddStripedPicture("stripes.bmp");
+  driver_.WriteSettings();
+  driver_.AddStripedPicture("stripes.bmp");
   HostWindow host(320, 240);
   auto show = Start({"--window-id", std::to_string(host.Id())}, false);
   WaitForPicture(host.Id());
@@ -359,9 +293,45 @@ TEST_F(ShowTest, DestroyedHostWindowEndsTheShowCleanly) {
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 
+// A show that could make no window has nothing to watch and nothing to end
+// it: it says so and ends at once, with status 1. Here the host's window
+// has gone before the show started.
+TEST_F(ShowTest, WithoutAWindowTheShowSaysSoAndEndsWithStatusOne) {
+  driver_.WriteSettings();
+  driver_.AddStripedPicture("stripes.bmp");
+  HostWindow gone(320, 240);
+  const std::string id = gone.HexId();
+  gone.Destroy();
+  const std::string log = driver_.Root() + "/stderr.txt";
+  toolkit::testing::ChildProcess show({driver_.Binary(), "--window-id", id}, {{"SDL_AUDIODRIVER", "dummy"}}, "",
+                                      log);
+  ASSERT_TRUE(show.WaitForExit(3s)) << "the show without a window did not end";
+  EXPECT_EQ(show.ExitStatus(), 1);
+  std::ifstream said(log);
+  const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("pelmora: the show could not make its window"), std::string::npos) << text;
+}
+
+// Whatever video driver the environment names for SDL, the show's windows
+// are X windows: seen on the screen and ended by a key, never drawn off
+// screen where nothing could end them.
+TEST_F(ShowTest, TheWindowsAreOnTheXServerWhateverSdlDriverTheEnvironmentNames) {
+  driver_.WriteSettings();
+  driver_.AddStripedPicture("stripes.bmp");
+  for (const char* driver : {"dummy", "offscreen", "wayland"}) {
+    SCOPED_TRACE(driver);
+    extraEnvironment_["SDL_VIDEODRIVER"] = driver;
+    auto show = Start({"/s"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Xdotool({"key", "space"}), 0);
+    ASSERT_TRUE(show->WaitForExit(3s)) << "a key did not end the show";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+}
+
 TEST_F(ShowTest, RootModeDrawsInTheHostsWindowOrOnTheRoot) {
-  folder_.WriteSettings(10, 0, 0);
-  folder_.AddStripedPicture("stripes.bmp");
+  driver_.WriteSettings(10, 0, 0);
+  driver_.AddStripedPicture("stripes.bmp");
   // XScreenSaver names its window in the environment.
   {
     HostWindow host(640, 480);
@@ -370,7 +340,7 @@ TEST_F(ShowTest, RootModeDrawsInTheHostsWindowOrOnTheRoot) {
     EXPECT_TRUE(LitRun(shot, 100).has_value()) << "nothing drawn in the named window";
     show->Signal(SIGTERM);
     ASSERT_TRUE(show->WaitForExit(2s));
-    EXPECT_EQ(show->ExitStatus(), 0);
+    EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
   }
   // Without it, the root window itself, with no window of our own.
   HostWindow probe(1, 1);
@@ -382,13 +352,13 @@ TEST_F(ShowTest, RootModeDrawsInTheHostsWindowOrOnTheRoot) {
   EXPECT_EQ(probe.RootChildren(), topLevels);
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(2s));
-  EXPECT_EQ(show->ExitStatus(), 0);
+  EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
 }
 
 TEST_F(ShowTest, HostedShowsRunBesideTheOpenDialogAndBesideEachOther) {
-  folder_.WriteSettings(10, 0, 0);
-  folder_.AddStripedPicture("stripes.bmp");
-  toolkit::testing::ChildProcess dialog({folder_.Binary(), "/c"}, {{"SDL_AUDIODRIVER", "dummy"}});
+  driver_.WriteSettings(10, 0, 0);
+  driver_.AddStripedPicture("stripes.bmp");
+  toolkit::testing::ChildProcess dialog({driver_.Binary(), "/c"}, {{"SDL_AUDIODRIVER", "dummy"}});
   ASSERT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmoraの設定"); }, 10s))
       << "the settings dialog did not open";
   // One host window per monitor, as XScreenSaver makes them, each with its
@@ -408,7 +378,7 @@ TEST_F(ShowTest, HostedShowsRunBesideTheOpenDialogAndBesideEachOther) {
   for (auto* show : {first.get(), second.get()}) {
     show->Signal(SIGTERM);
     ASSERT_TRUE(show->WaitForExit(2s));
-    EXPECT_EQ(show->ExitStatus(), 0);
+    EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
   }
 }
 
@@ -424,19 +394,19 @@ TEST_F(ShowTest, AHostedShowWithNothingToShowSaysWhyOnceAndStaysBlack) {
     std::vector<std::string> corrupt;  // files in the picture folder, none a picture
     std::string says;
   } const cases[] = {
-      {"no settings file", false, {}, "no settings file " + folder_.Root() + "/Pelmora.ini"},
-      {"an empty folder", true, {}, "the picture folder " + folder_.Pictures() + " (named in " + folder_.Root() +
+      {"no settings file", false, {}, "no settings file " + driver_.Root() + "/Pelmora.ini"},
+      {"an empty folder", true, {}, "the picture folder " + driver_.Pictures() + " (named in " + driver_.Root() +
                                         "/Pelmora.ini) holds no pictures"},
       {"nothing loads", true, {"a.bmp", "b.bmp"},
-       "none of the 2 pictures (.bmp) in the picture folder " + folder_.Pictures()},
+       "none of the 2 pictures (.bmp) in the picture folder " + driver_.Pictures()},
   };
-  const std::string log = folder_.Root() + "/stderr.txt";
+  const std::string log = driver_.Root() + "/stderr.txt";
   for (const Case& c : cases) {
     fs::remove(log);
-    if (c.settings) folder_.WriteSettings();
-    for (const auto& name : c.corrupt) folder_.AddCorruptPicture(name);
+    if (c.settings) driver_.WriteSettings();
+    for (const auto& name : c.corrupt) driver_.AddCorruptPicture(name);
     HostWindow host(320, 240);
-    toolkit::testing::ChildProcess show({folder_.Binary(), "--window-id", host.HexId()},
+    toolkit::testing::ChildProcess show({driver_.Binary(), "--window-id", host.HexId()},
                                         {{"SDL_AUDIODRIVER", "dummy"}}, "", log);
     // Black where the host's window was white, and still running.
     EXPECT_TRUE(toolkit::testing::WaitUntil(
@@ -462,7 +432,7 @@ TEST_F(ShowTest, AHostedShowWithNothingToShowSaysWhyOnceAndStaysBlack) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.label << ": " << said;
     show.Signal(SIGTERM);
     ASSERT_TRUE(show.WaitForExit(2s));
-    EXPECT_EQ(show.ExitStatus(), 0);
+    EXPECT_EQ(show.ExitStatus(), kEndedBySigterm);
   }
 }
 
@@ -470,20 +440,20 @@ TEST_F(ShowTest, AHostedShowWithNothingToShowSaysWhyOnceAndStaysBlack) {
 // user: run from there, even root keeps its settings in its own
 // configuration folder. A folder that is root's alone is root's own copy.
 TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
-  const std::string home = folder_.Root() + "/home";
+  const std::string home = driver_.Root() + "/home";
   fs::create_directories(home);
-  const std::string log = folder_.Root() + "/stderr.txt";
+  const std::string log = driver_.Root() + "/stderr.txt";
   const std::pair<fs::perms, std::string> cases[] = {
       {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
            fs::perms::others_exec,
        home + "/.config/pelmora/Pelmora.ini"},
-      {fs::perms::owner_all, folder_.Root() + "/Pelmora.ini"},
+      {fs::perms::owner_all, driver_.Root() + "/Pelmora.ini"},
   };
   for (const auto& [permissions, file] : cases) {
-    fs::permissions(folder_.Root(), permissions);
+    fs::permissions(driver_.Root(), permissions);
     fs::remove(log);
     HostWindow host(64, 48);
-    toolkit::testing::ChildProcess show({folder_.Binary(), "--window-id", host.HexId()},
+    toolkit::testing::ChildProcess show({driver_.Binary(), "--window-id", host.HexId()},
                                         {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}},
                                         "", log);
     EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return !ReadAll(log).empty(); }, 10s));
@@ -495,12 +465,12 @@ TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
   // A settings file already beside the installed-looking program was put
   // there on purpose (a build folder): root keeps reading it.
   {
-    fs::permissions(folder_.Root(), cases[0].first);
-    const std::string beside = folder_.Root() + "/Pelmora.ini";
+    fs::permissions(driver_.Root(), cases[0].first);
+    const std::string beside = driver_.Root() + "/Pelmora.ini";
     std::ofstream(beside, std::ios::binary) << "[Section]\r\n";
     fs::remove(log);
     HostWindow host(64, 48);
-    toolkit::testing::ChildProcess show({folder_.Binary(), "--window-id", host.HexId()},
+    toolkit::testing::ChildProcess show({driver_.Binary(), "--window-id", host.HexId()},
                                         {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}},
                                         "", log);
     EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return !ReadAll(log).empty(); }, 10s));
@@ -513,9 +483,9 @@ TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
 
   // The settings dialog, run by root for the installed program, says whose
   // settings it writes.
-  fs::permissions(folder_.Root(), cases[0].first);
+  fs::permissions(driver_.Root(), cases[0].first);
   fs::remove(log);
-  toolkit::testing::ChildProcess dialog({folder_.Binary(), "/c"},
+  toolkit::testing::ChildProcess dialog({driver_.Binary(), "/c"},
                                         {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}}, "",
                                         log);
   ASSERT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmoraの設定"); }, 10s));
@@ -526,21 +496,6 @@ TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
   EXPECT_TRUE(dialog.WaitForExit(5s));
 }
 
-TEST_F(ShowTest, PointerIsHiddenOnlyWhileAScreenSaverShowRuns) {
-  folder_.WriteSettings();
-  folder_.AddStripedPicture("stripes.bmp");
-  const std::pair<std::vector<std::string>, bool> cases[] = {{{"/s"}, false}, {{}, true}};
-  for (const auto& [arguments, visible] : cases) {
-    Xdotool({"mousemove", "500", "300"});
-    ASSERT_TRUE(PointerVisible()) << "no pointer to begin with";
-    auto show = Start(arguments);
-    EXPECT_EQ(PointerVisible(), visible) << (arguments.empty() ? "no command line" : arguments[0]);
-    Xdotool({"key", "space"});
-    ASSERT_TRUE(show->WaitForExit(3s));
-    EXPECT_TRUE(PointerVisible()) << "the pointer is not back after the show";
-  }
-}
-
 // 1024 rows is no multiple of 3: the picture is 682.67 rows high and its top
 // lies a twelfth of a row above the screen's.
 class SxgaShowTest : public ShowTest {
@@ -549,11 +504,11 @@ class SxgaShowTest : public ShowTest {
 };
 
 TEST_F(SxgaShowTest, OnePixelStripesStayPureRowsOnAScreenNotAMultipleOfThreeHigh) {
-  folder_.WriteSettings(10, 20, 100);
+  driver_.WriteSettings(10, 20, 100);
   // Already at the shown height, so the decoder leaves the rows alone.
   constexpr uint32_t kRed = 0xFF0000;
   constexpr uint32_t kBlue = 0x0000FF;
-  ASSERT_TRUE(testing::WriteBmp(folder_.Pictures() + "/stripes.bmp", testing::StripedPixels(300, 683, {kRed, kBlue}, 1)));
+  ASSERT_TRUE(pictures::WriteBmp(driver_.Pictures() + "/stripes.bmp", pictures::StripedPixels(300, 683, {kRed, kBlue}, 1)));
   auto show = Start({"/s"});
   WaitForPicture();
   std::this_thread::sleep_for(1500ms);
@@ -611,8 +566,8 @@ int WhiteIn(const Image& shot, const std::array<int, 4>& m) {
 }
 
 TEST_F(TwoMonitorShowTest, EveryMonitorIsCovered) {
-  folder_.WriteSettings();
-  folder_.AddStripedPicture("stripes.bmp");
+  driver_.WriteSettings();
+  driver_.AddStripedPicture("stripes.bmp");
   const auto monitors = Monitors();
   ASSERT_EQ(monitors.size(), 2u);
   const Image bare = toolkit::testing::CaptureScreen();
@@ -636,10 +591,10 @@ TEST_F(TwoMonitorShowTest, EveryMonitorIsCovered) {
 // show at once, whether the show waits for its first picture or for the next
 // one, and a picture that comes late starts as soon as it is there.
 TEST_F(ShowTest, KeysEndTheShowWhileItWaitsForASlowDecode) {
-  folder_.WriteSettings();
-  folder_.EnableAllKinds();
-  for (const char* name : {"a_slow.wmf", "b_slow.wmf", "c_slow.wmf"}) folder_.AddMetafile(name);
-  folder_.AddSolidPicture("d_red.bmp", 0xFF0000);
+  driver_.WriteSettings();
+  driver_.EnableAllKinds();
+  for (const char* name : {"a_slow.wmf", "b_slow.wmf", "c_slow.wmf"}) driver_.AddMetafile(name);
+  driver_.AddSolidPicture("d_red.bmp", 0xFF0000);
   extraEnvironment_["PELMORA_WMF_CHILD_FAULT"] = "hang";
   for (const char* input : {"key", "click"}) {
     SCOPED_TRACE(input);
@@ -656,10 +611,10 @@ TEST_F(ShowTest, KeysEndTheShowWhileItWaitsForASlowDecode) {
 }
 
 TEST_F(ShowTest, APictureThatComesLateStartsWhenItIsReadyAndSigtermStillEnds) {
-  folder_.WriteSettings();
-  folder_.EnableAllKinds();
-  folder_.AddMetafile("a_slow.wmf");
-  folder_.AddSolidPicture("b_red.bmp", 0xFF0000);
+  driver_.WriteSettings();
+  driver_.EnableAllKinds();
+  driver_.AddMetafile("a_slow.wmf");
+  driver_.AddSolidPicture("b_red.bmp", 0xFF0000);
   extraEnvironment_["PELMORA_WMF_CHILD_FAULT"] = "hang";
   auto show = Start({"/s"});
   // Black while the metafile's decode runs, then the bitmap glides in.
@@ -681,7 +636,7 @@ TEST_F(ShowTest, APictureThatComesLateStartsWhenItIsReadyAndSigtermStillEnds) {
 // picture is asked for as soon as the second is on the screen; from then on
 // keys and SIGTERM must still end the show, and the show must skip it.
 TEST_F(SmallScreenShowTest, AFifoNamedLikeAPictureHoldsNeitherAKeyNorSigterm) {
-  folder_.WriteSettings();
+  driver_.WriteSettings();
   const auto shows = [](uint32_t colour) {
     return toolkit::testing::WaitUntil(
         [&] {
@@ -694,14 +649,14 @@ TEST_F(SmallScreenShowTest, AFifoNamedLikeAPictureHoldsNeitherAKeyNorSigterm) {
   for (const bool byKey : {true, false}) {
     SCOPED_TRACE(byKey ? "key" : "SIGTERM");
     std::error_code ignored;
-    fs::remove(folder_.Pictures() + "/c_pipe.bmp", ignored);
-    folder_.AddSolidPicture("a_red.bmp", 0xFF0000);
-    folder_.AddSolidPicture("b_green.bmp", 0x00FF00);
-    folder_.AddSolidPicture("c_pipe.bmp", 0x0000FF);
+    fs::remove(driver_.Pictures() + "/c_pipe.bmp", ignored);
+    driver_.AddSolidPicture("a_red.bmp", 0xFF0000);
+    driver_.AddSolidPicture("b_green.bmp", 0x00FF00);
+    driver_.AddSolidPicture("c_pipe.bmp", 0x0000FF);
     auto show = Start({"/s"});
     ASSERT_TRUE(shows(0xFF0000));
-    fs::remove(folder_.Pictures() + "/c_pipe.bmp");
-    ASSERT_EQ(::mkfifo((folder_.Pictures() + "/c_pipe.bmp").c_str(), 0600), 0);
+    fs::remove(driver_.Pictures() + "/c_pipe.bmp");
+    ASSERT_EQ(::mkfifo((driver_.Pictures() + "/c_pipe.bmp").c_str(), 0600), 0);
     ASSERT_TRUE(shows(0x00FF00));
     std::this_thread::sleep_for(500ms);  // the FIFO has been opened by then
     if (byKey) {
@@ -712,7 +667,7 @@ TEST_F(SmallScreenShowTest, AFifoNamedLikeAPictureHoldsNeitherAKeyNorSigterm) {
     EXPECT_TRUE(show->WaitForExit(3s)) << "the show did not end";
     if (!show->Exited()) {
       // Set the reader free, so the test ends either way.
-      const int writer = ::open((folder_.Pictures() + "/c_pipe.bmp").c_str(), O_WRONLY | O_NONBLOCK);
+      const int writer = ::open((driver_.Pictures() + "/c_pipe.bmp").c_str(), O_WRONLY | O_NONBLOCK);
       if (writer >= 0) ::close(writer);
       ASSERT_TRUE(show->WaitForExit(5s));
     }

@@ -20,10 +20,14 @@ using testing::Geometry;
 using testing::HostedShowFolder;
 using toolkit::testing::XvfbServer;
 
+// A hosted show ends on SIGTERM by that signal, as the host expects of its
+// display modes (ChildProcess: 128 + the signal).
+constexpr int kEndedBySigterm = 128 + SIGTERM;
+
 // The race of the host's exit: SIGTERM, then the window gone 0 to 30 ms
 // later, on a full-HD screen. Whatever the window does, the show ends at once
-// with status 0 (bench/host_exit_bench runs it many times).
-TEST(HostedShowExit, SigtermThenTheWindowGoneEndsWithStatusZero) {
+// by the host's signal (bench/host_exit_bench runs it many times).
+TEST(HostedShowExit, SigtermThenTheWindowGoneEndsByTheSignal) {
   XvfbServer xvfb(1920, 1080);
   HostedShowFolder folder;
   for (const int delayMs : {0, 5, 10, 15, 20, 25, 30}) {
@@ -35,7 +39,7 @@ TEST(HostedShowExit, SigtermThenTheWindowGoneEndsWithStatusZero) {
     host.Destroy();
     ASSERT_TRUE(show->WaitForExit(3s)) << "the show hung after SIGTERM with the window gone after " << delayMs
                                        << " ms";
-    EXPECT_EQ(show->ExitStatus(), 0) << "window gone after " << delayMs << " ms";
+    EXPECT_EQ(show->ExitStatus(), kEndedBySigterm) << "window gone after " << delayMs << " ms";
   }
 }
 
@@ -55,7 +59,7 @@ TEST(HostedShowExit, SigtermEndsTheShowWhileTheServerAnswersNothing) {
     const bool ended = show->WaitForExit(3s);
     ::kill(xvfb.Pid(), SIGCONT);
     ASSERT_TRUE(ended) << "the show waited for the stopped server";
-    EXPECT_EQ(show->ExitStatus(), 0);
+    EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
   }
 }
 
@@ -105,7 +109,7 @@ TEST(HostedShowGeometry, TheShowKeepsToTheHostWindowThroughResizesAndMoves) {
       << testing::WhitePixels(host.Id()) << " pixels of the host's background still show";
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(3s));
-  EXPECT_EQ(show->ExitStatus(), 0);
+  EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
 }
 
 // Two X screens (not one screen over two monitors): the process the host
@@ -126,7 +130,7 @@ TEST(HostedShowScreens, AProcessForTheSecondScreenDrawsThere) {
     EXPECT_EQ(testing::LitPixels(testing::RootWindowOf(0)), 0) << "the show drew on screen 0";
     show->Signal(SIGTERM);
     ASSERT_TRUE(show->WaitForExit(3s));
-    EXPECT_EQ(show->ExitStatus(), 0);
+    EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
   }
   auto show = testing::StartShow(folder, {"--root"}, "", secondScreen);
   EXPECT_TRUE(testing::WaitForPicture(testing::RootWindowOf(1))) << "no show on the root of screen 1";
@@ -134,7 +138,7 @@ TEST(HostedShowScreens, AProcessForTheSecondScreenDrawsThere) {
   EXPECT_EQ(testing::LitPixels(testing::RootWindowOf(0)), 0) << "the show drew on screen 0";
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(3s));
-  EXPECT_EQ(show->ExitStatus(), 0);
+  EXPECT_EQ(show->ExitStatus(), kEndedBySigterm);
 }
 
 }  // namespace

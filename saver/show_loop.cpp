@@ -89,7 +89,9 @@ class ShowLoop {
   void Handle(const ShowEvent& event) {
     switch (event.kind) {
       case ShowEvent::Kind::kEnd:
-        if (!session_->Ended() && endSignal_ == 0) endSignal_ = event.signal;
+        // A signal that comes with another cause of the end (the host's
+        // window gone in the same moment) is still what ended the show.
+        if (endSignal_ == 0) endSignal_ = event.signal;
         session_->Terminate();
         return;
       case ShowEvent::Kind::kExposed:
@@ -229,7 +231,9 @@ class ShowLoop {
       return;
     }
     composer_.Invalidate();
-    std::optional<Resume> resume;
+    // Where the glide stood; a resize that comes while the picture is still
+    // being decoded for the one before keeps the place that one took.
+    std::optional<Resume> resume = resumeAt_;
     if (!wanted_ && mirror_.Usable()) resume = Resume{GlideProgress(state_), state_.phase};
     state_ = StartShow(width, height, motion_, state_.direction);
     const std::string again = wanted_ ? *wanted_ : currentPath_;

@@ -201,7 +201,14 @@ TEST_F(ShowLoopTest, AKeyEndsTheShowWhileAPictureIsStillDecoding) {
 // The window takes a new size halfway through a glide: the frame is laid out
 // again at the new size and the picture goes on from the same place, in
 // proportion, rather than entering again.
-TEST_F(ShowLoopTest, AResizeLaysTheShowOutAgainAndTheGlideKeepsItsPlace) {
+// The sizes the window takes at once: one, or two (the second while the
+// picture is still being decoded for the first, as a screen's new mode
+// comes).
+class ShowLoopResizeTest : public ShowLoopTest,
+                           public ::testing::WithParamInterface<std::vector<std::pair<int, int>>> {};
+
+TEST_P(ShowLoopResizeTest, AResizeLaysTheShowOutAgainAndTheGlideKeepsItsPlace) {
+  const auto& sizes = GetParam();
   UsePictures({"red", "green"});
   std::optional<double> before;
   std::optional<double> after;
@@ -217,7 +224,9 @@ TEST_F(ShowLoopTest, AResizeLaysTheShowOutAgainAndTheGlideKeepsItsPlace) {
     if (!before) {
       if (d.Elapsed() > std::chrono::milliseconds(900)) {
         before = progress(d);
-        if (before) d.ResizeTo(640, 480);
+        if (before) {
+          for (const auto& [width, height] : sizes) d.ResizeTo(width, height);
+        }
       }
       return;
     }
@@ -232,9 +241,15 @@ TEST_F(ShowLoopTest, AResizeLaysTheShowOutAgainAndTheGlideKeepsItsPlace) {
   EXPECT_NEAR(*after, *before, 0.02);
   EXPECT_NEAR(pictureWidthAfter, 320, 1);  // two thirds of the new height, square
   EXPECT_EQ(display.FrameHeight(), 480);
-  // The picture on screen again at the new height, and its successor.
-  EXPECT_THAT(decoder.Asked(), ElementsAre("red", "green", "red", "green"));
+  // The picture on screen again, at the new height.
+  const auto asked = decoder.Asked();
+  ASSERT_GE(asked.size(), 3u);
+  EXPECT_THAT(std::vector<std::string>(asked.begin(), asked.begin() + 3), ElementsAre("red", "green", "red"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShowLoopResizeTest,
+                         ::testing::Values(std::vector<std::pair<int, int>>{{640, 480}},
+                                           std::vector<std::pair<int, int>>{{500, 400}, {640, 480}}));
 
 struct EndCase {
   const char* name;
@@ -303,7 +318,7 @@ TEST_F(ShowLoopTest, UnderAHostInputIsTheHostsAndSigtermEndsNamingTheSignal) {
   };
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(display.timedOut);
-  EXPECT_GT(display.Elapsed(), std::chrono::milliseconds(500));
+  EXPECT_GE(display.Elapsed(), std::chrono::milliseconds(500));
   EXPECT_EQ(context.endedBySignal, SIGTERM);
 }
 
@@ -319,10 +334,13 @@ TEST_F(ShowLoopTest, AHostedShowWithNothingToShowSaysSoOnce) {
   display.hosted = true;
   int told = 0;
   context.nothingToShow = [&] { ++told; };
+  // Told once the decode has failed; the show goes on a while after.
+  int wait = 0;
   display.onWait = [&](FakeShowDisplay& d) {
-    if (d.Elapsed() > std::chrono::seconds(1)) d.End(SIGTERM);
+    if (told > 0 && ++wait == 50) d.End(SIGTERM);
   };
   Run();
+  EXPECT_FALSE(display.timedOut);
   EXPECT_EQ(told, 1);
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -16,8 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "saver/testing/show_program_folder.h"
+#include "saver/testing/show_driver.h"
 #include "saver/testing/show_screen.h"
+#include "settings/settings.h"
 #include "toolkit/testing/sway_session.h"
 #include "toolkit/testing/x_session.h"
 
@@ -50,6 +52,37 @@ bool AnyLit(const Image& shot) {
 void Save(const Image& shot, const std::string& name) {
   if (const char* folder = std::getenv("PELMORA_SCREENSHOTS")) shot.SavePpm(std::string(folder) + "/" + name);
 }
+
+// The program's folder in /tmp: a copy of the built pelmora, its settings
+// file beside it and a picture folder, filled as the X11 scenarios fill
+// theirs.
+class ProgramFolder final : public testing::ShowDriver {
+ public:
+  ProgramFolder() {
+    char pattern[] = "/tmp/pelmora-wayland-show-XXXXXX";
+    root_ = mkdtemp(pattern);
+    std::filesystem::create_directory(Pictures());
+    std::filesystem::copy_file(PELMORA_BINARY, Binary());
+  }
+  ~ProgramFolder() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  const std::string& Root() const { return root_; }
+  std::string Binary() const { return root_ + "/pelmora"; }
+  std::string SettingsFile() const override { return root_ + "/" + settings::kFileName; }
+  std::string Pictures() const override { return root_ + "/pictures"; }
+  std::string ProgramPath(const std::string& path) const override { return path; }
+  // The tests start the program themselves, on their compositor.
+  std::unique_ptr<ChildProcess> Start(const std::vector<std::string>&) override { return nullptr; }
+  std::chrono::milliseconds EndLimit() const override { return 3s; }
+  std::chrono::milliseconds PointerLag() const override { return 0ms; }
+  std::string ScreenshotPrefix() const override { return "wayland"; }
+  bool ChangeResolution(int, int) override { return false; }
+
+ private:
+  std::string root_;
+};
 
 class WaylandShowTest : public ::testing::Test {
  protected:

@@ -1,6 +1,5 @@
 #include "saver/x11_host.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
@@ -11,15 +10,6 @@ namespace {
 int CarryOn(Display*, XErrorEvent*) { return 0; }
 
 Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
-
-bool X11Handles(SDL_Window* window, Display** display, Window* xwindow) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
-  *display = info.info.x11.display;
-  *xwindow = info.info.x11.window;
-  return true;
-}
 
 }  // namespace
 
@@ -109,15 +99,15 @@ bool WindowManagerRunning() {
   return running;
 }
 
-std::vector<SDL_Rect> XineramaMonitors() {
-  std::vector<SDL_Rect> monitors;
+std::vector<MonitorRect> XineramaMonitors() {
+  std::vector<MonitorRect> monitors;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return monitors;
   int count = 0;
   if (XineramaIsActive(display)) {
     if (XineramaScreenInfo* screens = XineramaQueryScreens(display, &count)) {
       for (int i = 0; i < count; ++i) {
-        monitors.push_back(SDL_Rect{screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
+        monitors.push_back(MonitorRect{screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
       }
       XFree(screens);
     }
@@ -126,19 +116,11 @@ std::vector<SDL_Rect> XineramaMonitors() {
   return monitors;
 }
 
-unsigned long XWindowOf(SDL_Window* window) {
-  Display* display = nullptr;
-  Window xwindow = 0;
-  return X11Handles(window, &display, &xwindow) ? xwindow : 0;
-}
-
-void PaintBlackBehind(SDL_Window* window) {
-  Display* display = nullptr;
-  Window xwindow = 0;
-  if (!X11Handles(window, &display, &xwindow)) return;
-  XSetWindowBackground(display, xwindow, BlackPixel(display, DefaultScreen(display)));
+void PaintBlackBehind(void* display, unsigned long window) {
+  Display* connection = AsDisplay(display);
+  XSetWindowBackground(connection, window, BlackPixel(connection, DefaultScreen(connection)));
   // Made, and known to the server, before another connection looks at it.
-  XSync(display, False);
+  XSync(connection, False);
 }
 
 }  // namespace saver

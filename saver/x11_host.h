@@ -1,10 +1,8 @@
-// What the show needs of X11 beyond SDL: surviving X errors, and a window of
-// a screen-saver host to draw into. The host owns its window; it may resize
+// What the show needs of X11 beyond its windows: surviving X errors, the
+// monitors, and a window of a screen-saver host to draw into. The host owns its window; it may resize
 // it or destroy it at any moment, and the drawable we were using may vanish
 // under our feet, so nothing here may end the process on an X error.
 #pragma once
-
-#include <SDL.h>
 
 #include <optional>
 #include <vector>
@@ -12,7 +10,8 @@
 namespace saver {
 
 // Replaces the handler that ends the process on any X error with one that
-// carries on. Call after SDL's video has started (it installs its own).
+// carries on. Call after the window library has started (it installs its
+// own).
 void SurviveXErrors();
 
 struct WindowSize {
@@ -59,14 +58,20 @@ class HostWindowWatch {
 // root, as window managers of today do).
 bool WindowManagerRunning();
 
+// A monitor's place on the X screen, in pixels.
+struct MonitorRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // The monitors Xinerama reports, the primary first; empty without it.
-std::vector<SDL_Rect> XineramaMonitors();
+std::vector<MonitorRect> XineramaMonitors();
 
-// The X window behind an SDL window; 0 when it is not an X11 window.
-unsigned long XWindowOf(SDL_Window* window);
-
-// The server itself paints the window black wherever it shows and nothing
-// has been drawn yet: mapped, it is black at once, before the first frame.
-void PaintBlackBehind(SDL_Window* window);
+// The server itself paints `window` of the connection `display` (an Xlib
+// Display) black wherever it shows and nothing has been drawn yet: mapped,
+// it is black at once, before the first frame.
+void PaintBlackBehind(void* display, unsigned long window);
 
 }  // namespace saver

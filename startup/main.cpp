@@ -2,6 +2,7 @@
 // over to Main.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -108,6 +109,13 @@ class RealModeWindows final : public startup::ModeWindows {
     // it, without waiting on the X server.
     music.reset();
     std::fflush(nullptr);
+    // A screen-saver host ends its display mode by SIGTERM and reads an
+    // exit by that signal as the normal end; any other status it logs as an
+    // abnormal one.
+    if (hostWindow != 0 && context.endedBySignal == SIGTERM) {
+      std::signal(SIGTERM, SIG_DFL);
+      std::raise(SIGTERM);
+    }
     std::_Exit(status);
   }
 

@@ -35,7 +35,14 @@ class WindowsModeWindows final : public startup::ModeWindows {
     auto music = music::CreateShowMusic(state.Settings);
     saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, 0};
-    return saver::RunShow(context);
+    context.processEndsWithShow = true;
+    const int status = saver::RunShow(context);
+    // The show has stopped its music; the players close their devices. Then
+    // the process ends at once and its windows go with it: taken down one by
+    // one, each would first be hidden, and Wine waits for the X server to
+    // report every hidden window withdrawn.
+    music.reset();
+    ::ExitProcess(static_cast<UINT>(status));
   }
 
  private:

@@ -1,0 +1,69 @@
+// The show's end-to-end scenarios run against either build: a driver starts
+// the built program (pelmora on Linux, Pelmora.scr under Wine) on an X server
+// of its own, beside a settings file and a picture folder the scenario fills,
+// and the scenario looks at the screen and types and clicks with xdotool.
+// Each test program links the scenarios with its build's driver.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/testing/x_session.h"
+
+namespace saver::testing {
+
+class ShowDriver {
+ public:
+  virtual ~ShowDriver() = default;
+
+  // Where the program's settings file and pictures lie on this machine.
+  virtual std::string SettingsFile() const = 0;
+  virtual std::string Pictures() const = 0;
+  // The name the program knows a path of this machine by.
+  virtual std::string ProgramPath(const std::string& path) const = 0;
+  // Starts the show with `arguments` and returns once its window is up and
+  // takes input.
+  virtual std::unique_ptr<toolkit::testing::ChildProcess> Start(const std::vector<std::string>& arguments) = 0;
+  // How long the end of a show may take to be seen: a Wine process takes a
+  // while to go, and Wine's X11 driver shows the pointer again a moment
+  // after the program asked.
+  virtual std::chrono::milliseconds EndLimit() const = 0;
+  virtual std::chrono::milliseconds PointerLag() const = 0;
+  // Names the screenshots a scenario saves.
+  virtual std::string ScreenshotPrefix() const = 0;
+  // Switches the screen to a new resolution as a user's display settings
+  // would; false where the show cannot follow such a change by itself (on
+  // X only a window manager would resize the show's window, and the tests
+  // run none).
+  virtual bool ChangeResolution(int width, int height) = 0;
+
+ protected:
+  // Gives the X screen's output a mode of width x height; switches to it
+  // too when asked.
+  static bool AddScreenMode(int width, int height, bool switchToIt);
+
+ public:
+
+  // Settings for a quick, checkable show of the pictures in the picture
+  // folder, in order: `kinds` switches BMP, GIF, JPEG and WMF.
+  void WriteSettings(int slideSpeed = 10, int waveSize = 0, int waveSpeed = 0,
+                     const std::array<const char*, 4>& kinds = {"1", "0", "0", "0"}) const;
+  // Every picture kind on, not just bitmaps.
+  void EnableAllKinds() const;
+  void AddStripedPicture(const std::string& name) const;
+  void AddSolidPicture(const std::string& name, uint32_t colour) const;
+  void AddMetafile(const std::string& name) const;
+  void AddCorruptPicture(const std::string& name) const;
+};
+
+// The driver of this test program's build, on a screen of width x height.
+std::unique_ptr<ShowDriver> MakeShowDriver(int width, int height);
+
+// xdotool with these arguments on $DISPLAY; its exit status.
+int Xdotool(const std::vector<std::string>& arguments);
+
+}  // namespace saver::testing
