@@ -253,6 +253,30 @@ TEST_F(WaylandShowTest, SigtermEndsAtOnceWithStatusZero) {
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 
+// An output switched off calls back for no frame: the show's frames go on
+// on its own beat, and a key or SIGTERM still ends it at once.
+TEST_F(WaylandShowTest, AnOutputSwitchedOffStallsNeitherAKeyNorSigterm) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "a key" : "SIGTERM");
+    auto show = Start({"/s"});
+    WaitForPicture("HEADLESS-1");
+    ASSERT_EQ(sway_.Message({"output", "HEADLESS-1", "dpms", "off"}), 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(show->Exited());
+    std::unique_ptr<ChildProcess> typing;
+    if (byKey) {
+      typing = toolkit::testing::TypeKey("space");
+    } else {
+      show->Signal(SIGTERM);
+    }
+    ASSERT_TRUE(show->WaitForExit(3s)) << "the show outlasted its end while its output was off";
+    EXPECT_EQ(show->ExitStatus(), 0);
+    ASSERT_EQ(sway_.Message({"output", "HEADLESS-1", "dpms", "on"}), 0);
+  }
+}
+
 TEST_F(WaylandShowTest, AnOutputAddedWhileTheShowRunsTurnsBlack) {
   folder_.WriteSettings();
   folder_.AddStripedPicture("stripes.bmp");
