@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +140,10 @@ void SwaySession::Start(const std::string& outputs, const std::vector<std::strin
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(user->second) != 0 || setuid(user->first) != 0)) {
       _exit(126);
     }
+    // A test that dies (killed, or its output's reader gone) takes its
+    // compositor with it. Set after the change of user, which clears it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() == 1) _exit(126);
     if (chdir(runtime_.c_str()) != 0) _exit(126);
     auto args = CStrings(argv);
     auto env = CStrings(environment);
