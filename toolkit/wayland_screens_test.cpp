@@ -159,6 +159,24 @@ TEST_F(WaylandScreensTest, OnlyChangedRectanglesAndTheScreenStillEqualsTheFrame)
   EXPECT_TRUE(Equal(shot, frame)) << FirstDifference(shot, frame);
 }
 
+// On an output of scale 2 the buffer still has the output's own pixels: the
+// screenshot is the frame, pixel for pixel, none doubled.
+TEST_F(WaylandScreensTest, AScaledOutputGetsABufferOfItsOwnPixelSize) {
+  ASSERT_EQ(sway_->Message({"output", second_, "scale", "2"}), 0);
+  auto screens = OpenScreens(second_);
+  ASSERT_NE(screens, nullptr);
+  EXPECT_EQ(screens->Width(), 640);
+  EXPECT_EQ(screens->Height(), 480);
+  FramePresenter* presenter = screens->Presenter();
+  ASSERT_NE(presenter, nullptr);
+  const PixelFrame frame = presenter->Frame();
+  ASSERT_EQ(frame.width, 640);
+  DrawPattern(frame, 3);
+  ASSERT_TRUE(presenter->Present({PixelRect{0, 0, frame.width, frame.height}}));
+  const Image shot = ShotOnceEqual(*screens, second_, [&](const Image& s) { return Equal(s, frame); });
+  EXPECT_TRUE(Equal(shot, frame)) << FirstDifference(shot, frame);
+}
+
 TEST_F(WaylandScreensTest, TheOutputNamedTakesThePictureAndAnUnknownNameTheFirst) {
   {
     auto screens = OpenScreens(second_);
