@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_figures.h"
 #include "music/show_music.h"
 #include "imaging/testing/picture_writers.h"
 #include "saver/saver.h"
@@ -51,6 +52,11 @@
 #include "toolkit/testing/x_session.h"
 
 namespace {
+
+using bench::CpuSecondsOf;
+using bench::Median;
+using bench::Now;
+using bench::Percentile;
 
 namespace fs = std::filesystem;
 
@@ -65,39 +71,6 @@ constexpr int16_t kFastSlideSpeed = 100;
 constexpr double kWarmUpSeconds = 2.0;
 // Damage closer together than this belongs to one frame.
 constexpr double kFrameGapSeconds = 0.004;
-
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  const size_t index =
-      std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5));
-  return values[index];
-}
-
-// utime + stime + cutime + cstime of a process, in seconds.
-double CpuSecondsOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0.0;
-  std::istringstream fields(text.substr(close + 2));
-  std::vector<std::string> values;
-  for (std::string field; fields >> field;) values.push_back(field);
-  // values[0] is the state (field 3); utime is field 14.
-  if (values.size() < 15) return 0.0;
-  double ticks = 0;
-  for (int field = 14; field <= 17; ++field) ticks += std::stod(values[static_cast<size_t>(field - 3)]);
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // The peak resident memory of a process, in MB.
 double PeakMegabytesOf(pid_t pid) {

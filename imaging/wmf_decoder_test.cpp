@@ -96,19 +96,22 @@ TEST_F(WmfDecoderTest, TheProgramItselfIsTheChild) {
 }
 
 TEST_F(WmfDecoderTest, ACrashingOrHangingChildCostsOnlyThePicture) {
+  // The crash gets a limit it cannot reach even where a sanitizer writes
+  // its report before the child dies; the hang is cut at its limit.
   struct Case {
     const char* fault;
     LoadFailure why;
+    std::chrono::milliseconds limit;
   };
-  for (const auto& [fault, why] : {Case{"crash", LoadFailure::kBroken}, Case{"hang", LoadFailure::kTimedOut}}) {
+  for (const auto& [fault, why, limit] : {Case{"crash", LoadFailure::kBroken, std::chrono::milliseconds(20000)},
+                                          Case{"hang", LoadFailure::kTimedOut, std::chrono::milliseconds(300)}}) {
     ::setenv(kWmfChildFaultVariable, fault, 1);
     const auto started = std::chrono::steady_clock::now();
-    const auto decoded = DecodeWmfInChild(path_, Fit::ToHeight(75), ChildOptions(std::chrono::milliseconds(300)));
+    const auto decoded = DecodeWmfInChild(path_, Fit::ToHeight(75), ChildOptions(limit));
     EXPECT_FALSE(decoded) << fault;
     EXPECT_EQ(decoded.failure, why) << fault << ": " << Describe(decoded.failure);
-    // The hang is cut at the time limit (generously bounded: this checks
-    // the kill, not the speed).
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << fault;
+    // Generously bounded: this checks the kill, not the speed.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, limit + std::chrono::seconds(3)) << fault;
   }
   ::unsetenv(kWmfChildFaultVariable);
   EXPECT_TRUE(DecodeWmfInChild(path_, Fit::ToHeight(75), ChildOptions())) << "the next picture decodes again";

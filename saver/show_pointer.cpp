@@ -12,12 +12,24 @@ void SdlPointer::ShowCursor(bool show) {
 }
 
 void SdlPointer::Attach() {
+  show_ = nullptr;
+  attached_ = true;
+  Apply();
+}
+
+void SdlPointer::Attach(std::function<void(bool)> show) {
+  show_ = std::move(show);
   attached_ = true;
   Apply();
 }
 
 void SdlPointer::Apply() const {
-  if (!attached_ || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  if (!attached_) return;
+  if (show_) {
+    show_(count_ >= 0);
+    return;
+  }
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
   SDL_ShowCursor(count_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
 }
 

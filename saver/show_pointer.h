@@ -1,7 +1,10 @@
 // The pointer of the show's display. Main hides it before the saver window
 // exists, so the count is kept from the start and given to SDL once its video
-// has started; a show inside a screen-saver host never touches it.
+// has started (or to the Wayland surfaces, when the show runs there); a show
+// inside a screen-saver host never touches it.
 #pragma once
+
+#include <functional>
 
 #include "toolkit/system_services.h"
 
@@ -12,13 +15,19 @@ class SdlPointer final : public toolkit::Pointer {
   void ShowCursor(bool show) override;
   // From now on the count is applied to SDL's pointer (SDL video is up).
   void Attach();
-  void Detach() { attached_ = false; }
+  // From now on the count is applied by `show` (true: shown) instead of SDL.
+  void Attach(std::function<void(bool)> show);
+  void Detach() {
+    attached_ = false;
+    show_ = nullptr;
+  }
   int Count() const { return count_; }
 
  private:
   void Apply() const;
   int count_ = 0;
   bool attached_ = false;
+  std::function<void(bool)> show_;
 };
 
 SdlPointer& ShowSdlPointer();

@@ -75,22 +75,10 @@ TEST_F(SmallScreenShowScenario, PictureGlidesAboveItsUpsideDownHalfHeightMirror)
   std::this_thread::sleep_for(1800ms);
   const Image first = CaptureScreen();
   Save(first, "first");
-  const MirrorCheck atFirst = CheckPictureAndMirror(first, 320, 240);
   std::this_thread::sleep_for(500ms);
   const Image second = CaptureScreen();
   Save(second, "second");
-  const MirrorCheck atSecond = CheckPictureAndMirror(second, 320, 240);
-  EXPECT_GT(atFirst.lines + atSecond.lines, 40) << "too few mirror lines on the screen to judge";
-  // Without a wave the mirror only leans.
-  EXPECT_LE(atFirst.maxResidual, 2.0);
-  EXPECT_LE(atSecond.maxResidual, 2.0);
-  // And it moves: about 60 pixels a second at the fastest glide.
-  const auto a = LitRun(first, 80);
-  const auto b = LitRun(second, 80);
-  ASSERT_TRUE(a && b);
-  const int moved = std::abs((b->first + b->second) - (a->first + a->second)) / 2;
-  EXPECT_GT(moved, 12);
-  EXPECT_LT(moved, 80);
+  CheckGlide(first, second, 320, 240);
 
   EXPECT_EQ(Xdotool({"key", "space"}), 0);
   ExpectEnded(*show, "a key");
@@ -105,10 +93,7 @@ TEST_F(SmallScreenShowScenario, RippleBendsTheMirrorLinesButNotThePicture) {
   std::this_thread::sleep_for(2000ms);
   const Image shot = CaptureScreen();
   Save(shot, "ripple");
-  const MirrorCheck check = CheckPictureAndMirror(shot, 320, 240);
-  EXPECT_GT(check.lines, 20);
-  EXPECT_GT(check.maxResidual, 4.0) << "no ripple in the mirror";
-  EXPECT_LT(check.maxResidual, 27.0) << "more ripple than the wave size allows";
+  CheckRipple(shot, 320, 240);
   EXPECT_EQ(Xdotool({"click", "1"}), 0);
   ExpectEnded(*show, "a click");
 }

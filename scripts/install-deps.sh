@@ -12,11 +12,15 @@ set -euo pipefail
 # libgtk2.0-0: FLTK 1.3 shows the desktop's file choosers through GTK 2 only.
 # fonts-ipafont-gothic, fonts-droid-fallback: the letters of Japanese and
 # Chinese text in metafiles (and the dialog's Japanese).
+# libwayland-dev, wayland-protocols: the show's Wayland shell, its protocol
+# code generated at build time. sway, grim, wtype: its tests, under a
+# headless sway; swayidle: README's way to make it the screen saver there.
 build_and_run=(
   cmake g++ make pkg-config fluid
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfltk1.3-dev libcdio-dev libjpeg-dev
   libwmf-dev libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxfixes-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev
   gsfonts fonts-urw-base35 fonts-ipafont-gothic fonts-droid-fallback libgtk2.0-0
   xvfb x11-utils imagemagick
 )
@@ -25,6 +29,7 @@ tests=(
   xdotool x11-apps sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev
   xscreensaver xscreensaver-gl-extra xsecurelock
+  sway grim wtype swayidle
 )
 
 # The Windows build and its tests: mingw-w64 with the posix thread model,
@@ -42,7 +47,7 @@ package=(
 
 # xscreensaver-gl: glslideshow, which the show's benchmark runs beside it.
 bench=(
-  libbenchmark-dev libxdamage-dev xscreensaver-gl
+  libbenchmark-dev libxdamage-dev xscreensaver-gl sway
 )
 
 wanted=("${build_and_run[@]}")

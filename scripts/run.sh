@@ -17,6 +17,13 @@ if [[ ! -e "$settings" ]]; then
   printf '[Section]\r\n画像のﾌｫﾙﾀﾞ=%s\r\n' "$samples" | iconv -f UTF-8 -t CP932 >"$settings"
 fi
 
+# A Wayland session: the show runs there natively.
+wayland_socket="${WAYLAND_DISPLAY:-}"
+[[ -n "$wayland_socket" && "$wayland_socket" != /* ]] && wayland_socket="${XDG_RUNTIME_DIR:-}/$wayland_socket"
+if [[ -n "${WAYLAND_DISPLAY:-}" && -S "$wayland_socket" ]]; then
+  echo "Press a key or click to end the show. Settings: build/pelmora /c (an X11 program: through Xwayland)"
+  exec build/pelmora
+fi
 if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
   echo "Press a key or click to end the show. Settings: build/pelmora /c"
   exec build/pelmora

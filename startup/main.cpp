@@ -12,6 +12,7 @@
 #include "dialog/dialog.h"
 #include "music/show_music.h"
 #include "saver/saver.h"
+#include "saver/show_display_wayland.h"
 #include "startup/command_line.h"
 #include "startup/modes.h"
 #include "startup/nothing_to_show.h"
@@ -62,6 +63,21 @@ class RealModeWindows final : public startup::ModeWindows {
                    "user's own (run \"pelmora /c\" as that user)\n",
                    settingsFile_.c_str());
     }
+    // The dialog is an X11 program, under a Wayland session too (through
+    // Xwayland): without an X server it says so and ends.
+    if (toolkit::X11RootWindow() == 0) {
+      const char* display = std::getenv("DISPLAY");
+      const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      const bool underWayland = wayland != nullptr && *wayland != '\0';
+      if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "pelmora: the settings dialog needs an X display%s, and DISPLAY is not set\n",
+                     underWayland ? " (under Wayland, Xwayland's)" : "");
+      } else {
+        std::fprintf(stderr, "pelmora: the settings dialog needs an X display, and none answers at DISPLAY=%s\n",
+                     display);
+      }
+      return 1;
+    }
     startup::MakeSettingsFolder(settingsFile_);
     return dialog::ShowSettingsDialog(state.Settings, state.Pictures, settingsFile_, files_);
   }
@@ -69,7 +85,9 @@ class RealModeWindows final : public startup::ModeWindows {
   int RunShow(startup::ProgramState& state, const std::string& argumentText, unsigned long hostWindow) override {
     // Without an X server the window system would fall back to drawing off
     // screen, and a show nobody sees would run with nothing to end it.
-    if (toolkit::X11RootWindow() == 0) {
+    // A show of its own may run on Wayland instead (the choice says so when
+    // neither answers).
+    if (!saver::WaylandFirst(hostWindow) && toolkit::X11RootWindow() == 0) {
       const char* display = std::getenv("DISPLAY");
       if (display == nullptr || *display == '\0') {
         std::fputs("pelmora: the show needs an X display, and DISPLAY is not set\n", stderr);

@@ -40,6 +40,29 @@ std::optional<std::pair<int, int>> LitRun(const Image& shot, int y, int fromX) {
   return std::make_pair(first, last + 1);
 }
 
+void CheckGlide(const Image& first, const Image& second, int screenWidth, int screenHeight) {
+  const MirrorCheck atFirst = CheckPictureAndMirror(first, screenWidth, screenHeight);
+  const MirrorCheck atSecond = CheckPictureAndMirror(second, screenWidth, screenHeight);
+  EXPECT_GT(atFirst.lines + atSecond.lines, 40) << "too few mirror lines on the screen to judge";
+  // Without a wave the mirror only leans.
+  EXPECT_LE(atFirst.maxResidual, 2.0);
+  EXPECT_LE(atSecond.maxResidual, 2.0);
+  // And it moves: about 60 pixels a second at the fastest glide.
+  const auto a = LitRun(first, screenHeight / 3);
+  const auto b = LitRun(second, screenHeight / 3);
+  ASSERT_TRUE(a && b);
+  const int moved = std::abs((b->first + b->second) - (a->first + a->second)) / 2;
+  EXPECT_GT(moved, 12);
+  EXPECT_LT(moved, 80);
+}
+
+void CheckRipple(const Image& shot, int screenWidth, int screenHeight) {
+  const MirrorCheck check = CheckPictureAndMirror(shot, screenWidth, screenHeight);
+  EXPECT_GT(check.lines, 20);
+  EXPECT_GT(check.maxResidual, 4.0) << "no ripple in the mirror";
+  EXPECT_LT(check.maxResidual, 27.0) << "more ripple than the wave size allows";
+}
+
 MirrorCheck CheckPictureAndMirror(const Image& shot, int screenWidth, int screenHeight) {
   MirrorCheck result;
   const double shownHeight = std::floor(2.0 * screenHeight) / 3.0;

@@ -42,6 +42,18 @@ struct MirrorCheck {
 // width x height against the geometry (failures are the test's).
 MirrorCheck CheckPictureAndMirror(const toolkit::testing::Image& shot, int screenWidth, int screenHeight);
 
+// Checks two screenshots of a show of the striped picture at the fastest
+// glide and without a wave, taken half a second apart on a screen of width x
+// height: the picture and its mirror in both (the mirror only leaning), and a
+// glide of about 60 pixels a second between them.
+void CheckGlide(const toolkit::testing::Image& first, const toolkit::testing::Image& second, int screenWidth,
+                int screenHeight);
+
+// Checks a screenshot of a show of the striped picture with wave size 50
+// and wave speed 400: the picture whole, the mirror's lines bent by the
+// ripple, no more than the wave size allows.
+void CheckRipple(const toolkit::testing::Image& shot, int screenWidth, int screenHeight);
+
 // Whether the pointer shows where it stands on $DISPLAY: the cursor image
 // the server draws there has any pixel that is not transparent.
 bool PointerVisible();

@@ -6,6 +6,11 @@
 #include <map>
 
 namespace toolkit::testing {
+namespace {
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
 
 Image CaptureShownColours(unsigned long window) {
   Image image;
@@ -14,7 +19,11 @@ Image CaptureShownColours(unsigned long window) {
   const Window target = window != 0 ? window : DefaultRootWindow(display);
   XWindowAttributes attributes{};
   XImage* shot = nullptr;
-  if (XGetWindowAttributes(display, target, &attributes) != 0) {
+  // A window that has its caption may not be mapped yet, or may go while it
+  // is read: either is a BadMatch, which would end the test's process (and
+  // leave its servers running); the caller just sees nothing yet.
+  auto* previous = XSetErrorHandler(IgnoreErrors);
+  if (XGetWindowAttributes(display, target, &attributes) != 0 && attributes.map_state == IsViewable) {
     shot = XGetImage(display, target, 0, 0, static_cast<unsigned>(attributes.width),
                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   }
@@ -40,6 +49,8 @@ Image CaptureShownColours(unsigned long window) {
     }
     XDestroyImage(shot);
   }
+  XSync(display, False);
+  XSetErrorHandler(previous);
   XCloseDisplay(display);
   return image;
 }

@@ -1,0 +1,173 @@
+#include "saver/show_display_wayland.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "saver/saver.h"
+#include "saver/show_pointer.h"
+#include "saver/show_session.h"
+#include "toolkit/wayland_screens.h"
+
+namespace saver {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the compositor may take to answer at the start, and to give the
+// show's toplevel its size.
+constexpr auto kConnectLimit = 2s;
+constexpr auto kConfigureLimit = 2s;
+
+// SIGTERM and SIGINT: the signal, and a pipe that wakes every wait of the
+// show's at once.
+volatile std::sig_atomic_t terminateSignal = 0;
+int wakePipe[2] = {-1, -1};
+void OnTerminate(int signal) {
+  terminateSignal = signal;
+  const int saved = errno;
+  if (wakePipe[1] >= 0) {
+    const char byte = 1;
+    static_cast<void>(write(wakePipe[1], &byte, 1));
+  }
+  errno = saved;
+}
+
+void CatchTerminate() {
+  terminateSignal = 0;
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  // What an earlier show's signal left.
+  char drained[16];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], drained, sizeof drained) > 0) {
+  }
+  struct sigaction action {};
+  action.sa_handler = OnTerminate;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+class WaylandShowDisplay final : public ShowDisplay {
+ public:
+  explicit WaylandShowDisplay(std::unique_ptr<toolkit::WaylandScreens> screens) : screens_(std::move(screens)) {
+    screens_->WakeOn(wakePipe[0]);
+  }
+  ~WaylandShowDisplay() override { ShowSdlPointer().Detach(); }
+
+  bool Open() override {
+    const char* output = std::getenv("PELMORA_OUTPUT");
+    if (!screens_->Open(output != nullptr ? output : "", kConfigureLimit)) return false;
+    // The screen saver's pointer is hidden before the show's windows exist;
+    // from now on its count hides it over every surface of ours.
+    toolkit::WaylandScreens* screens = screens_.get();
+    ShowSdlPointer().Attach([screens](bool shown) { screens->HidePointer(!shown); });
+    return true;
+  }
+  int Width() const override { return screens_->Width(); }
+  int Height() const override { return screens_->Height(); }
+  bool Hosted() const override { return false; }
+  toolkit::FramePresenter* Presenter() override { return screens_->Presenter(); }
+
+  void TakeEvents(std::vector<ShowEvent>& events) override {
+    input_.clear();
+    screens_->TakeInput(input_);
+    EndIfLost();
+    if (terminateSignal != 0) {
+      char drained[16];
+      while (wakePipe[0] >= 0 && read(wakePipe[0], drained, sizeof drained) > 0) {
+      }
+      ShowEvent end{ShowEvent::Kind::kEnd};
+      end.signal = terminateSignal;
+      events.push_back(end);
+    }
+    for (const toolkit::WaylandInput& in : input_) {
+      ShowEvent event;
+      switch (in.kind) {
+        case toolkit::WaylandInput::Kind::kKey:
+          event.kind = ShowEvent::Kind::kKey;
+          event.keyCode = in.key == toolkit::WaylandInput::Key::kLeft    ? kKeyLeft
+                          : in.key == toolkit::WaylandInput::Key::kRight ? kKeyRight
+                                                                         : 0;
+          break;
+        case toolkit::WaylandInput::Kind::kButton:
+          event.kind = ShowEvent::Kind::kButton;
+          break;
+        case toolkit::WaylandInput::Kind::kPointerMoved:
+          event.kind = ShowEvent::Kind::kPointerMoved;
+          event.x = in.x;
+          event.y = in.y;
+          break;
+        case toolkit::WaylandInput::Kind::kShowResized:
+          event.kind = ShowEvent::Kind::kResized;
+          event.width = in.width;
+          event.height = in.height;
+          break;
+        case toolkit::WaylandInput::Kind::kShowExposed:
+          event.kind = ShowEvent::Kind::kExposed;
+          break;
+        case toolkit::WaylandInput::Kind::kClosed:
+          event.kind = ShowEvent::Kind::kEnd;
+          break;
+      }
+      events.push_back(event);
+    }
+  }
+
+  void Wait(std::chrono::nanoseconds limit) override {
+    if (terminateSignal != 0) return;
+    screens_->Wait(limit);
+    EndIfLost();
+  }
+
+  void Close(bool processEndsWithShow) override {
+    ShowSdlPointer().Detach();
+    // The connection goes with the process, and the compositor takes every
+    // surface down with it.
+    if (processEndsWithShow) {
+      static_cast<void>(screens_.release());
+      return;
+    }
+    screens_.reset();
+  }
+
+ private:
+  // A show whose compositor has gone has no screen left to show on, and
+  // nothing of it is worth an orderly end: it ends at once.
+  void EndIfLost() const {
+    if (!screens_->Lost()) return;
+    std::fputs("pelmora: the Wayland compositor went away; the show ends\n", stderr);
+    std::fflush(stderr);
+    _exit(1);
+  }
+
+  std::unique_ptr<toolkit::WaylandScreens> screens_;
+  std::vector<toolkit::WaylandInput> input_;
+};
+
+}  // namespace
+
+bool WaylandFirst(unsigned long hostWindow) {
+  if (hostWindow != 0) return false;
+  const char* backend = std::getenv("PELMORA_BACKEND");
+  if (backend != nullptr && std::string(backend) == "x11") return false;
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (display != nullptr && *display != '\0') return true;
+  // The socket a compositor listens on when none is named.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr && *runtime != '\0' && access((std::string(runtime) + "/wayland-0").c_str(), F_OK) == 0;
+}
+
+std::unique_ptr<ShowDisplay> CreateWaylandShowDisplay(ShowContext&) {
+  CatchTerminate();
+  auto screens = toolkit::ConnectWaylandScreens(kConnectLimit);
+  if (!screens) return nullptr;
+  return std::make_unique<WaylandShowDisplay>(std::move(screens));
+}
+
+}  // namespace saver

@@ -1,0 +1,434 @@
+// The show on Wayland for real: the built program, in a folder of its own
+// with its settings and generated pictures, runs on a headless sway of the
+// test's own with two outputs of different sizes. grim's screenshots are
+// judged by the same checks as the X11 show's; wtype types the keys and a
+// virtual pointer moves and clicks.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "saver/testing/show_driver.h"
+#include "saver/testing/show_screen.h"
+#include "settings/settings.h"
+#include "toolkit/testing/sway_session.h"
+#include "toolkit/testing/x_session.h"
+
+namespace saver {
+namespace {
+
+using namespace std::chrono_literals;
+using toolkit::testing::ChildProcess;
+using toolkit::testing::Image;
+using toolkit::testing::SwaySession;
+
+constexpr uint32_t kBareOutput = 0x3F3F3F;  // sway's own background where no surface is
+constexpr char kUnset[] = "\x7f<unset>";
+
+bool AllBlack(const Image& shot) {
+  if (shot.pixels.empty()) return false;
+  for (const uint32_t p : shot.pixels) {
+    if (p != 0) return false;
+  }
+  return true;
+}
+
+bool AnyLit(const Image& shot) {
+  for (const uint32_t p : shot.pixels) {
+    if (Lit(p) && p != kBareOutput) return true;
+  }
+  return false;
+}
+
+void Save(const Image& shot, const std::string& name) {
+  if (const char* folder = std::getenv("PELMORA_SCREENSHOTS")) shot.SavePpm(std::string(folder) + "/" + name);
+}
+
+// The program's folder in /tmp: a copy of the built pelmora, its settings
+// file beside it and a picture folder, filled as the X11 scenarios fill
+// theirs.
+class ProgramFolder final : public testing::ShowDriver {
+ public:
+  ProgramFolder() {
+    char pattern[] = "/tmp/pelmora-wayland-show-XXXXXX";
+    root_ = mkdtemp(pattern);
+    std::filesystem::create_directory(Pictures());
+    std::filesystem::copy_file(PELMORA_BINARY, Binary());
+  }
+  ~ProgramFolder() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  const std::string& Root() const { return root_; }
+  std::string Binary() const { return root_ + "/pelmora"; }
+  std::string SettingsFile() const override { return root_ + "/" + settings::kFileName; }
+  std::string Pictures() const override { return root_ + "/pictures"; }
+  std::string ProgramPath(const std::string& path) const override { return path; }
+  // The tests start the program themselves, on their compositor.
+  std::unique_ptr<ChildProcess> Start(const std::vector<std::string>&) override { return nullptr; }
+  std::chrono::milliseconds EndLimit() const override { return 3s; }
+  std::chrono::milliseconds PointerLag() const override { return 0ms; }
+  std::string ScreenshotPrefix() const override { return "wayland"; }
+  bool ChangeResolution(int, int) override { return false; }
+
+ private:
+  std::string root_;
+};
+
+class WaylandShowTest : public ::testing::Test {
+ protected:
+  explicit WaylandShowTest(int width = 320, int height = 240, int secondWidth = 400, int secondHeight = 300)
+      : sway_(width, height) {
+    second_ = sway_.AddOutput(secondWidth, secondHeight);
+  }
+
+  // Starts the show (with no X display to fall back on) and waits until it
+  // covers the outputs.
+  std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments,
+                                      std::map<std::string, std::string> environment = {},
+                                      bool waitForSurfaces = true) {
+    std::vector<std::string> argv{folder_.Binary()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    for (const auto& [name, value] : sway_.Environment()) environment.emplace(name, value);
+    environment.emplace("SDL_AUDIODRIVER", "dummy");
+    environment.emplace("DISPLAY", kUnset);
+    auto child = std::make_unique<ChildProcess>(argv, environment, "", errors_);
+    if (waitForSurfaces) {
+      EXPECT_TRUE(toolkit::testing::WaitUntil(
+          [&] {
+            for (const auto& output : sway_.Outputs()) {
+              const Image shot = sway_.Screenshot(output);
+              if (shot.pixels.empty() || shot.At(0, 0) == kBareOutput) return false;
+            }
+            return true;
+          },
+          10s))
+          << "the show's surfaces did not cover the outputs";
+    }
+    return child;
+  }
+
+  Image WaitForPicture(const std::string& output, std::chrono::milliseconds timeout = 10s) {
+    Image shot;
+    toolkit::testing::WaitUntil(
+        [&] {
+          shot = sway_.Screenshot(output);
+          return AnyLit(shot);
+        },
+        timeout);
+    return shot;
+  }
+
+  std::string Errors() const {
+    std::ifstream in(errors_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  SwaySession sway_;
+  std::string second_;
+  ProgramFolder folder_;
+  std::string errors_ = folder_.Root() + "/errors.txt";
+};
+
+// The same screen checks as on X11, on each output in turn: the show on the
+// first output or the one PELMORA_OUTPUT names, at that output's own size,
+// the other output black.
+TEST_F(WaylandShowTest, PictureAndMirrorOnEitherOfTwoOutputsOfDifferentSizes) {
+  folder_.WriteSettings(10, 0, 0);
+  folder_.AddStripedPicture("stripes.bmp");
+  ASSERT_EQ(second_, "HEADLESS-2");
+  const struct {
+    const char* chosen;  // PELMORA_OUTPUT, or null
+    const char* shows;
+    const char* black;
+    int width;
+    int height;
+  } kCases[] = {
+      {nullptr, "HEADLESS-1", "HEADLESS-2", 320, 240},
+      {"HEADLESS-2", "HEADLESS-2", "HEADLESS-1", 400, 300},
+      {"NO-SUCH-OUTPUT", "HEADLESS-1", "HEADLESS-2", 320, 240},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.chosen != nullptr ? c.chosen : "no output named");
+    std::map<std::string, std::string> environment;
+    if (c.chosen != nullptr) environment["PELMORA_OUTPUT"] = c.chosen;
+    auto show = Start({"/s"}, environment);
+    WaitForPicture(c.shows);
+    std::this_thread::sleep_for(1800ms);
+    const Image first = sway_.Screenshot(c.shows);
+    Save(first, std::string("wayland_") + c.shows + "_first.ppm");
+    std::this_thread::sleep_for(500ms);
+    const Image second = sway_.Screenshot(c.shows);
+    Save(second, std::string("wayland_") + c.shows + "_second.ppm");
+    CheckGlide(first, second, c.width, c.height);
+    const Image other = sway_.Screenshot(c.black);
+    Save(other, std::string("wayland_") + c.black + "_black.ppm");
+    EXPECT_TRUE(AllBlack(other)) << c.black << " is not black";
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(2s));
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+}
+
+TEST_F(WaylandShowTest, RippleBendsTheMirrorLinesButNotThePicture) {
+  folder_.WriteSettings(10, 50, 400);
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture("HEADLESS-1");
+  std::this_thread::sleep_for(2000ms);
+  const Image shot = sway_.Screenshot("HEADLESS-1");
+  Save(shot, "wayland_ripple.ppm");
+  CheckRipple(shot, 320, 240);
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(WaylandShowTest, AKeyAClickAndATwoAxisMovementEndTheScreenSaverAOneAxisMovementDoesNot) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  // The seat's pointer, there before the show starts, as a mouse would be.
+  toolkit::testing::VirtualPointer pointer;
+  ASSERT_TRUE(pointer.Ready());
+  pointer.Move(100, 100);
+  {
+    auto show = Start({"/s"});
+    const auto typing = toolkit::testing::TypeKey("space");
+    ASSERT_TRUE(show->WaitForExit(3s)) << "a key did not end the show";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+  {
+    auto show = Start({"/s"});
+    pointer.Click();
+    ASSERT_TRUE(show->WaitForExit(3s)) << "a click did not end the show";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+  {
+    auto show = Start({"/s"});
+    std::this_thread::sleep_for(300ms);
+    // Along one axis, across both outputs and back.
+    for (const double dx : {150.0, 300.0, -400.0, 200.0}) {
+      pointer.Move(dx, 0);
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_FALSE(show->WaitForExit(600ms)) << "a movement along one axis ended the show";
+    pointer.Move(1, 1);
+    ASSERT_TRUE(show->WaitForExit(3s)) << "a two-axis movement did not end the show";
+    EXPECT_EQ(show->ExitStatus(), 0);
+  }
+}
+
+TEST_F(WaylandShowTest, WithoutACommandLineMovementsAreIgnoredButAKeyEnds) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  toolkit::testing::VirtualPointer pointer;
+  ASSERT_TRUE(pointer.Ready());
+  auto show = Start({});
+  for (int i = 0; i < 3; ++i) {
+    pointer.Move(60, 40);
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_FALSE(show->WaitForExit(600ms)) << "a movement ended a show started without a command line";
+  const auto typing = toolkit::testing::TypeKey("Escape");
+  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+TEST_F(WaylandShowTest, SigtermEndsAtOnceWithStatusZero) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture("HEADLESS-1");
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+// An output switched off calls back for no frame: the show's frames go on
+// on its own beat, and a key or SIGTERM still ends it at once.
+TEST_F(WaylandShowTest, AnOutputSwitchedOffStallsNeitherAKeyNorSigterm) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "a key" : "SIGTERM");
+    auto show = Start({"/s"});
+    WaitForPicture("HEADLESS-1");
+    ASSERT_EQ(sway_.Message({"output", "HEADLESS-1", "dpms", "off"}), 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(show->Exited());
+    std::unique_ptr<ChildProcess> typing;
+    if (byKey) {
+      typing = toolkit::testing::TypeKey("space");
+    } else {
+      show->Signal(SIGTERM);
+    }
+    ASSERT_TRUE(show->WaitForExit(3s)) << "the show outlasted its end while its output was off";
+    EXPECT_EQ(show->ExitStatus(), 0);
+    ASSERT_EQ(sway_.Message({"output", "HEADLESS-1", "dpms", "on"}), 0);
+  }
+}
+
+TEST_F(WaylandShowTest, AnOutputAddedWhileTheShowRunsTurnsBlack) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  const std::string third = sway_.AddOutput(200, 150);
+  ASSERT_FALSE(third.empty());
+  Image shot;
+  EXPECT_TRUE(toolkit::testing::WaitUntil(
+      [&] {
+        shot = sway_.Screenshot(third);
+        return AllBlack(shot);
+      },
+      5s))
+      << "the added output is not black";
+  Save(shot, "wayland_added.ppm");
+  // And the show goes on on its own output.
+  EXPECT_TRUE(AnyLit(WaitForPicture("HEADLESS-1")));
+  EXPECT_FALSE(show->Exited());
+}
+
+TEST_F(WaylandShowTest, TheCompositorKilledEndsTheShowAtOnceWithAMessageAndStatusOne) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture("HEADLESS-1");
+  sway_.Kill();
+  ASSERT_TRUE(show->WaitForExit(2s)) << "the show outlived its compositor";
+  EXPECT_EQ(show->ExitStatus(), 1);
+  EXPECT_NE(Errors().find("compositor"), std::string::npos) << Errors();
+}
+
+// A pointer over the show is drawn only where the show lets it: hidden in
+// the screen saver, the compositor's own without a command line.
+TEST_F(WaylandShowTest, PointerIsHiddenOverTheScreenSaversSurfaces) {
+  folder_.WriteSettings();
+  toolkit::testing::VirtualPointer pointer;
+  ASSERT_TRUE(pointer.Ready());
+  for (const bool screenSaver : {false, true}) {
+    SCOPED_TRACE(screenSaver ? "/s" : "no command line");
+    // Onto the second output, where no picture is: anything lit there is
+    // the pointer.
+    pointer.Move(-5000, -5000);
+    pointer.Move(500, 100);
+    auto show = Start(screenSaver ? std::vector<std::string>{"/s"} : std::vector<std::string>{});
+    // Along one axis only: the screen saver stays.
+    pointer.Move(20, 0);
+    Image shot;
+    const bool lit = toolkit::testing::WaitUntil(
+        [&] {
+          shot = sway_.Screenshot(second_, true);
+          for (const uint32_t p : shot.pixels) {
+            if (p != 0) return true;
+          }
+          return false;
+        },
+        1s);
+    Save(shot, std::string("wayland_pointer_") + (screenSaver ? "s" : "none") + ".ppm");
+    EXPECT_EQ(lit, !screenSaver) << (screenSaver ? "the pointer shows" : "no pointer drawn");
+    EXPECT_FALSE(show->Exited());
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(2s));
+  }
+}
+
+// The choice of window system: PELMORA_BACKEND=x11 keeps the show off
+// Wayland; where neither answers, the show and the dialog end at once and
+// say so.
+TEST_F(WaylandShowTest, X11WhenAskedAndAMessageWhereNeitherAnswersForTheShowOrTheDialog) {
+  folder_.WriteSettings();
+  {
+    auto show = Start({"/s"}, {{"PELMORA_BACKEND", "x11"}}, false);
+    ASSERT_TRUE(show->WaitForExit(5s));
+    EXPECT_EQ(show->ExitStatus(), 1);
+    EXPECT_NE(Errors().find("DISPLAY is not set"), std::string::npos) << Errors();
+  }
+  {
+    auto show = Start({"/s"}, {{"WAYLAND_DISPLAY", "pelmora-no-such-socket"}}, false);
+    ASSERT_TRUE(show->WaitForExit(5s));
+    EXPECT_EQ(show->ExitStatus(), 1);
+    EXPECT_NE(Errors().find("WAYLAND_DISPLAY=pelmora-no-such-socket"), std::string::npos) << Errors();
+  }
+  // The settings dialog is an X11 program: without Xwayland it cannot open.
+  {
+    auto dialog = Start({"/c"}, {}, false);
+    ASSERT_TRUE(dialog->WaitForExit(5s));
+    EXPECT_EQ(dialog->ExitStatus(), 1);
+    EXPECT_NE(Errors().find("the settings dialog needs an X display (under Wayland, Xwayland's)"), std::string::npos)
+        << Errors();
+  }
+}
+
+// Outputs that go: a sway nested in another, whose outputs are windows of
+// the outer one, closed to take an output away.
+class WaylandShowOutputGoneTest : public ::testing::Test {
+ protected:
+  WaylandShowOutputGoneTest() : outer_(800, 300), inner_(&outer_) {}
+
+  std::unique_ptr<ChildProcess> Start(const std::string& output) {
+    std::map<std::string, std::string> environment = inner_.Environment();
+    environment["SDL_AUDIODRIVER"] = "dummy";
+    environment["DISPLAY"] = kUnset;
+    environment["PELMORA_OUTPUT"] = output;
+    return std::make_unique<ChildProcess>(std::vector<std::string>{folder_.Binary(), "/s"}, environment, "",
+                                          folder_.Root() + "/errors.txt");
+  }
+
+  Image WaitFor(const std::string& output, const std::function<bool(const Image&)>& want) {
+    Image shot;
+    toolkit::testing::WaitUntil(
+        [&] {
+          shot = inner_.Screenshot(output);
+          return want(shot);
+        },
+        10s);
+    return shot;
+  }
+
+  SwaySession outer_;
+  SwaySession inner_;
+  ProgramFolder folder_;
+};
+
+TEST_F(WaylandShowOutputGoneTest, TheShowMovesToTheFirstOutputLeftWhenItsOwnGoesAndABlackOneGoesQuietly) {
+  folder_.WriteSettings();
+  folder_.AddStripedPicture("stripes.bmp");
+  const std::string second = inner_.AddOutput(400, 300);
+  const std::string third = inner_.AddOutput(400, 300);
+  ASSERT_EQ(second, "WL-2");
+  ASSERT_EQ(third, "WL-3");
+  auto show = Start(second);
+  const Image before = WaitFor(second, AnyLit);
+  ASSERT_TRUE(AnyLit(before)) << "no picture on " << second;
+  EXPECT_TRUE(AllBlack(WaitFor("WL-1", AllBlack)));
+  // A black output goes: nothing else changes.
+  inner_.RemoveOutput(third);
+  ASSERT_TRUE(toolkit::testing::WaitUntil([&] { return inner_.Outputs().size() == 2; }, 5s));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(show->Exited());
+  EXPECT_TRUE(AnyLit(WaitFor(second, AnyLit)));
+  // The show's own output goes: the show goes on on WL-1.
+  inner_.RemoveOutput(second);
+  const Image after = WaitFor("WL-1", AnyLit);
+  Save(after, "wayland_moved.ppm");
+  EXPECT_TRUE(AnyLit(after)) << "the show did not move to WL-1";
+  std::ifstream errors(folder_.Root() + "/errors.txt");
+  const std::string said(std::istreambuf_iterator<char>(errors), {});
+  EXPECT_EQ(said.find("pelmora:"), std::string::npos) << said.substr(said.size() > 3000 ? said.size() - 3000 : 0);
+  EXPECT_FALSE(show->Exited());
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace saver

@@ -1,0 +1,85 @@
+// A full-screen picture on a Wayland compositor: one fullscreen xdg-shell
+// toplevel per output, the picture on one of them and the others black, the
+// picture's frames in wl_shm buffers, and the seat's keys, buttons and
+// pointer. Outputs that come or go are followed. Every wait is bounded, and
+// a compositor that goes away is reported, never waited for.
+//
+// Threads: one thread uses an object of this class and its presenter.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/frame_presenter.h"
+
+namespace toolkit {
+
+struct WaylandInput {
+  enum class Kind {
+    kKey,           // a key went down: key
+    kButton,        // a pointer button went down
+    kPointerMoved,  // the pointer is at x, y (the compositor's layout, logical pixels)
+    kShowResized,   // the picture's surface is now width x height buffer pixels
+    kShowExposed,   // the picture's surface must be drawn afresh (it moved to another output)
+    kClosed,        // the compositor asked the picture's toplevel to close
+  };
+  enum class Key { kOther, kLeft, kRight };
+  Kind kind = Kind::kKey;
+  Key key = Key::kOther;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// What one output of the compositor is, as it described itself.
+struct WaylandOutputInfo {
+  std::string name;     // "HEADLESS-1", "DP-2"; empty when the compositor names none
+  int pixelWidth = 0;   // its current mode
+  int pixelHeight = 0;
+  int scale = 1;        // its integer scale
+};
+
+class WaylandScreens {
+ public:
+  virtual ~WaylandScreens() = default;
+
+  // Makes a fullscreen toplevel on every output and waits, at most `limit`,
+  // until the picture's has its size. The picture goes on the output named
+  // `pictureOutput`, or on the first the compositor listed when none has that
+  // name (or it is empty). A compositor that does not make it fullscreen is
+  // asked to maximize it. False when no toplevel could be made.
+  virtual bool Open(const std::string& pictureOutput, std::chrono::milliseconds limit) = 0;
+  // The picture's surface in buffer pixels: the output's own pixel size.
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  // The outputs, in the order the compositor listed them.
+  virtual std::vector<WaylandOutputInfo> Outputs() const = 0;
+  // The output the picture is on (its name).
+  virtual std::string PictureOutput() const = 0;
+  // The pixel buffer of the picture's surface (double or triple buffered;
+  // only the changed rectangles are damaged). Null before Open.
+  virtual FramePresenter* Presenter() = 0;
+  // Hides the pointer over every surface of ours (or shows it again).
+  virtual void HidePointer(bool hidden) = 0;
+  // Appends what happened since the last call; never waits.
+  virtual void TakeInput(std::vector<WaylandInput>& input) = 0;
+  // Waits at most `limit` for the compositor's news; returns earlier when it
+  // came or a signal arrived.
+  virtual void Wait(std::chrono::nanoseconds limit) = 0;
+  // Every wait (Wait, and the presenter's) also ends as soon as `fd` is
+  // readable: a signal handler's pipe, so that no signal is ever missed
+  // between a check and a wait. The reader drains it.
+  virtual void WakeOn(int fd) = 0;
+  // The connection to the compositor is gone (it ended, or broke the protocol).
+  virtual bool Lost() const = 0;
+};
+
+// Connects to the compositor $WAYLAND_DISPLAY names (or the default socket)
+// and asks it for its globals; null when no compositor answers within
+// `limit`, or it lacks what a show needs (wl_compositor, wl_shm, xdg_wm_base).
+std::unique_ptr<WaylandScreens> ConnectWaylandScreens(std::chrono::milliseconds limit);
+
+}  // namespace toolkit
