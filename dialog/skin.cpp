@@ -4,54 +4,50 @@
 #include <cstring>
 
 #include "dialog/skin_pictures.h"
-#include "imaging/picture.h"
 
 namespace dialog {
 namespace {
 
-// Any skin picture (bitmap, JPEG, pointer or icon) through the picture
-// library, as an FLTK image with its alpha; a pointer's hot spot besides.
-std::unique_ptr<Fl_RGB_Image> Decode(const unsigned char* bytes, std::size_t size, int* hotX = nullptr,
-                                     int* hotY = nullptr) {
-  const auto picture = imaging::DecodePictureInMemory(bytes, size);
-  if (!picture) return nullptr;
-  const imaging::Pixels& pixels = picture->pixels;
+// A skin picture as an FLTK image with its alpha.
+std::unique_ptr<Fl_RGB_Image> ImageOf(const imaging::MemoryPicture& picture) {
+  const imaging::Pixels& pixels = picture.pixels;
   auto* copy = new uchar[pixels.rgba.size()];
   std::memcpy(copy, pixels.rgba.data(), pixels.rgba.size());
   auto image = std::make_unique<Fl_RGB_Image>(copy, pixels.width, pixels.height, 4);
   image->alloc_array = 1;
-  if (hotX != nullptr) *hotX = picture->hotX;
-  if (hotY != nullptr) *hotY = picture->hotY;
   return image;
 }
+
+// What each skin picture becomes in this dialog: the marble a surface to
+// tile, a pointer an image with its hot spot, the rest (the icon too)
+// images.
+struct Converter {
+  Skin& skin;
+  void operator()(const SkinPicture&, const imaging::MemoryPicture& picture, Surface& marble) const {
+    const imaging::Pixels& pixels = picture.pixels;
+    marble.Reset(pixels.width, pixels.height, 0);
+    for (int y = 0; y < pixels.height; ++y) {
+      for (int x = 0; x < pixels.width; ++x) {
+        const uint8_t* p = &pixels.rgba[(static_cast<std::size_t>(y) * pixels.width + x) * 4];
+        marble.Set(x, y, static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
+      }
+    }
+  }
+  void operator()(const SkinPicture&, const imaging::MemoryPicture& picture,
+                  std::unique_ptr<Fl_RGB_Image>& image) const {
+    image = ImageOf(picture);
+  }
+  void operator()(const SkinPicture&, const imaging::MemoryPicture& picture, PointerPicture& pointer) const {
+    skin.pointerImages.push_back(ImageOf(picture));
+    pointer = {skin.pointerImages.back().get(), picture.hotX, picture.hotY};
+  }
+};
 
 }  // namespace
 
 Skin LoadSkin() {
   Skin skin;
-  if (const auto marble = imaging::DecodePictureInMemory(assets::skin_marble, assets::skin_marble_size)) {
-    const imaging::Pixels& pixels = marble->pixels;
-    skin.marble.Reset(pixels.width, pixels.height, 0);
-    for (int y = 0; y < pixels.height; ++y) {
-      for (int x = 0; x < pixels.width; ++x) {
-        const uint8_t* p = &pixels.rgba[(static_cast<std::size_t>(y) * pixels.width + x) * 4];
-        skin.marble.Set(x, y, static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
-      }
-    }
-  }
-  skin.header = Decode(assets::skin_header, assets::skin_header_size);
-  skin.buttonUp = Decode(assets::skin_button_up, assets::skin_button_up_size);
-  skin.buttonDown = Decode(assets::skin_button_down, assets::skin_button_down_size);
-  skin.checkOff = Decode(assets::skin_check_off, assets::skin_check_off_size);
-  skin.checkOn = Decode(assets::skin_check_on, assets::skin_check_on_size);
-  skin.optionOff = Decode(assets::skin_option_off, assets::skin_option_off_size);
-  skin.optionOn = Decode(assets::skin_option_on, assets::skin_option_on_size);
-  skin.icon = Decode(assets::skin_icon, assets::skin_icon_size);
-  skin.handImage = Decode(assets::skin_hand, assets::skin_hand_size, &skin.handPointer.hotX, &skin.handPointer.hotY);
-  skin.handPointer.image = skin.handImage.get();
-  skin.linkImage =
-      Decode(assets::skin_link_hand, assets::skin_link_hand_size, &skin.linkPointer.hotX, &skin.linkPointer.hotY);
-  skin.linkPointer.image = skin.linkImage.get();
+  DecodeSkinPictures(skin, skin.handPointer, skin.linkPointer, Converter{skin});
   return skin;
 }
 

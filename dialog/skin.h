@@ -4,6 +4,7 @@
 #include <FL/Fl_Image.H>
 
 #include <memory>
+#include <vector>
 
 #include "dialog/surface.h"
 #include "dialog/widgets.h"
@@ -18,9 +19,9 @@ struct Skin {
   std::unique_ptr<Fl_RGB_Image> checkOff, checkOn;
   std::unique_ptr<Fl_RGB_Image> optionOff, optionOn;
   std::unique_ptr<Fl_RGB_Image> icon;
-  std::unique_ptr<Fl_RGB_Image> handImage, linkImage;
   PointerPicture handPointer;                  // the clickable controls
   PointerPicture linkPointer;                  // the link
+  std::vector<std::unique_ptr<Fl_RGB_Image>> pointerImages;  // what the two pointers show
 };
 
 // Decodes every skin picture; a picture that cannot be decoded stays empty

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dialog/skin_pictures.h"
-#include "imaging/picture.h"
 
 namespace dialog::win32 {
 
@@ -102,11 +101,9 @@ void DrawBitmap(HDC target, const Bitmap& picture, int x, int y, int width, int 
 
 namespace {
 
-// A skin picture decoded by the picture library, as a bitmap of its own size.
-Bitmap FromPicture(const unsigned char* bytes, std::size_t size) {
-  const auto decoded = imaging::DecodePictureInMemory(bytes, size);
-  if (!decoded) return {};
-  const imaging::Pixels& pixels = decoded->pixels;
+// A skin picture as a bitmap of its own size.
+Bitmap FromPicture(const imaging::MemoryPicture& decoded) {
+  const imaging::Pixels& pixels = decoded.pixels;
   void* bits = nullptr;
   Bitmap bitmap = Bitmap::Create(pixels.width, pixels.height, &bits);
   if (!bitmap) return {};
@@ -121,13 +118,11 @@ Bitmap FromPicture(const unsigned char* bytes, std::size_t size) {
   return bitmap;
 }
 
-// The first image of an ICO or CUR file, decoded by the picture library and
-// made into an icon or a pointer: its colours, and a mask in which the
-// pixels the file's mask hid are set (the screen shows through them).
-HICON FromIconFile(const unsigned char* bytes, std::size_t size, bool pointer) {
-  const auto decoded = imaging::DecodePictureInMemory(bytes, size);
-  if (!decoded) return nullptr;
-  const imaging::Pixels& pixels = decoded->pixels;
+// The first image of an ICO or CUR file made into an icon or a pointer: its
+// colours, and a mask in which the pixels the file's mask hid are set (the
+// screen shows through them).
+HICON FromIconFile(const imaging::MemoryPicture& decoded, bool pointer) {
+  const imaging::Pixels& pixels = decoded.pixels;
   void* bits = nullptr;
   Bitmap colour = Bitmap::Create(pixels.width, pixels.height, &bits);
   if (!colour) return nullptr;
@@ -150,14 +145,25 @@ HICON FromIconFile(const unsigned char* bytes, std::size_t size, bool pointer) {
   if (maskBitmap == nullptr) return nullptr;
   ICONINFO info{};
   info.fIcon = pointer ? FALSE : TRUE;
-  info.xHotspot = static_cast<DWORD>(decoded->hotX);
-  info.yHotspot = static_cast<DWORD>(decoded->hotY);
+  info.xHotspot = static_cast<DWORD>(decoded.hotX);
+  info.yHotspot = static_cast<DWORD>(decoded.hotY);
   info.hbmMask = maskBitmap;
   info.hbmColor = colour.Handle();
   HICON icon = CreateIconIndirect(&info);
   DeleteObject(maskBitmap);
   return icon;
 }
+
+// What each skin picture becomes in this dialog: pictures GDI bitmaps, the
+// pointers and the icon USER's (a pointer is an icon with its hot spot).
+struct Converter {
+  void operator()(const SkinPicture&, const imaging::MemoryPicture& decoded, Bitmap& bitmap) const {
+    bitmap = FromPicture(decoded);
+  }
+  void operator()(const SkinPicture& picture, const imaging::MemoryPicture& decoded, HICON& icon) const {
+    icon = FromIconFile(decoded, picture.use == SkinUse::kPointer);
+  }
+};
 
 }  // namespace
 
@@ -191,17 +197,7 @@ Skin& Skin::operator=(Skin&& other) noexcept {
 
 Skin LoadSkin() {
   Skin skin;
-  skin.marble = FromPicture(assets::skin_marble, assets::skin_marble_size);
-  skin.header = FromPicture(assets::skin_header, assets::skin_header_size);
-  skin.buttonUp = FromPicture(assets::skin_button_up, assets::skin_button_up_size);
-  skin.buttonDown = FromPicture(assets::skin_button_down, assets::skin_button_down_size);
-  skin.checkOff = FromPicture(assets::skin_check_off, assets::skin_check_off_size);
-  skin.checkOn = FromPicture(assets::skin_check_on, assets::skin_check_on_size);
-  skin.optionOff = FromPicture(assets::skin_option_off, assets::skin_option_off_size);
-  skin.optionOn = FromPicture(assets::skin_option_on, assets::skin_option_on_size);
-  skin.hand = FromIconFile(assets::skin_hand, assets::skin_hand_size, true);
-  skin.link = FromIconFile(assets::skin_link_hand, assets::skin_link_hand_size, true);
-  skin.icon = FromIconFile(assets::skin_icon, assets::skin_icon_size, false);
+  DecodeSkinPictures(skin, skin.hand, skin.link, Converter{});
   return skin;
 }
 

@@ -1,5 +1,5 @@
 // The placeable header of a metafile, read the same way by every system's
-// decoder, and the reason every system's decoder gives for a failed child.
+// decoder.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -21,11 +21,6 @@ std::optional<PlaceableBox> ReadPlaceableBox(const uint8_t* data, size_t size) {
   const PlaceableBox box{s16(6), s16(8), s16(10), s16(12), int(uint16_t(data[14] | data[15] << 8))};
   if (box.unitsPerInch == 0 || box.left == box.right || box.top == box.bottom) return std::nullopt;
   return box;
-}
-
-LoadFailure WmfFailure(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancelled) {
-  if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) return LoadFailure::kCancelled;
-  return std::chrono::steady_clock::now() >= deadline ? LoadFailure::kTimedOut : LoadFailure::kBroken;
 }
 
 }  // namespace imaging

@@ -283,18 +283,14 @@ std::optional<wmfD_Rect> HeaderFrame(const std::vector<uint8_t>& file, const Pla
 }  // namespace
 
 int WmfChildMain(const std::vector<std::string>& arguments) {
+  const auto request = ReadWmfChildArguments(arguments);
   struct stat replyTarget;
-  if (arguments.size() != 4 || ::fstat(kWmfReplyDescriptor, &replyTarget) != 0) return 2;
+  if (!request || ::fstat(kWmfReplyDescriptor, &replyTarget) != 0) return 2;
   LimitTheChild();
   ApplyTestFault();
-  char* end = nullptr;
-  const double size = std::strtod(arguments[3].c_str(), &end);
-  if (end == arguments[3].c_str() || *end != '\0') return 2;
-  if (arguments[2] != "height" && arguments[2] != "square") return 2;
-  const Fit fit{arguments[2] == "height" ? Fit::Rule::kHeight : Fit::Rule::kSquare, size};
 
   constexpr uint64_t kMaxMetafileBytes = 64ULL << 20;
-  auto bytes = ReadFileStart(arguments[1], kMaxMetafileBytes, kMaxMetafileBytes);
+  auto bytes = ReadFileStart(request->path, kMaxMetafileBytes, kMaxMetafileBytes);
   if (!bytes) return 1;
   *bytes = EllipsesAsPolygons(KeepEveryMetafileObject(*bytes));
   // A placeable metafile is framed by its header's box, as the system's own
@@ -310,16 +306,12 @@ int WmfChildMain(const std::vector<std::string>& arguments) {
   } else if (!metafile.NaturalSize(naturalWidth, naturalHeight)) {
     return 1;
   }
-  const auto fitted = FitSize(naturalWidth, naturalHeight, fit);
+  const auto fitted = FitSize(naturalWidth, naturalHeight, request->fit);
   if (!fitted) return 1;
   const auto rgba = metafile.Render(fitted->pixelWidth, fitted->pixelHeight, frame.value_or(metafile.DrawnBox()));
   if (!rgba) return 1;
 
-  WmfReplyHeader header;
-  header.naturalWidth = naturalWidth;
-  header.naturalHeight = naturalHeight;
-  header.pixelWidth = uint32_t(fitted->pixelWidth);
-  header.pixelHeight = uint32_t(fitted->pixelHeight);
+  const auto header = WmfReplyHeader::For(naturalWidth, naturalHeight, *fitted);
   if (!WriteAll(kWmfReplyDescriptor, &header, sizeof header) ||
       !WriteAll(kWmfReplyDescriptor, rgba->data(), rgba->size()))
     return 1;

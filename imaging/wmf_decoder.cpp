@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -62,22 +61,13 @@ class Descriptor {
   int fd_;
 };
 
-// When the wait ends: at the deadline, or at once when cancelled.
-struct Limit {
-  Clock::time_point deadline;
-  const std::atomic<bool>* cancelled;
-  bool Over() const {
-    return Clock::now() >= deadline || (cancelled != nullptr && cancelled->load(std::memory_order_relaxed));
-  }
-};
-
 // Waits in short slices, so a cancellation is seen within a few
 // milliseconds.
 constexpr long long kSliceMilliseconds = 10;
 
 // Reads exactly `size` bytes unless the pipe ends or fails, or the limit
 // comes first.
-bool ReadAll(int fd, void* buffer, size_t size, const Limit& limit) {
+bool ReadAll(int fd, void* buffer, size_t size, const WmfLimit& limit) {
   auto* at = static_cast<uint8_t*>(buffer);
   while (size > 0) {
     if (limit.Over()) return false;
@@ -97,7 +87,7 @@ bool ReadAll(int fd, void* buffer, size_t size, const Limit& limit) {
 
 // Waits for the child until the limit, then kills it; true when it ended
 // by itself with status 0.
-bool Reap(pid_t child, const Limit& limit) {
+bool Reap(pid_t child, const WmfLimit& limit) {
   int status = 0;
   for (;;) {
     const pid_t done = ::waitpid(child, &status, WNOHANG);
@@ -134,7 +124,7 @@ pid_t StartChild(const std::string& executable, const std::vector<std::string>& 
 
 LoadResult DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
                             const std::atomic<bool>* cancelled) {
-  const Limit limit{Clock::now() + options.timeLimit, cancelled};
+  const WmfLimit limit{Clock::now() + options.timeLimit, cancelled};
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return LoadFailure::kBroken;
   Descriptor readEnd(ends[0]);
@@ -144,29 +134,14 @@ LoadResult DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDe
   ::close(ends[1]);
   if (writeEnd.get() < 0) return LoadFailure::kBroken;
 
-  char size[64];
-  std::snprintf(size, sizeof size, "%.17g", fit.size);
-  const pid_t child = StartChild(options.executable,
-                                 {kWmfChildSwitch, path, fit.rule == Fit::Rule::kHeight ? "height" : "square", size},
-                                 writeEnd.get());
+  const pid_t child = StartChild(options.executable, WmfChildArguments(path, fit), writeEnd.get());
   writeEnd.Reset();  // the child holds the only write end: its death ends the pipe
   if (child < 0) return LoadFailure::kBroken;
 
-  std::optional<Picture> picture;
-  WmfReplyHeader header;
-  if (ReadAll(readEnd.get(), &header, sizeof header, limit) && header.magic == WmfReplyHeader::kMagic) {
-    const auto fitted = FitSize(header.naturalWidth, header.naturalHeight, fit);
-    if (fitted && uint32_t(fitted->pixelWidth) == header.pixelWidth &&
-        uint32_t(fitted->pixelHeight) == header.pixelHeight) {
-      Picture reply{{fitted->pixelWidth, fitted->pixelHeight, {}}, fitted->shownWidth, fitted->shownHeight,
-                    int(header.naturalWidth), int(header.naturalHeight)};
-      reply.pixels.rgba.resize(size_t(fitted->pixelWidth) * size_t(fitted->pixelHeight) * 4);
-      if (ReadAll(readEnd.get(), reply.pixels.rgba.data(), reply.pixels.rgba.size(), limit))
-        picture = std::move(reply);
-    }
-  }
+  std::optional<Picture> picture = ReadWmfReply(
+      fit, [&](void* bytes, size_t size) { return ReadAll(readEnd.get(), bytes, size, limit); });
   readEnd.Reset();  // a child still writing gets SIGPIPE
-  if (!Reap(child, limit) || !picture) return WmfFailure(limit.deadline, cancelled);
+  if (!Reap(child, limit) || !picture) return limit.Failure();
   return std::move(*picture);
 }
 

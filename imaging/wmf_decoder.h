@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "imaging/picture.h"
 
@@ -27,6 +29,15 @@ struct WmfReplyHeader {
   uint32_t naturalHeight = 0;
   uint32_t pixelWidth = 0;
   uint32_t pixelHeight = 0;
+
+  static WmfReplyHeader For(unsigned naturalWidth, unsigned naturalHeight, const FittedSize& fitted) {
+    WmfReplyHeader header;
+    header.naturalWidth = naturalWidth;
+    header.naturalHeight = naturalHeight;
+    header.pixelWidth = uint32_t(fitted.pixelWidth);
+    header.pixelHeight = uint32_t(fitted.pixelHeight);
+    return header;
+  }
 };
 
 // The file descriptor the child writes its reply to.
@@ -43,8 +54,35 @@ inline constexpr char kWmfChildFaultVariable[] = "PELMORA_WMF_CHILD_FAULT";
 // failed or answered nonsense as broken.
 LoadResult DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
                             const std::atomic<bool>* cancelled = nullptr);
-// Why a decode that ended without a picture did, by the time it ended.
-LoadFailure WmfFailure(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancelled);
+
+// When the parent stops waiting for the child: at the deadline, or at once
+// when the picture is no longer wanted.
+struct WmfLimit {
+  std::chrono::steady_clock::time_point deadline;
+  const std::atomic<bool>* cancelled = nullptr;
+  bool Cancelled() const { return cancelled != nullptr && cancelled->load(std::memory_order_relaxed); }
+  bool Over() const { return std::chrono::steady_clock::now() >= deadline || Cancelled(); }
+  // Why a decode that ended without a picture did, by now.
+  LoadFailure Failure() const;
+};
+
+// The child's arguments after the program's name: {kWmfChildSwitch, path,
+// fit rule, fit size}, the size written so that it reads back exactly.
+std::vector<std::string> WmfChildArguments(const std::string& path, const Fit& fit);
+
+// What the child is asked to draw, read back from those arguments; nullopt
+// unless there are four of them, the rule is "height" or "square" and
+// strtod reads the size as a number to its last character.
+struct WmfChildRequest {
+  std::string path;
+  Fit fit;
+};
+std::optional<WmfChildRequest> ReadWmfChildArguments(const std::vector<std::string>& arguments);
+
+// The child's reply, read through `read` (true when it filled all the bytes
+// asked for). Nothing unless the header is ours and gives the pixel size
+// that `fit` makes of its natural size, and every row arrives.
+std::optional<Picture> ReadWmfReply(const Fit& fit, const std::function<bool(void* bytes, size_t size)>& read);
 
 // The box a placeable metafile's header gives its drawing, in the
 // metafile's own units; nullopt for a bare metafile or a broken header.

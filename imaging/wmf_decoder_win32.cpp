@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -66,14 +65,8 @@ class Handle {
   HANDLE handle_;
 };
 
-struct Limit {
-  Clock::time_point deadline;
-  const std::atomic<bool>* cancelled;
-  bool Over() const { return Clock::now() >= deadline || (cancelled != nullptr && cancelled->load()); }
-};
-
 // Reads exactly `size` bytes from the pipe, waiting no longer than the limit.
-bool ReadAll(HANDLE pipe, void* buffer, size_t size, const Limit& limit) {
+bool ReadAll(HANDLE pipe, void* buffer, size_t size, const WmfLimit& limit) {
   auto* at = static_cast<uint8_t*>(buffer);
   while (size > 0) {
     DWORD available = 0;
@@ -308,7 +301,7 @@ bool WriteAll(HANDLE out, const void* data, size_t size) {
 
 LoadResult DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDecodeOptions& options,
                             const std::atomic<bool>* cancelled) {
-  const Limit limit{Clock::now() + options.timeLimit, cancelled};
+  const WmfLimit limit{Clock::now() + options.timeLimit, cancelled};
   // The Linux default names no program here: the child is this program.
   const std::wstring program = options.executable.empty() || options.executable == "/proc/self/exe"
                                    ? OwnProgram()
@@ -322,11 +315,9 @@ LoadResult DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDe
   Handle nothing(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr));
 
-  char size[64];
-  std::snprintf(size, sizeof size, "%.17g", fit.size);
-  std::wstring commandLine = Quoted(toolkit::Narrow(program)) + L" " + toolkit::Widen(kWmfChildSwitch) + L" " +
-                             Quoted(path) + L" " + (fit.rule == Fit::Rule::kHeight ? L"height" : L"square") + L" " +
-                             toolkit::Widen(size);
+  // Every argument is quoted: CommandLineToArgvW reads each back as it was.
+  std::wstring commandLine = Quoted(toolkit::Narrow(program));
+  for (const std::string& argument : WmfChildArguments(path, fit)) commandLine += L" " + Quoted(argument);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -341,52 +332,36 @@ LoadResult DecodeWmfInChild(const std::string& path, const Fit& fit, const WmfDe
   Handle process(child.hProcess);
   ::CloseHandle(child.hThread);
 
-  std::optional<Picture> picture;
-  WmfReplyHeader header;
-  if (ReadAll(readEnd.get(), &header, sizeof header, limit) && header.magic == WmfReplyHeader::kMagic) {
-    const auto fitted = FitSize(header.naturalWidth, header.naturalHeight, fit);
-    if (fitted && uint32_t(fitted->pixelWidth) == header.pixelWidth &&
-        uint32_t(fitted->pixelHeight) == header.pixelHeight) {
-      Picture reply{{fitted->pixelWidth, fitted->pixelHeight, {}}, fitted->shownWidth, fitted->shownHeight,
-                    int(header.naturalWidth), int(header.naturalHeight)};
-      reply.pixels.rgba.resize(size_t(fitted->pixelWidth) * size_t(fitted->pixelHeight) * 4);
-      if (ReadAll(readEnd.get(), reply.pixels.rgba.data(), reply.pixels.rgba.size(), limit)) {
-        picture = std::move(reply);
-      }
-    }
-  }
+  std::optional<Picture> picture = ReadWmfReply(
+      fit, [&](void* bytes, size_t size) { return ReadAll(readEnd.get(), bytes, size, limit); });
   readEnd.Reset();
   // A child that has not ended by the limit is ended, and one whose picture
   // nobody wants any more at once, without waiting out the limit; only one
   // that ended well counts.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit.deadline - Clock::now()).count();
   DWORD status = 1;
-  if ((cancelled != nullptr && cancelled->load()) ||
+  if (limit.Cancelled() ||
       ::WaitForSingleObject(process.get(), DWORD(std::clamp<long long>(left, 0, 60000))) != WAIT_OBJECT_0) {
     ::TerminateProcess(process.get(), 1);
     ::WaitForSingleObject(process.get(), 5000);
-    return WmfFailure(limit.deadline, cancelled);
+    return limit.Failure();
   }
   if (!::GetExitCodeProcess(process.get(), &status) || status != 0 || !picture) return LoadFailure::kBroken;
   return std::move(*picture);
 }
 
 int WmfChildMain(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 4) return 2;
+  const auto request = ReadWmfChildArguments(arguments);
+  if (!request) return 2;
   // A crash costs one picture and is nobody's business: no error box.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   ApplyTestFault();
-  char* end = nullptr;
-  const double size = std::strtod(arguments[3].c_str(), &end);
-  if (end == arguments[3].c_str() || *end != '\0') return 2;
-  if (arguments[2] != "height" && arguments[2] != "square") return 2;
-  const Fit fit{arguments[2] == "height" ? Fit::Rule::kHeight : Fit::Rule::kSquare, size};
 
-  const auto bytes = ReadFileStart(arguments[1], kMaxMetafileBytes, kMaxMetafileBytes);
+  const auto bytes = ReadFileStart(request->path, kMaxMetafileBytes, kMaxMetafileBytes);
   if (!bytes) return 1;
   const auto converted = Convert(KeepEveryMetafileObject(*bytes));
   if (!converted) return 1;
-  const auto fitted = FitSize(converted->naturalWidth, converted->naturalHeight, fit);
+  const auto fitted = FitSize(converted->naturalWidth, converted->naturalHeight, request->fit);
   std::optional<std::vector<uint32_t>> onBlack, onWhite;
   if (fitted) {
     onBlack = Play(*converted, fitted->pixelWidth, fitted->pixelHeight, RGB(0, 0, 0));
@@ -397,11 +372,7 @@ int WmfChildMain(const std::vector<std::string>& arguments) {
   if (!onBlack || !onWhite) return 1;
   const std::vector<uint8_t> rgba = Combine(*onBlack, *onWhite);
 
-  WmfReplyHeader header;
-  header.naturalWidth = converted->naturalWidth;
-  header.naturalHeight = converted->naturalHeight;
-  header.pixelWidth = uint32_t(fitted->pixelWidth);
-  header.pixelHeight = uint32_t(fitted->pixelHeight);
+  const auto header = WmfReplyHeader::For(converted->naturalWidth, converted->naturalHeight, *fitted);
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (!WriteAll(out, &header, sizeof header) || !WriteAll(out, rgba.data(), rgba.size())) return 1;
   return 0;

@@ -1,31 +1,21 @@
-// What the Windows file services add to the shared tests (files_test.cpp is
-// the Linux build's, on POSIX kinds of files): the attribute bits as Windows
-// keeps them, the listing's own wildcard, and the replacement of a file.
+// What the Windows file services add to the shared tests
+// (files_shared_test.cpp): the attribute bits as Windows keeps them, the
+// listing's own wildcard, the devices, and the replacement of a file.
 #include <windows.h>
 #include <io.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "toolkit/files.h"
+#include "toolkit/testing/listing.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/wide_text.h"
 
 namespace toolkit {
 namespace {
 
+using testing::ListAll;
 using testing::TempFolder;
-
-std::vector<std::string> ListAll(const std::string& pattern, int choice) {
-  std::vector<std::string> names;
-  auto listing = RealFileSystem().List(pattern, choice);
-  if (!listing) return names;
-  std::string name;
-  while (listing->Next(name) == DirectoryListing::Step::kName) names.push_back(name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 void SetAttributes(const std::string& path, DWORD attributes) {
   ASSERT_TRUE(::SetFileAttributesW(Widen(path).c_str(), attributes)) << path;
@@ -82,19 +72,6 @@ TEST(WindowsFileSystem, ListingMatchesLongNamesOnlyAndLeavesOutWhatWasNotAskedFo
   EXPECT_EQ(ListAll(folder / "*.jpg", kHidden | kSystem),
             (std::vector<std::string>{"a.JPG", "b.jpg", "d.jpg", "e.jpg", "日本.jpg"}));
   EXPECT_EQ(ListAll(folder.Path() + "\\?.jpeg", 0), (std::vector<std::string>{"c.jpeg"}));
-  TempFolder empty;
-  EXPECT_EQ(ListAll(empty.Path() + "/*.*", kFolder), (std::vector<std::string>{".", ".."}));
-  EXPECT_EQ(RealFileSystem().List(folder / "nowhere/*.jpg", 0), nullptr);
-}
-
-TEST(WindowsFileSystem, OnlyFilesCanBeOpenedForReading) {
-  TempFolder folder;
-  folder.Write("song.mp3");
-  folder.Write("曲.mp3");
-  EXPECT_TRUE(RealFileSystem().CanOpenForReading(folder / "song.mp3"));
-  EXPECT_TRUE(RealFileSystem().CanOpenForReading(folder / "曲.mp3"));
-  EXPECT_FALSE(RealFileSystem().CanOpenForReading(folder / "missing.mp3"));
-  EXPECT_FALSE(RealFileSystem().CanOpenForReading(folder.Path()));
 }
 
 TEST(WindowsFileSystem, AReplacedFileKeepsItsAttributesAndAReadOnlyOneIsNotReplaced) {
@@ -117,17 +94,10 @@ TEST(WindowsFileSystem, AReplacedFileKeepsItsAttributesAndAReadOnlyOneIsNotRepla
   EXPECT_EQ(ListAll(folder / "*.tmp.*", kHidden | kSystem), std::vector<std::string>{});
 }
 
-TEST(WindowsFileSystem, OnlyRegularFilesAreReadAndAsFarAsTheLimit) {
+TEST(WindowsFileSystem, FilesAreOpenedAndDevicesAreNot) {
   TempFolder folder;
   const std::string file = folder.Write("曲.cue", "0123456789");
-  bool whole = false;
-  EXPECT_EQ(ReadRegularFile(file, 4, &whole), std::optional<std::string>("0123"));
-  EXPECT_FALSE(whole);
-  EXPECT_EQ(ReadRegularFile(file, 10, &whole), std::optional<std::string>("0123456789"));
-  EXPECT_TRUE(whole);
-  EXPECT_EQ(ReadRegularFile(folder.Path(), 10), std::nullopt);
   EXPECT_EQ(ReadRegularFile("CON", 10), std::nullopt);
-  EXPECT_EQ(ReadRegularFile(folder / "missing", 10), std::nullopt);
   const int fd = OpenRegularFile(file);
   ASSERT_GE(fd, 0);
   ::_close(fd);

@@ -1,0 +1,53 @@
+// The file services as both builds give them, on the cases every system
+// has; files_test.cpp adds the POSIX kinds of files, files_win32_test.cpp
+// the attribute bits and names as Windows keeps them.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/files.h"
+#include "toolkit/testing/listing.h"
+#include "toolkit/testing/temp_folder.h"
+
+namespace toolkit {
+namespace {
+
+using testing::ListAll;
+using testing::TempFolder;
+
+TEST(FileSystem, OnlyFilesCanBeOpenedForReading) {
+  TempFolder folder;
+  folder.Write("song.mp3");
+  folder.Write("曲.mp3");
+  EXPECT_TRUE(RealFileSystem().CanOpenForReading(folder / "song.mp3"));
+  EXPECT_TRUE(RealFileSystem().CanOpenForReading(folder / "曲.mp3"));
+  EXPECT_FALSE(RealFileSystem().CanOpenForReading(folder / "missing.mp3"));
+  EXPECT_FALSE(RealFileSystem().CanOpenForReading(folder.Path()));
+}
+
+// "*.*" is every entry, the folder's own "." included, so even an empty
+// folder lists something; a folder that is not there lists nothing at all.
+TEST(FileSystem, AnEmptyFolderListsItselfAndAMissingOneNothing) {
+  TempFolder empty;
+  EXPECT_EQ(ListAll(empty.Path() + "/*.*", kFolder), (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(RealFileSystem().List(empty / "nowhere/*.jpg", 0), nullptr);
+}
+
+TEST(RegularFiles, AreReadAsFarAsTheLimit) {
+  TempFolder folder;
+  const std::string file = folder.Write("曲.cue", "0123456789");
+  bool whole = false;
+  EXPECT_EQ(ReadRegularFile(file, 4, &whole), std::optional<std::string>("0123"));
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(ReadRegularFile(file, 10, &whole), std::optional<std::string>("0123456789"));
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(ReadRegularFile(file, 100, &whole), std::optional<std::string>("0123456789"));
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(ReadRegularFile(folder.Path(), 10), std::nullopt);
+  EXPECT_EQ(ReadRegularFile(folder / "missing", 10), std::nullopt);
+}
+
+}  // namespace
+}  // namespace toolkit
