@@ -30,17 +30,26 @@ const char* Shown(const char* value) { return value != nullptr && *value != '\0'
 }  // namespace
 
 std::unique_ptr<ShowDisplay> CreatePlatformShowDisplay(ShowContext& context) {
-  if (WaylandFirst(context.hostWindow)) {
+  const bool waylandFirst = WaylandFirst(context.hostWindow);
+  if (waylandFirst) {
     if (auto wayland = CreateWaylandShowDisplay(context)) return wayland;
-    // SDL would try Wayland itself where no X server answers; the show
-    // says so and ends instead.
-    if (toolkit::X11RootWindow() == 0) {
+  }
+  // Without an X server SDL would try Wayland itself or fall back to drawing
+  // off screen, and a show nobody sees would run with nothing to end it: the
+  // show says why and ends instead.
+  if (toolkit::X11RootWindow() == 0) {
+    const char* display = std::getenv("DISPLAY");
+    if (waylandFirst) {
       std::fprintf(stderr,
                    "pelmora: the show needs a Wayland compositor or an X display, and none answers "
                    "(WAYLAND_DISPLAY=%s, DISPLAY=%s)\n",
-                   Shown(std::getenv("WAYLAND_DISPLAY")), Shown(std::getenv("DISPLAY")));
-      return std::make_unique<NoShowDisplay>();
+                   Shown(std::getenv("WAYLAND_DISPLAY")), Shown(display));
+    } else if (display == nullptr || *display == '\0') {
+      std::fputs("pelmora: the show needs an X display, and DISPLAY is not set\n", stderr);
+    } else {
+      std::fprintf(stderr, "pelmora: the show needs an X display, and none answers at DISPLAY=%s\n", display);
     }
+    return std::make_unique<NoShowDisplay>();
   }
   return CreateX11ShowDisplay(context);
 }

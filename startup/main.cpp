@@ -12,7 +12,6 @@
 #include "dialog/dialog.h"
 #include "music/show_music.h"
 #include "saver/saver.h"
-#include "saver/show_display_wayland.h"
 #include "startup/command_line.h"
 #include "startup/modes.h"
 #include "startup/nothing_to_show.h"
@@ -83,19 +82,8 @@ class RealModeWindows final : public startup::ModeWindows {
   }
 
   int RunShow(startup::ProgramState& state, const std::string& argumentText, unsigned long hostWindow) override {
-    // Without an X server the window system would fall back to drawing off
-    // screen, and a show nobody sees would run with nothing to end it.
-    // A show of its own may run on Wayland instead (the choice says so when
-    // neither answers).
-    if (!saver::WaylandFirst(hostWindow) && toolkit::X11RootWindow() == 0) {
-      const char* display = std::getenv("DISPLAY");
-      if (display == nullptr || *display == '\0') {
-        std::fputs("pelmora: the show needs an X display, and DISPLAY is not set\n", stderr);
-      } else {
-        std::fprintf(stderr, "pelmora: the show needs an X display, and none answers at DISPLAY=%s\n", display);
-      }
-      return 1;
-    }
+    // Which window system answers, and what the show says where none does,
+    // is the show's own choice (saver/show_display_choice_linux.cpp).
     auto music = music::CreateShowMusic(state.Settings);
     saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, hostWindow};
