@@ -392,6 +392,13 @@ std::vector<uint8_t> WebpChunk(const WebPDemuxer* demux, const char* fourcc) {
 
 Loaded<LibraryPicture> DecodeWebp(const uint8_t* data, size_t size, const Fit* fit,
                                   const std::atomic<bool>* cancelled) {
+  // An extended header's canvas is read here: libwebp looks for the image
+  // data before it says how large the canvas is.
+  if (size >= 30 && std::memcmp(data + 12, "VP8X", 4) == 0) {
+    const int64_t canvasWidth = 1 + (int64_t(data[24]) | int64_t(data[25]) << 8 | int64_t(data[26]) << 16);
+    const int64_t canvasHeight = 1 + (int64_t(data[27]) | int64_t(data[28]) << 8 | int64_t(data[29]) << 16);
+    if (!WithinLimits(canvasWidth, canvasHeight)) return LoadFailure::kTooLarge;
+  }
   WebPBitstreamFeatures features;
   if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return LoadFailure::kBroken;
   if (!WithinLimits(features.width, features.height)) return LoadFailure::kTooLarge;
