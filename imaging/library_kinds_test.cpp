@@ -74,6 +74,13 @@ const KindCase kKinds[] = {
        return testing::EncodeHeif(p, x);
      },
      24, true},
+    {"heic of rgb planes",
+     [](const Pixels& p, int o) {
+       testing::HeifOptions x;
+       x.orientation = o, x.rgbPlanes = true;
+       return testing::EncodeHeif(p, x);
+     },
+     24, false},
     {"10-bit heic",
      [](const Pixels& p, int o) {
        testing::HeifOptions x;

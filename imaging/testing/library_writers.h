@@ -41,6 +41,7 @@ struct HeifOptions : ExtraOptions {
   bool avif = false;
   bool alpha = false;
   int bits = 8;  // 8 or 10
+  bool rgbPlanes = false;  // RGB 4:4:4 planes instead of YCbCr 4:2:0
 };
 std::vector<uint8_t> EncodeHeif(const Pixels& pixels, const HeifOptions& options = {});
 

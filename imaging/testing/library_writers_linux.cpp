@@ -228,10 +228,20 @@ std::vector<uint8_t> EncodeHeif(const Pixels& pixels, const HeifOptions& options
     heif_image_set_raw_color_profile(image, "prof", options.profile.data(), options.profile.size());
   heif_encoding_options* encoding = heif_encoding_options_alloc();
   if (options.orientation > 0) encoding->image_orientation = heif_orientation(options.orientation);
+  // YCbCr 4:2:0 with BT.601's matrix, as phones write it; else RGB planes,
+  // which libheif writes for RGB input by itself.
+  heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+  if (!options.rgbPlanes) {
+    heif_encoder_set_parameter_string(encoder, "chroma", "420");
+    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+    nclx->full_range_flag = 1;
+    encoding->output_nclx_profile = nclx;
+  }
   heif_image_handle* handle = nullptr;
   const bool ok = heif_context_encode_image(context, image, encoder, encoding, &handle).code == heif_error_Ok;
   if (handle != nullptr) heif_image_handle_release(handle);
   heif_encoding_options_free(encoding);
+  heif_nclx_color_profile_free(nclx);
   heif_encoder_release(encoder);
   heif_image_release(image);
   if (ok) {
