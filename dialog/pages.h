@@ -156,7 +156,7 @@ class PicturePage {
   const std::vector<std::string>& FolderEntries() const { return folderEntries_; }
 
  private:
-  void CollectFolderEntries(const std::string& pattern, int16_t attribute);
+  void CollectFolderEntries(const std::string& pattern, int16_t attribute, size_t kind);
   void ShowPictureList();
 
   settings::Settings& settings_;

@@ -28,11 +28,12 @@ struct Settings {
   int16_t SlideSpeed = 0;   // 1..10 in the dialog
   int16_t WaveSize = 0;     // 1..50
   int16_t WaveSpeed = 0;    // 0..400
-  std::array<int16_t, 4> KindOn{};  // bmp, gif, jpg, wmf: exactly 1 is on
+  std::array<int16_t, 5> KindOn{};  // bmp, gif, jpg, wmf, the newer kinds: exactly 1 is on
   std::string PictureFolder;        // without a trailing separator; empty for none
   int16_t BgmKind = 0;      // 0 none, 1 music CD, 2 one MP3 or WAV file
   int16_t BgmRepeat = 0;    // CD track played over and over; 0 for none
   std::string BgmFile;      // full path of the MP3 or WAV file; empty for none
+  int16_t Subfolders = 0;   // exactly 1: the folders below the picture folder are listed too
 };
 
 enum class Rounding { kDown, kNearest };
@@ -90,6 +91,12 @@ inline constexpr SettingKey kSettingKeys[] = {
     {"BGMﾘﾋﾟｰﾄ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.BgmRepeat; }, nullptr,
      SaveSource::kRepeatText},
     {"BGMﾌｧｲﾙ", KeyKind::kText, 0, false, nullptr, &Settings::BgmFile, SaveSource::kRecord},
+    // Keys added after the first twelve come last, so a file written before
+    // them gains them where a fresh file has them: at the end.
+    {"画像種類_4", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[4]; }, nullptr,
+     SaveSource::kRecord},
+    {"ｻﾌﾞﾌｫﾙﾀﾞ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.Subfolders; }, nullptr,
+     SaveSource::kRecord},
 };
 
 // A number in the usual decimal notation (optional sign, digits, optional
@@ -148,7 +155,7 @@ struct SaveResult {
   explicit operator bool() const { return problem == WriteProblem::kNone && refusedKey == nullptr; }
 };
 
-// Writes all twelve keys from the record and the dialog's controls in one
+// Writes every key from the record and the dialog's controls in one
 // atomic replacement of the file. When anything fails, the file stays as it
 // was.
 SaveResult SaveSettings(Settings& settings, const DialogControls& controls, const std::string& file);

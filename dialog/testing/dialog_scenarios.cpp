@@ -77,7 +77,7 @@ class DialogScenario : public ::testing::Test {
   fs::path pictures_;
 };
 
-TEST_F(DialogScenario, AFreshDialogSavesTheTwelveKeysInCp932BesideTheProgram) {
+TEST_F(DialogScenario, AFreshDialogSavesEveryKeyInCp932BesideTheProgram) {
   Dialog().Open();
   ClickOk();
   EXPECT_EQ(Dialog().WaitForExit(), 0);
