@@ -220,7 +220,6 @@ class CreditFade {
   };
   // One 50 ms tick; returns the colour as 0xRRGGBB.
   uint32_t Tick(toolkit::Random& random);
-  const std::array<Channel, 3>& Channels() const { return channels_; }
 
  private:
   std::array<Channel, 3> channels_{};
