@@ -201,7 +201,7 @@ class CrowdedFolder final : public toolkit::FileSystem {
     const std::string leaf = pattern.substr(pattern.rfind('/') + 1);
     if (leaf != "*.bmp") return std::make_unique<Listing>(std::vector<std::string>{leaf});
     std::vector<std::string> names;
-    for (int i = 0; i < 32768; ++i) names.push_back("p" + std::to_string(i) + ".bmp");
+    for (int i = 0; i < 32768; ++i) names.push_back(toolkit::testing::NumberedName("p", i, ".bmp"));
     return std::make_unique<Listing>(std::move(names));
   }
   std::optional<int> AttributesOf(const std::string&) override { return kArchive; }

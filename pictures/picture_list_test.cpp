@@ -161,7 +161,7 @@ TEST(BuildPictureList, ALargeFolderIsListedWhole) {
   TempFolder folder;
   std::vector<std::string> expected;
   for (int i = 0; i < 6000; ++i) {
-    const std::string name = "p" + std::to_string(i) + (i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".gif" : ".txt");
+    const std::string name = toolkit::testing::NumberedName("p", i, i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".gif" : ".txt");
     folder.Write(name);
     if (i % 500 == 0) folder.MakeReadOnly(name);
     if (i % 3 != 2 && (i % 500 != 0 || ReadOnlyAlone(folder / name))) expected.push_back(folder / name);
@@ -179,7 +179,7 @@ TEST(BuildPictureList, ALargeFolderIsListedWholeWhenNoThreadCanStart) {
   TempFolder folder;
   ::chmod(folder.Path().c_str(), 0755);
   std::vector<std::string> expected;
-  for (int i = 0; i < 6000; ++i) expected.push_back(folder.Write("p" + std::to_string(i) + ".jpg"));
+  for (int i = 0; i < 6000; ++i) expected.push_back(folder.Write(toolkit::testing::NumberedName("p", i, ".jpg")));
   std::sort(expected.begin(), expected.end());
   EXPECT_TRUE(toolkit::testing::FinishesWithin(std::chrono::seconds(30), [&] {
     // The limit binds everyone but the superuser, who is made nobody first.
