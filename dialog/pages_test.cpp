@@ -656,6 +656,8 @@ TEST(SaveFailureMessage, NamesTheFileAndWhyItWasNotWritten) {
       {settings::WriteProblem::kReadOnly, "読み取り専用"},
       {settings::WriteProblem::kNotAFile, "通常のファイルではありません"},
       {settings::WriteProblem::kTooLarge, "大きすぎて"},
+      {settings::WriteProblem::kUnreadable, "読めなかった"},
+      {settings::WriteProblem::kUntrustedLink, "ほかのユーザー"},
   };
   for (const auto& c : cases) {
     const std::string message = SaveFailureMessage({c.problem, nullptr}, file);

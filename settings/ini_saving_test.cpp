@@ -53,7 +53,23 @@ TEST(IniSaving, ANameTakenBesideTheFileDoesNotStopTheSave) {
   EXPECT_EQ(Entries(folder.Path()), (std::set<std::string>{"Pelmora.ini", "Pelmora.ini.tmp." + pid}));
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Another program holds the file open and lets nobody read it (but lets it
+// be replaced): a save wrote defaults over the folder and every other key.
+TEST(IniSaving, AFileThatCannotBeReadIsNeverSavedOver) {
+  TempFolder folder;
+  const std::string text = "[Section]\r\n画像のﾌｫﾙﾀﾞ=C:\\photos\r\n[Other]\r\nx=1\r\n";
+  const std::string file = folder.Write("Pelmora.ini", text);
+  const HANDLE held = ::CreateFileW(NativePath(file).c_str(), GENERIC_READ, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const IniDocument document = IniDocument::Load(file, SettingsFileKeys());
+  EXPECT_EQ(document.LoadProblem(), toolkit::ReadProblem::kUnreadable);
+  EXPECT_EQ(SaveSettings(Settings(), file).problem, WriteProblem::kUnreadable);
+  ::CloseHandle(held);
+  EXPECT_EQ(ReadFile(file), text);
+}
+#else
 class OtherUserTest : public ::testing::Test {
  protected:
   void SetUp() override {
