@@ -24,6 +24,11 @@ std::string SaveFailureMessage(const settings::SaveResult& result, const std::st
       return head + "次の名前は通常のファイルではありません:\n" + settingsFile;
     case settings::WriteProblem::kTooLarge:
       return head + "次のファイルは大きすぎて全部を読めなかったため、書き換えると内容が失われます:\n" + settingsFile;
+    case settings::WriteProblem::kUnreadable:
+      return head + "次のファイルを読めなかったため、書き換えると内容が失われます:\n" + settingsFile;
+    case settings::WriteProblem::kUntrustedLink:
+      return head + "次の名前は、ほかのユーザーが共有フォルダーに置いたシンボリックリンクです。" +
+             "リンク先がどこでも書き換えないよう、そのままにしました:\n" + settingsFile;
     default:
       return head + "次のファイルに書き込めません:\n" + settingsFile;
   }

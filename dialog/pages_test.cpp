@@ -411,20 +411,6 @@ TEST(ListedNames, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
   }
 }
 
-// The controls saving reads, as the dialog's window gives them.
-class FolderCaptionControls final : public settings::DialogControls {
- public:
-  explicit FolderCaptionControls(const FakeControls& page) : page_(page) {}
-  int SlideSpeedValue() const override { return 2; }
-  int WaveSizeValue() const override { return 20; }
-  int WaveSpeedValue() const override { return 50; }
-  std::string FolderPathCaption() const override { return page_.folder; }
-  std::string RepeatText() const override { return ""; }
-
- private:
-  const FakeControls& page_;
-};
-
 TEST(PicturePageInitialState, AFolderThatCannotBeReachedIsShownAndSavedBackUnchanged) {
   const toolkit::testing::TempFolder temp;
   // An unplugged drive, an offline share, a folder removed since.
@@ -448,7 +434,8 @@ TEST(PicturePageInitialState, AFolderThatCannotBeReachedIsShownAndSavedBackUncha
       page.ToggleKind(0);
       EXPECT_EQ(controls.folder, folder);
       EXPECT_TRUE(controls.list.empty());
-      ASSERT_TRUE(settings::SaveSettings(settings, FolderCaptionControls(controls), file));
+      settings.PictureFolder = controls.folder;  // as a save copies the folder label
+      ASSERT_TRUE(settings::SaveSettings(settings, file));
       EXPECT_EQ(settings::ReadIniValue(settings::kSection, settings::kPictureFolderKey, file), folder);
     }
   }
@@ -671,6 +658,8 @@ TEST(SaveFailureMessage, NamesTheFileAndWhyItWasNotWritten) {
       {settings::WriteProblem::kReadOnly, "読み取り専用"},
       {settings::WriteProblem::kNotAFile, "通常のファイルではありません"},
       {settings::WriteProblem::kTooLarge, "大きすぎて"},
+      {settings::WriteProblem::kUnreadable, "読めなかった"},
+      {settings::WriteProblem::kUntrustedLink, "ほかのユーザー"},
   };
   for (const auto& c : cases) {
     const std::string message = SaveFailureMessage({c.problem, nullptr}, file);

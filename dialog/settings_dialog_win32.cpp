@@ -170,7 +170,7 @@ class CorvaneP final : public DialogWindow {
   void Yield() override;
   void ShowMessage(const std::string& text) override;
 
-  // settings::DialogControls
+  // SavedControls
   int SlideSpeedValue() const override { return GetScrollPos(bars_[0], SB_CTL); }
   int WaveSizeValue() const override { return GetScrollPos(bars_[1], SB_CTL); }
   int WaveSpeedValue() const override { return GetScrollPos(bars_[2], SB_CTL); }

@@ -13,10 +13,14 @@ namespace startup {
 
 bool ProgramFolderIsOwn(bool runningAsRoot, const ProgramFolderAccess& folder) {
   if (!runningAsRoot) return folder.writable;
+  // Whoever else may change the folder may put a link there under the
+  // settings file's name, aimed at any file of root's; a settings file found
+  // there may be such a link.
+  const bool othersMayChange = folder.ownerUid != 0 || (folder.mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (othersMayChange) return false;
   if (folder.settingsBeside) return true;
-  const bool othersMayWrite = folder.ownerUid != 0 || (folder.mode & (S_IWGRP | S_IWOTH)) != 0;
   const bool othersMayEnter = (folder.mode & S_IXOTH) != 0;
-  return othersMayWrite || !othersMayEnter;
+  return !othersMayEnter;
 }
 
 std::string SettingsFileFor(const std::string& programFolder, bool programFolderWritable,

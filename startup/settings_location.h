@@ -13,9 +13,12 @@ namespace startup {
 // write anywhere, so for root it is whether the folder is its own rather than
 // an installed program's: a folder every user may enter but only root may
 // change (/usr/bin, /opt/pelmora) is installed, and root keeps its settings
-// per user there like everyone else. A settings file that already lies
-// beside the program was put there on purpose (a build folder, a copy
-// carried with its settings), so root keeps using it wherever the folder is.
+// per user there like everyone else. A folder anyone but root may change
+// (another user's build folder, a shared one) is not root's either: that
+// user could have put a link there for root to write through. A settings
+// file that already lies beside the program in a folder of root's alone was
+// put there on purpose (a build folder, a copy carried with its settings),
+// so root keeps using it.
 struct ProgramFolderAccess {
   bool writable = false;  // as this process may
   unsigned ownerUid = 0;

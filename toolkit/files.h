@@ -76,12 +76,28 @@ int OpenRegularFile(const std::string& path);
 // given, tells whether the file held nothing beyond what was read.
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole = nullptr);
 
+// Why a file that is to be replaced later could not be read.
+enum class ReadProblem {
+  kNone,
+  kMissing,        // no such file (yet): replacing it makes it
+  kNotAFile,       // a folder, a FIFO, a device
+  kUnreadable,     // no permission to read it, or a read that failed
+  kUntrustedLink,  // a link another user put in a folder others may write
+};
+
+// Reads the file that ReplaceFileContents would replace, as ReadRegularFile
+// does, following only the links that replacing follows; `problem` says why
+// nothing was read.
+std::optional<std::string> ReadFileToReplace(const std::string& path, size_t limit, bool* whole,
+                                             ReadProblem* problem);
+
 // How replacing a file went.
 enum class Replaced {
   kDone,
-  kCannotWrite,  // no such folder, no room, no permission
-  kReadOnly,     // the user made the file read-only: it is not replaced
-  kNotAFile,     // the name is taken by a folder, a FIFO, a device
+  kCannotWrite,    // no such folder, no room, no permission
+  kReadOnly,       // the user made the file read-only: it is not replaced
+  kNotAFile,       // the name is taken by a folder, a FIFO, a device
+  kUntrustedLink,  // a link another user put in a folder others may write
 };
 
 // Replaces the file that `path` finally names (links are followed and stay
@@ -89,6 +105,14 @@ enum class Replaced {
 // disk first, so a crash leaves either the old file or the new one, never a
 // part. The new file keeps the permissions of the one it replaces. When it
 // fails, the old file is as it was and nothing is left beside it.
+//
+// A link is followed as the kernel's protected_symlinks rule would follow
+// it, whether or not the system turns that rule on: a link that lies in a
+// sticky or world-writable folder and belongs to another user than this
+// process's or root is not followed, since whoever made it could aim it at
+// any file of ours. The name beside the file is created anew with a name
+// nobody can guess, so another user of a shared folder can neither take it
+// over nor hold it.
 Replaced ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 // The real file system of this machine.

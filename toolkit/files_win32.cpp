@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <random>
 #include <string>
 
 #include "toolkit/files.h"
@@ -119,9 +120,10 @@ int OpenRegularFile(const std::string& path) {
   return fd;
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole) {
-  const HANDLE file = OpenRegularFileHandle(path);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+namespace {
+
+// Reads an open file as ReadRegularFile does.
+std::optional<std::string> ReadOpenHandle(HANDLE file, size_t limit, bool* whole) {
   std::string bytes;
   LARGE_INTEGER size{};
   if (::GetFileSizeEx(file, &size) && size.QuadPart > 0) {
@@ -143,10 +145,71 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit
     DWORD n = 0;
     *whole = bytes.size() < limit || (::ReadFile(file, &probe, 1, &n, nullptr) && n == 0);
   }
-  ::CloseHandle(file);
   if (failed) return std::nullopt;
   return bytes;
 }
+
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole) {
+  const HANDLE file = OpenRegularFileHandle(path);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  auto bytes = ReadOpenHandle(file, limit, whole);
+  ::CloseHandle(file);
+  return bytes;
+}
+
+std::optional<std::string> ReadFileToReplace(const std::string& path, size_t limit, bool* whole,
+                                             ReadProblem* problem) {
+  const std::wstring wide = Widen(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    *problem = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadProblem::kMissing
+                                                                             : ReadProblem::kUnreadable;
+    return std::nullopt;
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    *problem = ReadProblem::kNotAFile;
+    return std::nullopt;
+  }
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    *problem = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadProblem::kMissing
+                                                                             : ReadProblem::kUnreadable;
+    return std::nullopt;
+  }
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    *problem = ReadProblem::kNotAFile;
+    return std::nullopt;
+  }
+  auto bytes = ReadOpenHandle(file, limit, whole);
+  ::CloseHandle(file);
+  *problem = bytes ? ReadProblem::kNone : ReadProblem::kUnreadable;
+  return bytes;
+}
+
+namespace {
+
+// Creates a new file beside `target` whose name nobody can guess, only if no
+// file of that name was there, so that no one else can have it first.
+HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring& name) {
+  std::random_device random;
+  static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = target + L".tmp.";
+    for (int i = 0; i < 12; ++i) name += kLetters[random() % (sizeof kLetters / sizeof kLetters[0] - 1)];
+    const HANDLE file =
+        ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
 
 Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) {
   const std::wstring target = Widen(path);
@@ -155,8 +218,8 @@ Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) 
   if (exists && (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) return Replaced::kNotAFile;
   // A file the user made read-only is not replaced.
   if (exists && (existing & FILE_ATTRIBUTE_READONLY)) return Replaced::kReadOnly;
-  const std::wstring temporary = target + L".tmp." + std::to_wstring(::GetCurrentProcessId());
-  const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::wstring temporary;
+  const HANDLE file = CreateTemporaryBeside(target, temporary);
   if (file == INVALID_HANDLE_VALUE) return Replaced::kCannotWrite;
   bool ok = true;
   size_t written = 0;
