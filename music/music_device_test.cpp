@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -357,6 +358,32 @@ TEST_F(MusicDeviceTest, Mp3EndedIsHeardAgainFromItsStartWithinASecond) {
   EXPECT_GE(heardMs, 4000) << "not heard twice: " << testing::Describe(runs);
   EXPECT_EQ(runs.back().tone, 0) << "still heard after close: " << testing::Describe(runs);
   EXPECT_GE(runs.back().lengthMs, 300) << testing::Describe(runs);
+}
+
+// A LAME-encoded file starts with the encoder's delay and ends with its
+// padding, both silence; a player that knows the LAME/Xing header leaves them
+// out, so a tone of whole periods loops as one unbroken tone.
+TEST_F(MusicDeviceTest, Mp3PlayedOverAndOverHasNoGapAtItsRepeats) {
+  settings_.BgmFile = MakeSound("one second.mp3", 441, 1.0);
+  {
+    SystemMultimedia music;
+    MusicPlayers players(settings_, music);
+    players.Mp3Start();
+    // The show's once-a-second look, until three repeats and a half are heard.
+    Ticks(1000, 20000, [&] { players.Mp3Monitor(); }, [&] { return HeardMs() < 3700; });
+    players.Mp3Close();
+  }
+  const std::vector<int16_t> left = testing::ReadLeftChannel(output_);
+  const auto loud = [](int16_t v) { return std::abs(v) >= 600; };
+  const auto first = std::find_if(left.begin(), left.end(), loud);
+  const auto last = std::find_if(left.rbegin(), left.rend(), loud);
+  ASSERT_NE(first, left.end()) << "nothing heard";
+  const size_t from = static_cast<size_t>(first - left.begin());
+  const size_t to = left.size() - static_cast<size_t>(last - left.rbegin());
+  EXPECT_GE(to - from, 3u * 44100) << "fewer than three plays heard";
+  // 2 ms: any gap, even the encoder's delay alone (1105 samples, 25 ms), is far longer.
+  EXPECT_LE(testing::LongestQuietStretch(left, from, to), 88u)
+      << "silence inside the sound, heard from sample " << from << " to " << to;
 }
 
 TEST_F(MusicDeviceTest, WavLoopsWithoutAGapUntilStopped) {
