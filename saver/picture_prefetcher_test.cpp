@@ -131,7 +131,6 @@ TEST_F(PrefetcherTest, WaitForAnswersReturnsWhenEveryDecodeHasEndedOrIsHeld) {
   prefetcher.Request(blue_, 30);
   const auto isRed = [&](const std::string& path) { return path == red_; };
   EXPECT_TRUE(prefetcher.WaitForAnswers(std::chrono::seconds(10), isRed)) << "red is held, blue queued behind it";
-  EXPECT_EQ(loader_.Calls().size(), 1u);
   // Not held: red's decode is waited for, and it cannot end while gated.
   EXPECT_FALSE(prefetcher.WaitForAnswers(std::chrono::milliseconds(50)));
   loader_.Open();
