@@ -73,6 +73,13 @@ class WaylandShowDisplay final : public ShowDisplay {
   int Height() const override { return screens_->Height(); }
   bool Hosted() const override { return false; }
   toolkit::FramePresenter* Presenter() override { return screens_->Presenter(); }
+  // The presenter waits for the compositor's frame callbacks: the beat stays
+  // a little under the output's period so that it never holds a frame back.
+  std::chrono::nanoseconds FrameInterval() const override {
+    const int milliHz = screens_->PictureRefreshMilliHz();
+    if (milliHz <= 0) return FramePacer::WithoutVsync();
+    return FramePacer::WithVsync((milliHz + 500) / 1000);
+  }
 
   void TakeEvents(std::vector<ShowEvent>& events) override {
     input_.clear();

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -274,6 +276,87 @@ TEST_F(WaylandShowTest, AnOutputSwitchedOffStallsNeitherAKeyNorSigterm) {
     ASSERT_TRUE(show->WaitForExit(3s)) << "the show outlasted its end while its output was off";
     EXPECT_EQ(show->ExitStatus(), 0);
     ASSERT_EQ(sway_.Message({"output", "HEADLESS-1", "dpms", "on"}), 0);
+  }
+}
+
+// A compositor that stops for a while (a busy desktop, a debugger, SIGSTOP)
+// holds every buffer of the show's: once it goes on, so does the glide.
+TEST_F(WaylandShowTest, TheGlideGoesOnAfterTheCompositorStalled) {
+  folder_.WriteSettings(40, 0, 0);
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  ASSERT_TRUE(AnyLit(WaitForPicture("HEADLESS-1")));
+  for (const auto stall : {300ms, 1000ms, 5000ms}) {
+    SCOPED_TRACE(std::to_string(stall.count()) + " ms stalled");
+    ASSERT_EQ(kill(sway_.Pid(), SIGSTOP), 0);
+    // The length of the stall is what is tested.
+    std::this_thread::sleep_for(stall);
+    ASSERT_EQ(kill(sway_.Pid(), SIGCONT), 0);
+    const Image resumed = sway_.Screenshot("HEADLESS-1");
+    ASSERT_FALSE(resumed.pixels.empty());
+    Image later;
+    const bool moving = toolkit::testing::WaitUntil(
+        [&] {
+          later = sway_.Screenshot("HEADLESS-1");
+          return !later.pixels.empty() && AnyLit(later) && later.pixels != resumed.pixels;
+        },
+        5s);
+    Save(resumed, "wayland_stall_" + std::to_string(stall.count()) + "_resumed.ppm");
+    Save(later, "wayland_stall_" + std::to_string(stall.count()) + "_later.ppm");
+    EXPECT_TRUE(moving) << "the picture stands still after the compositor went on";
+    EXPECT_FALSE(show->Exited());
+  }
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+// The frames the picture's surface took, from the client's own protocol log
+// (WAYLAND_DEBUG): the time of each attach to the surface attached most.
+std::vector<double> PictureAttachTimes(const std::string& log) {
+  std::map<std::string, std::vector<double>> bySurface;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t attach = line.find(".attach(");
+    const size_t surface = line.find("-> wl_surface@");
+    if (attach == std::string::npos || surface == std::string::npos || line.empty() || line[0] != '[') continue;
+    const double ms = std::strtod(line.c_str() + 1, nullptr);
+    bySurface[line.substr(surface, attach - surface)].push_back(ms);
+  }
+  std::vector<double> most;
+  for (const auto& [name, times] : bySurface) {
+    if (times.size() > most.size()) most = times;
+  }
+  return most;
+}
+
+// The show draws at its output's rate: a frame for each of the compositor's
+// frame callbacks, never two for one.
+TEST_F(WaylandShowTest, ThePictureTakesAtMostOneFrameForEachRefreshOfItsOutput) {
+  folder_.WriteSettings(40, 20, 100);
+  folder_.AddStripedPicture("stripes.bmp");
+  for (const int hertz : {30, 20}) {
+    SCOPED_TRACE(std::to_string(hertz) + " Hz");
+    ASSERT_EQ(sway_.Message({"output", "HEADLESS-1", "mode", "320x240@" + std::to_string(hertz) + "Hz"}), 0);
+    std::string described;
+    sway_.Message({"-t", "get_outputs"}, &described);
+    ASSERT_NE(described.find("\"refresh\": " + std::to_string(hertz * 1000)), std::string::npos) << described;
+    std::filesystem::remove(errors_);
+    auto show = Start({"/s"}, {{"WAYLAND_DEBUG", "client"}});
+    ASSERT_TRUE(AnyLit(WaitForPicture("HEADLESS-1")));
+    // Frames are counted over the two seconds that follow, by the log's
+    // own clock.
+    std::this_thread::sleep_for(2500ms);
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(3s));
+    const std::vector<double> times = PictureAttachTimes(Errors());
+    ASSERT_GE(times.size(), 10u);
+    const double from = times[times.size() / 4];
+    const int frames = static_cast<int>(std::count_if(times.begin(), times.end(),
+                                                      [&](double t) { return t >= from && t < from + 1000.0; }));
+    EXPECT_LE(frames, hertz + hertz / 10 + 1) << "frames in one second on a " << hertz << " Hz output";
+    EXPECT_GE(frames, 1);
   }
 }
 

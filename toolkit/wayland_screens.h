@@ -40,6 +40,7 @@ struct WaylandOutputInfo {
   int pixelWidth = 0;   // its current mode
   int pixelHeight = 0;
   int scale = 1;        // its integer scale
+  int refreshMilliHz = 0;  // its current mode's refresh rate, 0 when it names none
 };
 
 class WaylandScreens {
@@ -59,6 +60,10 @@ class WaylandScreens {
   virtual std::vector<WaylandOutputInfo> Outputs() const = 0;
   // The output the picture is on (its name).
   virtual std::string PictureOutput() const = 0;
+  // The refresh rate of the picture's output in mHz, 0 when unknown. Frames
+  // follow the compositor's frame callbacks, so at most this many a second
+  // are drawn.
+  virtual int PictureRefreshMilliHz() const = 0;
   // The pixel buffer of the picture's surface (double or triple buffered;
   // only the changed rectangles are damaged). Null before Open.
   virtual FramePresenter* Presenter() = 0;

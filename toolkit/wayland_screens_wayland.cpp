@@ -50,8 +50,12 @@ constexpr uint32_t kEvdevRight = 106;
 constexpr size_t kMostBuffers = 4;
 // How many frames of damage are kept to bring an older buffer up to date.
 constexpr size_t kDamageHistory = kMostBuffers;
-// The longest a frame waits for the compositor to call back for the last one:
-// a frame at 60 Hz, and a little.
+// Beyond this many rectangles owed to the compositor (frames that found no
+// free buffer), the whole surface is damaged instead.
+constexpr size_t kMostUndamaged = 64;
+// The longest a frame waits for the compositor to call back for the last one
+// where the output names no refresh rate: a frame at 60 Hz, and a little.
+// Where it does, half a period more than its period.
 constexpr auto kFrameCallbackLimit = 20ms;
 // The fractional scale's denominator.
 constexpr int kFractionalDenominator = 120;
@@ -175,6 +179,9 @@ class Screens final : public WaylandScreens {
   }
   std::string PictureOutput() const override {
     return picture_ != nullptr && picture_->output != nullptr ? picture_->output->info.name : std::string();
+  }
+  int PictureRefreshMilliHz() const override {
+    return picture_ != nullptr && picture_->output != nullptr ? picture_->output->info.refreshMilliHz : 0;
   }
   FramePresenter* Presenter() override;
   void HidePointer(bool hidden) override;
@@ -312,11 +319,31 @@ class ShmPresenter final : public FramePresenter {
     // no buffer still owes the compositor its damage.
     const std::vector<PixelRect>& latest = history_.back();
     undamaged_.insert(undamaged_.end(), latest.begin(), latest.end());
+    if (undamaged_.size() > kMostUndamaged) undamaged_.assign(1, PixelRect{0, 0, width_, height_});
+    pending_ = true;
     // A surface the compositor has not configured yet takes no buffer (the
     // picture just moved to it): it is drawn afresh once configured.
     if (!target->configured) return true;
+    // Every buffer still the compositor's (it is busy, or stopped): the
+    // frame waits in memory, and the first buffer that comes back takes the
+    // newest one. A stall of any length is no failure.
+    ShowPending();
+    // Still pending with room for another buffer: none could be made.
+    if (pending_ && buffers_.size() < kMostBuffers) return false;
+    return !screens_.Lost();
+  }
+
+  // Puts the newest frame into a free buffer, when one has not gone yet and
+  // a buffer is free.
+  void ShowPending() {
+    Surface* target = screens_.Picture();
+    if (!pending_ || target == nullptr || target->surface == nullptr || !target->configured || memory_.empty() ||
+        screens_.Lost()) {
+      return;
+    }
     ShmBuffer* buffer = FreeBuffer();
-    if (buffer == nullptr) return false;
+    if (buffer == nullptr) return;
+    pending_ = false;
     BringUpToDate(*buffer);
     const bool whole = !target->presented;
     target->presented = true;
@@ -335,7 +362,6 @@ class ShmPresenter final : public FramePresenter {
     buffer->SetBusy();
     presentedAt_ = Clock::now();
     wl_display_flush(WaylandDisplay());
-    return true;
   }
 
   bool WaitUntilShown(std::chrono::milliseconds limit) override {
@@ -344,7 +370,7 @@ class ShmPresenter final : public FramePresenter {
     // The compositor's call for the next frame, for at most a frame's time
     // after the last one went: it paces the show where it calls, and a
     // compositor that has stopped calling (an output hidden) does not.
-    const auto callbackEnd = std::min(end, presentedAt_ + kFrameCallbackLimit);
+    const auto callbackEnd = std::min(end, presentedAt_ + CallbackLimit());
     while (callback_ != nullptr && !screens_.Lost()) {
       const auto now = Clock::now();
       if (now >= callbackEnd) break;
@@ -375,6 +401,13 @@ class ShmPresenter final : public FramePresenter {
   static constexpr wl_callback_listener kCallbackListener{OnFrameDone};
 
   wl_display* WaylandDisplay() const;
+
+  Clock::duration CallbackLimit() const {
+    const int milliHz = screens_.PictureRefreshMilliHz();
+    if (milliHz <= 0) return kFrameCallbackLimit;
+    const auto period = std::chrono::microseconds(1000000000LL / milliHz);
+    return std::max<Clock::duration>(kFrameCallbackLimit, period + period / 2);
+  }
 
   void DropCallback() {
     if (callback_ != nullptr) wl_callback_destroy(callback_);
@@ -480,6 +513,8 @@ class ShmPresenter final : public FramePresenter {
   std::deque<std::vector<PixelRect>> history_;
   std::vector<PixelRect> undamaged_;
   uint64_t frame_ = 0;
+  // A frame went to memory that no buffer has taken yet.
+  bool pending_ = false;
   wl_callback* callback_ = nullptr;
   Clock::time_point presentedAt_{};
 
@@ -531,11 +566,13 @@ struct Listeners {
       output->y = y;
     }
   }
-  static void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+  static void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t refresh) {
     auto* output = static_cast<Output*>(data);
     if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
       output->info.pixelWidth = width;
       output->info.pixelHeight = height;
+      // Below 1 Hz is no rate a frame could follow.
+      output->info.refreshMilliHz = refresh >= 1000 ? refresh : 0;
     }
   }
   static void OutputDone(void* data, wl_output*) {
@@ -796,6 +833,8 @@ bool Screens::Pump(std::chrono::milliseconds limit) {
     lost_ = true;
     return false;
   }
+  // A buffer may have come back for a frame that found none.
+  if (presenter_) presenter_->ShowPending();
   return true;
 }
 
