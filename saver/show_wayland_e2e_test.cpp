@@ -4,9 +4,15 @@
 // judged by the same checks as the X11 show's; wtype types the keys and a
 // virtual pointer moves and clicks.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -448,6 +454,86 @@ TEST_F(WaylandShowTest, X11WhenAskedAndAMessageWhereNeitherAnswersForTheShowOrTh
     EXPECT_EQ(dialog->ExitStatus(), 1);
     EXPECT_NE(Errors().find("the settings dialog needs an X display (under Wayland, Xwayland's)"), std::string::npos)
         << Errors();
+  }
+}
+
+// A Wayland socket that takes connections and never answers, as a
+// compositor busy with other clients for seconds does.
+class SilentCompositor {
+ public:
+  SilentCompositor() {
+    char pattern[] = "/tmp/pelmora-silent-XXXXXX";
+    runtime_ = mkdtemp(pattern);
+    chmod(runtime_.c_str(), 0700);
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", runtime_.c_str(), kName);
+    ready_ = listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+             listen(listener_, 4) == 0;
+  }
+  ~SilentCompositor() {
+    for (const int fd : accepted_) close(fd);
+    if (listener_ >= 0) close(listener_);
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime_, ignored);
+  }
+  bool Ready() const { return ready_; }
+  std::map<std::string, std::string> Environment() const {
+    return {{"XDG_RUNTIME_DIR", runtime_}, {"WAYLAND_DISPLAY", kName}};
+  }
+  std::string Socket() const { return runtime_ + "/" + kName; }
+  // Takes the next connection within `limit`; it is kept open, unanswered.
+  bool Accept(std::chrono::milliseconds limit) {
+    pollfd watch{listener_, POLLIN, 0};
+    if (poll(&watch, 1, static_cast<int>(limit.count())) != 1) return false;
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return false;
+    accepted_.push_back(fd);
+    return true;
+  }
+
+ private:
+  static constexpr char kName[] = "wayland-pelmora-silent";
+  std::string runtime_;
+  int listener_ = -1;
+  bool ready_ = false;
+  std::vector<int> accepted_;
+};
+
+// A compositor that took the connection is given time to answer (a busy
+// desktop's answers a new client after seconds); SIGTERM still ends the
+// wait at once, and one that never answers is named when the show gives up.
+TEST(WaylandShowStartTest, ACompositorThatTakesTheConnectionIsWaitedForButNotForever) {
+  ProgramFolder folder;
+  folder.WriteSettings();
+  folder.AddStripedPicture("stripes.bmp");
+  const std::string errors = folder.Root() + "/errors.txt";
+  for (const bool signalled : {true, false}) {
+    SCOPED_TRACE(signalled ? "SIGTERM while waiting" : "no answer at all");
+    SilentCompositor compositor;
+    ASSERT_TRUE(compositor.Ready());
+    std::map<std::string, std::string> environment = compositor.Environment();
+    environment["SDL_AUDIODRIVER"] = "dummy";
+    environment["DISPLAY"] = kUnset;
+    ChildProcess show({folder.Binary(), "/s"}, environment, "", errors);
+    ASSERT_TRUE(compositor.Accept(10s)) << "the show did not connect";
+    // Longer than a start was given before: a busy compositor's answer
+    // may come this late.
+    EXPECT_FALSE(show.WaitForExit(3s)) << "the show gave up on a compositor that took its connection";
+    if (signalled) {
+      show.Signal(SIGTERM);
+      ASSERT_TRUE(show.WaitForExit(2s)) << "SIGTERM did not end the wait for the compositor";
+      EXPECT_EQ(show.ExitStatus(), 128 + SIGTERM);
+      continue;
+    }
+    ASSERT_TRUE(show.WaitForExit(15s)) << "the show waited for a silent compositor without end";
+    EXPECT_EQ(show.ExitStatus(), 1);
+    std::ifstream in(errors);
+    const std::string said(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(said.find("the Wayland compositor at " + compositor.Socket() + " took the connection but did not answer within 10 s"),
+              std::string::npos)
+        << said;
   }
 }
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "fractional-scale-v1-client-protocol.h"
+#include "toolkit/end_signals_posix.h"
 #include "toolkit/wayland_screens.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -168,7 +170,7 @@ class Screens final : public WaylandScreens {
   Screens() = default;
   ~Screens() override;
 
-  bool Connect(std::chrono::milliseconds limit);
+  WaylandConnectFailure Connect(std::chrono::milliseconds limit);
   bool Open(const std::string& pictureOutput, std::chrono::milliseconds limit) override;
   int Width() const override { return width_; }
   int Height() const override { return height_; }
@@ -195,7 +197,6 @@ class Screens final : public WaylandScreens {
     Pump(std::chrono::duration_cast<std::chrono::milliseconds>(limit + 999us));
   }
   bool Lost() const override { return lost_; }
-  void WakeOn(int fd) override { wakeFd_ = fd; }
 
   // Reads and handles what the compositor sent, waiting at most `limit` for
   // it; false when a signal cut the wait short or the connection is gone.
@@ -273,7 +274,6 @@ class Screens final : public WaylandScreens {
   bool pointerInside_ = false;
   Output* pointerOutput_ = nullptr;
   bool lost_ = false;
-  int wakeFd_ = -1;
   std::deque<WaylandInput> input_;
   std::unique_ptr<ShmPresenter> presenter_;
 };
@@ -813,21 +813,19 @@ bool Screens::Pump(std::chrono::milliseconds limit) {
     lost_ = true;
     return false;
   }
-  pollfd watch[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  const int timeout = static_cast<int>(std::clamp<int64_t>(limit.count(), 0, 60000));
-  const int ready = poll(watch, wakeFd_ >= 0 ? 2 : 1, timeout);
-  if (ready <= 0) {
-    wl_display_cancel_read(display_);
-    return !(ready < 0 && errno == EINTR);
-  }
-  if (wakeFd_ >= 0 && (watch[1].revents & POLLIN) != 0 && (watch[0].revents & POLLIN) == 0) {
-    wl_display_cancel_read(display_);
-    return false;
-  }
-  if ((watch[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (watch[0].revents & POLLIN) == 0) {
-    wl_display_cancel_read(display_);
-    lost_ = true;
-    return false;
+  switch (WaitReadableOrEndSignal(wl_display_get_fd(display_), limit)) {
+    case Wake::kReadable:
+      break;
+    case Wake::kTimedOut:
+      wl_display_cancel_read(display_);
+      return true;
+    case Wake::kSignal:
+      wl_display_cancel_read(display_);
+      return false;
+    case Wake::kHungUp:
+      wl_display_cancel_read(display_);
+      lost_ = true;
+      return false;
   }
   if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0) {
     lost_ = true;
@@ -843,7 +841,7 @@ bool Screens::Roundtrip(std::chrono::milliseconds limit) {
   wl_callback* callback = wl_display_sync(display_);
   wl_callback_add_listener(callback, &Listeners::kSync, &done);
   const auto end = Clock::now() + limit;
-  while (!done && !lost_) {
+  while (!done && !lost_ && CaughtEndSignal() == 0) {
     const auto now = Clock::now();
     if (now >= end) break;
     Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now));
@@ -856,16 +854,23 @@ bool Screens::Roundtrip(std::chrono::milliseconds limit) {
   return done;
 }
 
-bool Screens::Connect(std::chrono::milliseconds limit) {
+WaylandConnectFailure Screens::Connect(std::chrono::milliseconds limit) {
   display_ = wl_display_connect(nullptr);
-  if (display_ == nullptr) return false;
+  if (display_ == nullptr) return WaylandConnectFailure::kNoCompositor;
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &Listeners::kRegistry, this);
-  // The globals, then what the outputs and the seat say of themselves.
-  const auto end = Clock::now() + limit;
-  if (!Roundtrip(limit)) return false;
-  Roundtrip(std::max(1ms, std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now())));
-  return !lost_ && compositor_ != nullptr && shm_ != nullptr && wmBase_ != nullptr;
+  // The socket took the connection: a compositor is there, but a busy one
+  // may take seconds to answer a new client. The globals, then what the
+  // outputs and the seat say of themselves, each answer within the limit.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (Roundtrip(limit)) continue;
+    if (CaughtEndSignal() != 0) return WaylandConnectFailure::kEndSignal;
+    if (lost_) return WaylandConnectFailure::kLost;
+    return WaylandConnectFailure::kNoAnswer;
+  }
+  if (lost_) return WaylandConnectFailure::kLost;
+  return compositor_ != nullptr && shm_ != nullptr && wmBase_ != nullptr ? WaylandConnectFailure::kNone
+                                                                         : WaylandConnectFailure::kLacking;
 }
 
 void Screens::AddOutput(uint32_t name, uint32_t version) {
@@ -1045,10 +1050,10 @@ bool Screens::Open(const std::string& pictureOutput, std::chrono::milliseconds l
     if (output.get() == chosen) picture_ = output->surface.get();
   }
   const auto end = Clock::now() + limit;
-  while (!lost_ && picture_ != nullptr && !picture_->configured) {
+  while (!lost_ && picture_ != nullptr && !picture_->configured && CaughtEndSignal() == 0) {
     const auto now = Clock::now();
     if (now >= end) break;
-    if (!Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now)) && !lost_) continue;
+    Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now));
   }
   if (lost_ || picture_ == nullptr) return false;
   if (width_ <= 0 || height_ <= 0) {
@@ -1075,10 +1080,21 @@ void Screens::HidePointer(bool hidden) {
 
 }  // namespace
 
-std::unique_ptr<WaylandScreens> ConnectWaylandScreens(std::chrono::milliseconds limit) {
+std::unique_ptr<WaylandScreens> ConnectWaylandScreens(std::chrono::milliseconds limit, WaylandConnectFailure* failure) {
   auto screens = std::make_unique<Screens>();
-  if (!screens->Connect(limit)) return nullptr;
+  const WaylandConnectFailure why = screens->Connect(limit);
+  if (failure != nullptr) *failure = why;
+  if (why != WaylandConnectFailure::kNone) return nullptr;
   return screens;
+}
+
+std::string WaylandSocketName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  const std::string display = name != nullptr && *name != '\0' ? name : "wayland-0";
+  if (display.front() == '/') return display;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return (runtime != nullptr && *runtime != '\0' ? std::string(runtime) : std::string("$XDG_RUNTIME_DIR")) + "/" +
+         display;
 }
 
 }  // namespace toolkit
