@@ -28,7 +28,7 @@ const std::string& PictureFolder() {
   return folder;
 }
 
-constexpr std::array<int16_t, 4> kAllKinds = {1, 1, 1, 1};
+constexpr pictures::KindSwitches kAllKinds = {1, 1, 1, 1, 1};
 
 void BuildWholeList(benchmark::State& state) {
   pictures::PictureList list;

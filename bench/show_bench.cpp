@@ -228,7 +228,7 @@ ChangeFigures RunInProcess(const std::string& pictures, double seconds) {
   settings.SlideSpeed = kFastSlideSpeed;
   settings.WaveSize = 20;
   settings.WaveSpeed = 100;
-  settings.KindOn = {0, 0, 1, 0};
+  settings.KindOn = {0, 0, 1, 0, 0};
   settings.PictureFolder = pictures;
   pictures::PictureList list;  // slot 0 is there already
   for (int i = 0; i < kPhotos; ++i) list.PictureFiles.push_back(pictures + "/photo" + std::to_string(i) + ".jpg");

@@ -65,7 +65,7 @@ RunFigures MeasureShow(const std::string& pictures, pid_t server, double seconds
   settings.SlideSpeed = 40;
   settings.WaveSize = 20;
   settings.WaveSpeed = 100;
-  settings.KindOn = {0, 0, 1, 0};
+  settings.KindOn = {0, 0, 1, 0, 0};
   settings.PictureFolder = pictures;
   pictures::PictureList list;
   for (int i = 0; i < kPhotos; ++i) list.PictureFiles.push_back(pictures + "/photo" + std::to_string(i) + ".jpg");

@@ -162,11 +162,13 @@ void PicturePage::ShowChosenFolder(const std::string& folder) {
   folderEntries_.clear();
   for (const int16_t attribute : pictures::kScanAttributes) {
     pictures_.ScanAttribute = attribute;
-    for (size_t kind = 0; kind < 4 && !stopRequested_; ++kind) {
+    for (size_t kind = 0; kind < pictures::kKindCount && !stopRequested_; ++kind) {
       if (settings_.KindOn[kind] != 1) continue;
       // The folder is used as it comes: one that already ends in a separator
       // gets a second one, which the file system reads as one.
-      CollectFolderEntries(folder + "/" + pictures::kKindPatterns[kind], pictures_.ScanAttribute);
+      for (const char* pattern : pictures::kKinds[kind].patterns) {
+        if (!stopRequested_) CollectFolderEntries(folder + "/" + pattern, pictures_.ScanAttribute, kind);
+      }
     }
   }
   controls_.ClearList();
@@ -178,7 +180,7 @@ void PicturePage::ShowChosenFolder(const std::string& folder) {
   if (!stopRequested_) controls_.PreviewFirstLine();
 }
 
-void PicturePage::CollectFolderEntries(const std::string& pattern, int16_t attribute) {
+void PicturePage::CollectFolderEntries(const std::string& pattern, int16_t attribute, size_t kind) {
   const std::string folder = pictures::FolderPart(pattern) + "/";
   errno = 0;
   auto listing = files_.List(pattern, attribute);
@@ -203,6 +205,7 @@ void PicturePage::CollectFolderEntries(const std::string& pattern, int16_t attri
       return;
     }
     if (*attributes != attribute) continue;
+    if (!pictures::NameIsOfKind(name, pictures::kKinds[kind])) continue;
     if (folderEntries_.size() >= static_cast<size_t>(pictures::kMaxPictures)) {
       controls_.ShowMessage(FolderWalkErrorText(0));
       return;

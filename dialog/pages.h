@@ -156,7 +156,7 @@ class PicturePage {
   const std::vector<std::string>& FolderEntries() const { return folderEntries_; }
 
  private:
-  void CollectFolderEntries(const std::string& pattern, int16_t attribute);
+  void CollectFolderEntries(const std::string& pattern, int16_t attribute, size_t kind);
   void ShowPictureList();
 
   settings::Settings& settings_;
@@ -220,7 +220,6 @@ class CreditFade {
   };
   // One 50 ms tick; returns the colour as 0xRRGGBB.
   uint32_t Tick(toolkit::Random& random);
-  const std::array<Channel, 3>& Channels() const { return channels_; }
 
  private:
   std::array<Channel, 3> channels_{};

@@ -175,7 +175,8 @@ TEST_F(PictureFolderFixture, AFailingListingShowsOneMessagePerPatternAndKeepsWha
 
   controls.messages.clear();
   page.ShowChosenFolder("/gone");
-  EXPECT_EQ(controls.messages.size(), 12u);
+  // Three passes of seven patterns: bmp, gif, the JPEG kind's four, wmf.
+  EXPECT_EQ(controls.messages.size(), 21u);
   EXPECT_EQ(controls.messages[0], FolderWalkErrorText(ENOENT));
   EXPECT_EQ(controls.count, "0");
 }
@@ -200,7 +201,7 @@ class CrowdedFolder final : public toolkit::FileSystem {
     const std::string leaf = pattern.substr(pattern.rfind('/') + 1);
     if (leaf != "*.bmp") return std::make_unique<Listing>(std::vector<std::string>{leaf});
     std::vector<std::string> names;
-    for (int i = 0; i < 32768; ++i) names.push_back("p" + std::to_string(i) + ".bmp");
+    for (int i = 0; i < 32768; ++i) names.push_back(toolkit::testing::NumberedName("p", i, ".bmp"));
     return std::make_unique<Listing>(std::move(names));
   }
   std::optional<int> AttributesOf(const std::string&) override { return kArchive; }
@@ -344,8 +345,9 @@ TEST_F(PictureFolderFixture, AChosenFolderIsNamedFromOneMoreListingAndItsFirstPi
   CountingFiles counting(files);
   PicturePage counted(settings, pictures, counting, controls);
   counted.ShowChosenFolder("/pics");
-  // Twelve walks (three passes of four kinds), then one listing for the names.
-  EXPECT_EQ(counting.lists, 13);
+  // Twenty-one walks (three passes of the four kinds' seven patterns), then
+  // one listing for the names.
+  EXPECT_EQ(counting.lists, 22);
   EXPECT_EQ(controls.fills, 1);
   EXPECT_EQ(controls.firstLinePreviews, 1);
   // A folder with nothing to list still clears the preview of the last one.

@@ -4,6 +4,7 @@
 
 #include "pictures/folder_snapshot.h"
 #include "toolkit/utf8.h"
+#include "toolkit/wildcard.h"
 
 namespace pictures {
 namespace {
@@ -12,17 +13,30 @@ bool ScanAccepts(int attributes, int16_t scan) { return attributes == scan; }
 
 }  // namespace
 
+bool NameIsOfKind(std::string_view name, const PictureKind& kind) {
+  for (const std::string_view pattern : kind.patterns) {
+    const std::string_view extension = pattern.substr(1);  // ".jpeg" of "*.jpeg"
+    if (name.size() > extension.size() && toolkit::WildcardMatch(extension, name.substr(name.size() - extension.size()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Utf16Less(const std::string& a, const std::string& b) { return toolkit::Utf16LessFrom(a, b, 0); }
 
-void BuildPictureList(PictureList& list, const std::string& folder, const std::array<int16_t, 4>& kindOn,
+void BuildPictureList(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
                       toolkit::FileSystem& files) {
   list.PictureCount = 0;
   if (folder.empty()) return;
   FolderSnapshot snapshot(files);
   for (const int16_t scan : kScanAttributes) {
     list.ScanAttribute = scan;
-    for (size_t kind = 0; kind < kKindPatterns.size(); ++kind) {
-      if (kindOn[kind] == 1) AddMatchingFiles(list, folder + "/" + kKindPatterns[kind], list.ScanAttribute, snapshot);
+    for (size_t kind = 0; kind < kKindCount; ++kind) {
+      if (kindOn[kind] != 1) continue;
+      for (const char* pattern : kKinds[kind].patterns) {
+        AddMatchingFiles(list, folder + "/" + pattern, list.ScanAttribute, snapshot);
+      }
     }
   }
   if (list.PictureCount > 1) SortPictureList(list);
@@ -62,7 +76,7 @@ void SortPictureList(PictureList& list) {
   std::sort(first, last, [from](const std::string& a, const std::string& b) { return toolkit::Utf16LessFrom(a, b, from); });
 }
 
-void BuildListOfFolder(PictureList& list, const std::string& folder, const std::array<int16_t, 4>& kindOn,
+void BuildListOfFolder(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
                        toolkit::FileSystem& files) {
   list.PictureCount = 0;
   if (!folder.empty() && FolderExists(folder, files)) BuildPictureList(list, folder, kindOn, files);

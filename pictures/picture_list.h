@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/files.h"
@@ -17,8 +19,38 @@ namespace pictures {
 
 constexpr int16_t kMaxPictures = 32767;
 
-// The wildcard of each picture kind, by kind index.
-inline constexpr std::array<const char*, 4> kKindPatterns = {"*.bmp", "*.gif", "*.jpg", "*.wmf"};
+// The picture kinds, by kind index: the caption the dialog names a kind by,
+// the shorter list of extensions a message names it by, and every wildcard
+// that lists its files. A JPEG is as often
+// named .jpeg (phones, cameras) as .jpg; the last kind gathers the kinds of
+// today's desktops and phones. Which decoder reads a file is told by its first
+// bytes, not by these names.
+struct PictureKind {
+  std::string_view caption;
+  std::string_view named;
+  std::span<const char* const> patterns;
+};
+inline constexpr const char* kBmpPatterns[] = {"*.bmp"};
+inline constexpr const char* kGifPatterns[] = {"*.gif"};
+inline constexpr const char* kJpegPatterns[] = {"*.jpg", "*.jpeg", "*.jpe", "*.jfif"};
+inline constexpr const char* kWmfPatterns[] = {"*.wmf"};
+inline constexpr const char* kNewerPatterns[] = {"*.png",  "*.webp", "*.heic", "*.heif",
+                                                 "*.hif",  "*.avif", "*.tif",  "*.tiff"};
+inline constexpr std::array<PictureKind, 5> kKinds = {{
+    {"*.bmp", ".bmp", kBmpPatterns},
+    {"*.gif", ".gif", kGifPatterns},
+    {"*.jpg", ".jpg/.jpeg", kJpegPatterns},
+    {"*.wmf", ".wmf", kWmfPatterns},
+    {"*.png", ".png/.webp/.heic/.avif/.tif", kNewerPatterns},
+}};
+inline constexpr size_t kKindCount = kKinds.size();
+// Which kinds are on, by kind index: a kind is listed when its entry is exactly 1.
+using KindSwitches = std::array<int16_t, kKindCount>;
+
+// True when `name` ends in one of the kind's extensions, letter case ignored.
+// The dialog asks it of what a listing by pattern gave: Windows also lists
+// "x.jpeg" for "*.jpg" (through its short name), which must not come twice.
+bool NameIsOfKind(std::string_view name, const PictureKind& kind);
 
 struct PictureList {
   // Full paths at indexes 1 to PictureCount; entries above the count are left
@@ -34,7 +66,7 @@ inline constexpr std::array<int16_t, 3> kScanAttributes = {0, toolkit::kArchive,
 
 // Rebuilds the list from `folder` for the kinds whose `kindOn` entry is exactly
 // 1, then sorts it.
-void BuildPictureList(PictureList& list, const std::string& folder, const std::array<int16_t, 4>& kindOn,
+void BuildPictureList(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
                       toolkit::FileSystem& files);
 
 // Appends every file the pattern lists whose attribute value equals
@@ -51,7 +83,7 @@ bool Utf16Less(const std::string& a, const std::string& b);
 // The list of the settings' folder at start-up: empty when the folder is not
 // set or cannot be listed now (the folder itself stays as the user chose it),
 // else built for the kinds that are on.
-void BuildListOfFolder(PictureList& list, const std::string& folder, const std::array<int16_t, 4>& kindOn,
+void BuildListOfFolder(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
                        toolkit::FileSystem& files);
 
 bool FolderExists(const std::string& folder, toolkit::FileSystem& files);

@@ -22,7 +22,7 @@ namespace {
 using toolkit::testing::ScriptedFileSystem;
 using toolkit::testing::TempFolder;
 
-constexpr std::array<int16_t, 4> kAllKinds = {1, 1, 1, 1};
+constexpr pictures::KindSwitches kAllKinds = {1, 1, 1, 1, 1};
 
 std::vector<std::string> Entries(const PictureList& list) {
   return {list.PictureFiles.begin() + 1, list.PictureFiles.begin() + 1 + list.PictureCount};
@@ -55,15 +55,49 @@ TEST(BuildPictureList, KindsSwitchedOffOrSetToOtherValuesAreLeftOut) {
   TempFolder folder;
   folder.Write("a.jpg");
   folder.Write("b.wmf");
+  folder.Write("c.webp");
   struct Case {
-    std::array<int16_t, 4> kinds;
+    KindSwitches kinds;
     int16_t count;
-  } const cases[] = {{{0, 0, 0, 0}, 0}, {{1, 1, 0, 1}, 1}, {{1, 1, 2, 1}, 1}, {{0, 0, 1, 1}, 2}};
+  } const cases[] = {{{0, 0, 0, 0, 0}, 0}, {{1, 1, 0, 1, 0}, 1}, {{1, 1, 2, 1, 0}, 1},
+                     {{0, 0, 1, 1, 0}, 2}, {{0, 0, 0, 0, 1}, 1}, {{0, 0, 1, 1, 1}, 3}};
   for (const auto& c : cases) {
     PictureList list;
     BuildPictureList(list, folder.Path(), c.kinds, toolkit::RealFileSystem());
     EXPECT_EQ(list.PictureCount, c.count);
   }
+}
+
+// A kind lists every extension its files are named with, in any letter case,
+// and nothing that merely resembles one.
+TEST(BuildPictureList, EachKindListsAllItsExtensionsInAnyCase) {
+  TempFolder folder;
+  const char* const listed[] = {"a.jpg",  "b.JPEG", "c.jpe",  "d.Jfif", "e.png",  "f.webp", "g.HEIC",
+                                "h.heif", "i.hif",  "j.avif", "k.tif",  "l.TIFF", "m.bmp",  "n.gif", "o.wmf"};
+  const char* const unlisted[] = {"p.jpgx", "q.pngg", "jpeg", "r.svg", "s.jp", "t.tif.txt", "u.xcf"};
+  std::vector<std::string> expected;
+  for (const char* name : listed) {
+    folder.Write(name);
+    expected.push_back(folder / name);
+  }
+  for (const char* name : unlisted) folder.Write(name);
+  PictureList list;
+  BuildPictureList(list, folder.Path(), kAllKinds, toolkit::RealFileSystem());
+  auto entries = Entries(list);
+  std::sort(entries.begin(), entries.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries, expected);
+}
+
+TEST(NameIsOfKind, MatchesTheKindsExtensionsOnly) {
+  struct Case {
+    const char* name;
+    size_t kind;
+    bool expected;
+  } const cases[] = {{"x.jpg", 2, true},   {"x.JPEG", 2, true},  {"x.jpeg", 0, false}, {".jpg", 2, false},
+                     {"x.avif", 4, true},  {"x.tiff", 4, true},  {"x.tif", 2, false},  {"x.jfif.bak", 2, false},
+                     {"写真.Heic", 4, true}, {"x.wmf", 3, true}};
+  for (const auto& c : cases) EXPECT_EQ(NameIsOfKind(c.name, kKinds[c.kind]), c.expected) << c.name;
 }
 
 TEST(BuildPictureList, AnEmptyFolderTextEmptiesTheListButLeavesOldEntriesBeyondTheCount) {
@@ -127,7 +161,7 @@ TEST(BuildPictureList, ALargeFolderIsListedWhole) {
   TempFolder folder;
   std::vector<std::string> expected;
   for (int i = 0; i < 6000; ++i) {
-    const std::string name = "p" + std::to_string(i) + (i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".gif" : ".txt");
+    const std::string name = toolkit::testing::NumberedName("p", i, i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".gif" : ".txt");
     folder.Write(name);
     if (i % 500 == 0) folder.MakeReadOnly(name);
     if (i % 3 != 2 && (i % 500 != 0 || ReadOnlyAlone(folder / name))) expected.push_back(folder / name);
@@ -145,7 +179,7 @@ TEST(BuildPictureList, ALargeFolderIsListedWholeWhenNoThreadCanStart) {
   TempFolder folder;
   ::chmod(folder.Path().c_str(), 0755);
   std::vector<std::string> expected;
-  for (int i = 0; i < 6000; ++i) expected.push_back(folder.Write("p" + std::to_string(i) + ".jpg"));
+  for (int i = 0; i < 6000; ++i) expected.push_back(folder.Write(toolkit::testing::NumberedName("p", i, ".jpg")));
   std::sort(expected.begin(), expected.end());
   EXPECT_TRUE(toolkit::testing::FinishesWithin(std::chrono::seconds(30), [&] {
     // The limit binds everyone but the superuser, who is made nobody first.

@@ -101,7 +101,7 @@ TEST_F(SmallScreenShowScenario, RippleBendsTheMirrorLinesButNotThePicture) {
 // A camera's sideways JPEG (EXIF orientation 6: turn a quarter clockwise)
 // stands upright on the screen.
 TEST_F(SmallScreenShowScenario, AJpegIsTurnedAsItsExifOrientationSays) {
-  driver_->WriteSettings(10, 0, 0, {"0", "0", "1", "0"});
+  driver_->WriteSettings(10, 0, 0, {"0", "0", "1", "0", "0"});
   constexpr uint32_t kRed = 0xE02020, kGreen = 0x20E020, kBlue = 0x2020E0, kYellow = 0xE0E020;
   // Stored wide; upright it is tall: top-left blue, top-right red,
   // bottom-left yellow, bottom-right green.
@@ -130,13 +130,13 @@ TEST_F(SmallScreenShowScenario, AJpegIsTurnedAsItsExifOrientationSays) {
 TEST_F(ShowScenario, EveryKindOfPictureShows) {
   struct Kind {
     const char* name;
-    std::array<const char*, 4> switches;
+    std::array<const char*, 5> switches;
     uint32_t colour;
   } const kinds[] = {
-      {"solid.bmp", {"1", "0", "0", "0"}, 0xE02020},
-      {"solid.gif", {"0", "1", "0", "0"}, 0x20E020},
-      {"solid.jpg", {"0", "0", "1", "0"}, 0x2020E0},
-      {"solid.wmf", {"0", "0", "0", "1"}, 0xE0C020},
+      {"solid.bmp", {"1", "0", "0", "0", "0"}, 0xE02020},
+      {"solid.gif", {"0", "1", "0", "0", "0"}, 0x20E020},
+      {"solid.jpg", {"0", "0", "1", "0", "0"}, 0x2020E0},
+      {"solid.wmf", {"0", "0", "0", "1", "0"}, 0xE0C020},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);

@@ -27,11 +27,12 @@ struct Settings {
   int16_t SlideSpeed = 0;   // 1..10 in the dialog
   int16_t WaveSize = 0;     // 1..50
   int16_t WaveSpeed = 0;    // 0..400
-  std::array<int16_t, 4> KindOn{};  // bmp, gif, jpg, wmf: exactly 1 is on
+  std::array<int16_t, 5> KindOn{};  // bmp, gif, jpg, wmf, the newer kinds: exactly 1 is on
   std::string PictureFolder;        // without a trailing separator; empty for none
   int16_t BgmKind = 0;      // 0 none, 1 music CD, 2 one MP3 or WAV file
   int16_t BgmRepeat = 0;    // CD track played over and over; 0 for none
   std::string BgmFile;      // full path of the MP3 or WAV file; empty for none
+  int16_t Subfolders = 0;   // exactly 1: the folders below the picture folder are listed too
 };
 
 enum class Rounding { kDown, kNearest };
@@ -53,8 +54,7 @@ struct SettingKey {
 };
 
 // Every key, in the order a fresh file lists them. Loading reads each into its
-// field and then tests the folder (with the kinds known) and the music file
-// (with the music kind known).
+// field; saving writes each from it.
 inline constexpr SettingKey kSettingKeys[] = {
     {"画像ﾁｪﾝｼﾞ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.ChangeMode; }, nullptr},
     {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", KeyKind::kNumberNearest, 5, true, [](Settings& s) -> int16_t& { return s.SlideSpeed; }, nullptr},
@@ -68,6 +68,10 @@ inline constexpr SettingKey kSettingKeys[] = {
     {"BGM区分", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.BgmKind; }, nullptr},
     {"BGMﾘﾋﾟｰﾄ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.BgmRepeat; }, nullptr},
     {"BGMﾌｧｲﾙ", KeyKind::kText, 0, false, nullptr, &Settings::BgmFile},
+    // Keys added after the first twelve come last, so a file written before
+    // them gains them where a fresh file has them: at the end.
+    {"画像種類_4", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[4]; }, nullptr},
+    {"ｻﾌﾞﾌｫﾙﾀﾞ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.Subfolders; }, nullptr},
 };
 
 // A number in the usual decimal notation (optional sign, digits, optional
@@ -110,8 +114,8 @@ void LoadSettings(Settings& settings, const std::string& file,
 void KeepOnlyReachableMusic(Settings& settings, toolkit::FileSystem& files);
 
 struct SaveResult {
-  // kNone when saved. kCannotWrite, kReadOnly, kNotAFile, kTooLarge: the file
-  // could not or may not be replaced.
+  // kNone when saved; otherwise why the file could not or may not be
+  // replaced (see WriteProblem).
   WriteProblem problem = WriteProblem::kNone;
   // Set instead when a text holds a line break (or a NUL), which would split
   // its line in the file and turn the rest into keys of its own: the key of

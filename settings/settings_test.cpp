@@ -81,7 +81,8 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
   EXPECT_EQ(s.SlideSpeed, 5);
   EXPECT_EQ(s.WaveSize, 20);
   EXPECT_EQ(s.WaveSpeed, 50);
-  EXPECT_EQ(s.KindOn, (std::array<int16_t, 4>{1, 1, 1, 1}));
+  EXPECT_EQ(s.KindOn, (std::array<int16_t, 5>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(s.Subfolders, 0);
   EXPECT_EQ(s.PictureFolder, "");
   EXPECT_EQ(s.BgmKind, 0);
   EXPECT_EQ(s.BgmRepeat, 0);
@@ -158,7 +159,7 @@ TEST_F(SettingsFileTest, TheFolderIsHandedOverOnceItAndTheKindsAreRead) {
   LoadSettings(s, file_, [&](const Settings& read) {
     ++calls;
     EXPECT_EQ(read.PictureFolder, "/photos");
-    EXPECT_EQ(read.KindOn, (std::array<int16_t, 4>{1, 0, 1, 1}));
+    EXPECT_EQ(read.KindOn, (std::array<int16_t, 5>{1, 0, 1, 1, 1}));
   });
   EXPECT_EQ(calls, 1);
 }
@@ -240,7 +241,8 @@ TEST_F(SettingsFileTest, BadFilesGiveWhatCanBeReadAndDefaultsForTheRest) {
 TEST_F(SettingsFileTest, SavingAFreshFileWritesEveryKeyInOrderInCp932) {
   Settings s;
   s.ChangeMode = 1;
-  s.KindOn = {1, 0, 1, -1};
+  s.KindOn = {1, 0, 1, -1, 0};
+  s.Subfolders = 1;
   s.BgmKind = 1;
   s.BgmFile = "/music/曲.mp3";
   Controls controls;
@@ -258,8 +260,26 @@ TEST_F(SettingsFileTest, SavingAFreshFileWritesEveryKeyInOrderInCp932) {
       "画像種類_3=-1\r\n"
       "BGM区分= 1\r\n"
       "BGMﾘﾋﾟｰﾄ= 4\r\n"
-      "BGMﾌｧｲﾙ=/music/曲.mp3\r\n";
+      "BGMﾌｧｲﾙ=/music/曲.mp3\r\n"
+      "画像種類_4= 0\r\n"
+      "ｻﾌﾞﾌｫﾙﾀﾞ= 1\r\n";
   EXPECT_EQ(ReadFile(file_), *toolkit::Utf8ToCp932(expected));
+}
+
+// Every file written before the newer kinds and the subfolder choice existed
+// lacks their keys: it shows the newer kinds and only the folder itself, and a
+// save adds both keys after the twelve it had, in the order a fresh file has.
+TEST_F(SettingsFileTest, AFileWithoutTheNewerKeysGetsTheirDefaultsAndGainsThemAtTheEnd) {
+  const std::string old =
+      "[Section]\r\n画像ﾁｪﾝｼﾞ= 0\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 5\r\n波のｻｲｽﾞ= 20\r\n波のｽﾋﾟｰﾄﾞ= 50\r\n画像のﾌｫﾙﾀﾞ=/photos\r\n"
+      "画像種類_0= 1\r\n画像種類_1= 1\r\n画像種類_2= 1\r\n画像種類_3= 0\r\nBGM区分= 0\r\nBGMﾘﾋﾟｰﾄ= 0\r\n"
+      "BGMﾌｧｲﾙ=\r\n";
+  folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932(old));
+  Settings s = Load();
+  EXPECT_EQ(s.KindOn, (std::array<int16_t, 5>{1, 1, 1, 0, 1}));
+  EXPECT_EQ(s.Subfolders, 0);
+  ASSERT_TRUE(SaveSettings(s, file_));
+  EXPECT_EQ(toolkit::Cp932ToUtf8(ReadFile(file_)), old + "画像種類_4= 1\r\nｻﾌﾞﾌｫﾙﾀﾞ= 0\r\n");
 }
 
 TEST_F(SettingsFileTest, SavingRewritesKeysInPlaceAndKeepsForeignLines) {

@@ -21,10 +21,10 @@ ShowSources LookAtShowSources(const std::string& settingsFile, const settings::S
   } else {
     sources.folderState = ShowSources::Folder::kListed;
   }
-  for (size_t kind = 0; kind < pictures::kKindPatterns.size(); ++kind) {
+  for (size_t kind = 0; kind < pictures::kKindCount; ++kind) {
     if (settings.KindOn[kind] != 1) continue;
     if (!sources.kinds.empty()) sources.kinds += ", ";
-    sources.kinds += pictures::kKindPatterns[kind] + 1;
+    sources.kinds += pictures::kKinds[kind].named;
   }
   sources.pictureCount = pictures.PictureCount;
   return sources;

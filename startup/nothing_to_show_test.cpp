@@ -52,13 +52,17 @@ TEST(NothingToShow, EachCauseIsNamedWithTheSettingsFileAndTheFolder) {
        "the picture folder " + folder / "gone" + " (named in " + file + ") does not exist"},
       {"folder unreadable", "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folder / "locked" + "\r\n",
        "the picture folder " + folder / "locked" + " (named in " + file + ") cannot be read"},
-      {"none of the kind", "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n画像種類_0=0\r\n",
-       "the picture folder " + pictures + " (named in " + file + ") holds no pictures of the chosen kinds (.gif, .jpg, .wmf)"},
+      {"none of the kind", "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n画像種類_0=0\r\n画像種類_4=0\r\n",
+       "the picture folder " + pictures + " (named in " + file +
+           ") holds no pictures of the chosen kinds (.gif, .jpg/.jpeg, .wmf)"},
+      {"none of the newer kinds", "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n画像種類_0=0\r\n画像種類_1=0\r\n画像種類_2=0\r\n画像種類_3=0\r\n",
+       "the picture folder " + pictures + " (named in " + file +
+           ") holds no pictures of the chosen kinds (.png/.webp/.heic/.avif/.tif)"},
       {"no kind at all",
-       "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n画像種類_0=0\r\n画像種類_1=0\r\n画像種類_2=0\r\n画像種類_3=0\r\n",
+       "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n画像種類_0=0\r\n画像種類_1=0\r\n画像種類_2=0\r\n画像種類_3=0\r\n画像種類_4=0\r\n",
        "the settings file " + file + " chooses no kind of picture for the folder " + pictures +
            "; choose one with \"pelmora /c\""},
-      {"none loads", "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n画像種類_1=0\r\n画像種類_2=0\r\n画像種類_3=0\r\n",
+      {"none loads", "[Section]\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n画像種類_1=0\r\n画像種類_2=0\r\n画像種類_3=0\r\n画像種類_4=0\r\n",
        "none of the 2 pictures (.bmp) in the picture folder " + pictures + " (named in " + file +
            ") could be loaded"},
   };

@@ -19,6 +19,7 @@
 #include "imaging/picture.h"
 #include "imaging/readers.h"
 #include "imaging/testing/picture_writers.h"
+#include "toolkit/testing/temp_folder.h"
 #include "toolkit/text_encoding.h"
 
 namespace dialog::testing {
@@ -77,7 +78,7 @@ class DialogScenario : public ::testing::Test {
   fs::path pictures_;
 };
 
-TEST_F(DialogScenario, AFreshDialogSavesTheTwelveKeysInCp932BesideTheProgram) {
+TEST_F(DialogScenario, AFreshDialogSavesEveryKeyInCp932BesideTheProgram) {
   Dialog().Open();
   ClickOk();
   EXPECT_EQ(Dialog().WaitForExit(), 0);
@@ -307,7 +308,7 @@ TEST_F(DialogScenario, AChosenFolderReplacesThePreviewWithItsOwnFirstPicture) {
 // The widest count a folder commonly gives stands clear of its box's edges:
 // the sunken edge, then at least one pixel of the box's own background.
 TEST_F(DialogScenario, TheCountOf2000KeepsClearOfItsBoxsEdges) {
-  for (int i = 0; i < 2000; ++i) WriteBytes(pictures_ / ("p" + std::to_string(i) + ".bmp"), "");
+  for (int i = 0; i < 2000; ++i) WriteBytes(pictures_ / toolkit::testing::NumberedName("p", i, ".bmp"), "");
   WriteSettings();
   Dialog().Open();
   const Point count = At(Id::kCount, 0, 0);
