@@ -52,7 +52,7 @@ bool WriteIniValue(const std::string& section, const std::string& key, const std
   return document.Save(file) == WriteProblem::kNone;
 }
 
-void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSystem& files,
+void LoadSettings(Settings& settings, const std::string& file,
                   const std::function<void(const Settings&)>& folderRead) {
   // One read of the file serves every key.
   const IniDocument document = IniDocument::Load(file, SettingsFileKeys());
@@ -64,6 +64,9 @@ void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSyst
     }
   }
   if (folderRead) folderRead(settings);
+}
+
+void KeepOnlyReachableMusic(Settings& settings, toolkit::FileSystem& files) {
   if (!settings.BgmFile.empty() && !toolkit::FileReadable(settings.BgmFile, files)) settings.BgmFile.clear();
   if (settings.BgmFile.empty() && settings.BgmKind == 2) settings.BgmKind = 0;
 }

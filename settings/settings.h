@@ -54,8 +54,7 @@ struct SettingKey {
 };
 
 // Every key, in the order a fresh file lists them. Loading reads each into its
-// field and then tests the folder (with the kinds known) and the music file
-// (with the music kind known).
+// field; saving writes each from it.
 inline constexpr SettingKey kSettingKeys[] = {
     {"画像ﾁｪﾝｼﾞ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.ChangeMode; }, nullptr},
     {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", KeyKind::kNumberNearest, 5, true, [](Settings& s) -> int16_t& { return s.SlideSpeed; }, nullptr},
@@ -100,18 +99,23 @@ bool WriteIniValue(const std::string& section, const std::string& key, const std
 // The section and keys of our settings file, which tell its encoding.
 const KnownKeys& SettingsFileKeys();
 
-// Fills `settings` from the file and tests the music file. The picture folder
-// is kept as the file holds it, reachable or not, so that a save writes back
-// what the user chose. `folderRead`, when given, runs as soon as the folder
-// and the kinds are read and before the music file is tested: the caller
-// builds its picture list there (pictures::BuildListOfFolder), in the order
-// loading has always had.
-void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSystem& files,
+// Fills `settings` from the file as it holds them. A picture folder or a
+// music file that cannot be reached now (an unplugged drive, an offline
+// share) is kept, so that a save writes back what the user chose.
+// `folderRead`, when given, runs as soon as the folder and the kinds are read:
+// the caller builds its picture list there (pictures::BuildListOfFolder).
+void LoadSettings(Settings& settings, const std::string& file,
                   const std::function<void(const Settings&)>& folderRead = nullptr);
 
+// The music a show plays: a music file that cannot be read now (missing, a
+// folder, a FIFO that would never end, a device) is none, and a show that was
+// to play it plays nothing. Only the show's copy of the settings is changed
+// so; the dialog saves the file as it was chosen.
+void KeepOnlyReachableMusic(Settings& settings, toolkit::FileSystem& files);
+
 struct SaveResult {
-  // kNone when saved. kCannotWrite, kReadOnly, kNotAFile, kTooLarge: the file
-  // could not or may not be replaced.
+  // kNone when saved; otherwise why the file could not or may not be
+  // replaced (see WriteProblem).
   WriteProblem problem = WriteProblem::kNone;
   // Set instead when a text holds a line break (or a NUL), which would split
   // its line in the file and turn the rest into keys of its own: the key of

@@ -41,7 +41,7 @@ class SettingsFileTest : public ::testing::Test {
   // Loads as the program's start does, the folder's list built on the way.
   Settings Load() {
     Settings settings;
-    LoadSettings(settings, file_, toolkit::RealFileSystem(), [this](const Settings& read) {
+    LoadSettings(settings, file_, [this](const Settings& read) {
       pictures::BuildListOfFolder(pictures_, read.PictureFolder, read.KindOn, toolkit::RealFileSystem());
     });
     return settings;
@@ -151,24 +151,22 @@ TEST_F(SettingsFileTest, AFolderThatCannotBeListedStaysAndListsNothing) {
   }
 }
 
-// The caller builds its list once the folder and the kinds are read and
-// before the music file is tested, as loading always went.
-TEST_F(SettingsFileTest, TheFolderIsHandedOverBeforeTheMusicFileIsTested) {
+// The caller builds its list once the folder and the kinds are read.
+TEST_F(SettingsFileTest, TheFolderIsHandedOverOnceItAndTheKindsAreRead) {
   WriteFile("[Section]\r\n画像のﾌｫﾙﾀﾞ=/photos\r\n画像種類_1=0\r\nBGM区分=2\r\nBGMﾌｧｲﾙ=" + folder_ / "gone.mp3" + "\r\n");
   Settings s;
   int calls = 0;
-  LoadSettings(s, file_, toolkit::RealFileSystem(), [&](const Settings& read) {
+  LoadSettings(s, file_, [&](const Settings& read) {
     ++calls;
     EXPECT_EQ(read.PictureFolder, "/photos");
     EXPECT_EQ(read.KindOn, (std::array<int16_t, 5>{1, 0, 1, 1, 1}));
-    EXPECT_EQ(read.BgmFile, folder_ / "gone.mp3") << "not tested yet";
   });
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(s.BgmFile, "");
-  EXPECT_EQ(s.BgmKind, 0);
 }
 
-TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSoundFiles) {
+// The show plays only a music file it can read; the settings keep what the
+// user chose (see the next test).
+TEST_F(SettingsFileTest, TheShowsMusicFileMustBeReadableAndItsKindFallsBackOnlyForSoundFiles) {
   const std::string song = folder_.Write("song.mp3");
 #ifdef _WIN32
   // Windows' devices go by names of their own.
@@ -196,9 +194,30 @@ TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSou
   };
   for (const auto& c : cases) {
     WriteFile(std::string("[Section]\r\nBGM区分=") + c.kind + "\r\nBGMﾌｧｲﾙ=" + c.file + "\r\n");
-    const Settings s = Load();
+    Settings s = Load();
+    EXPECT_EQ(s.BgmFile, c.file) << "as read";
+    KeepOnlyReachableMusic(s, toolkit::RealFileSystem());
     EXPECT_EQ(s.BgmKind, c.expectedKind) << c.kind << " " << c.file;
     EXPECT_EQ(s.BgmFile, c.expectedFile) << c.kind << " " << c.file;
+  }
+}
+
+// A music file on an unplugged drive, or a path the other build saved, was
+// saved back as no music at all; it is kept as the picture folder is.
+TEST_F(SettingsFileTest, AMusicFileThatCannotBeReachedIsSavedBackAsItWas) {
+#ifdef _WIN32
+  const std::string elsewhere[] = {folder_ / "gone.mp3", "E:\\曲\\song.wav", "/media/usb/song.mp3"};
+#else
+  const std::string elsewhere[] = {folder_ / "gone.mp3", "/media/usb/曲.mp3", "E:\\曲\\song.wav"};
+#endif
+  for (const std::string& music : elsewhere) {
+    WriteFile("[Section]\r\nBGM区分= 2\r\nBGMﾌｧｲﾙ=" + music + "\r\n");
+    Settings s = Load();
+    EXPECT_EQ(s.BgmKind, 2);
+    EXPECT_EQ(s.BgmFile, music);
+    ASSERT_TRUE(SaveSettings(s, file_));
+    EXPECT_EQ(ReadIniValue(kSection, "BGM区分", file_), "2") << music;
+    EXPECT_EQ(ReadIniValue(kSection, "BGMﾌｧｲﾙ", file_), music);
   }
 }
 
