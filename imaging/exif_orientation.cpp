@@ -54,6 +54,12 @@ int OrientationFromTiff(const uint8_t* tiff, size_t size) {
 
 }  // namespace
 
+int ReadTiffOrientation(const uint8_t* data, size_t size) {
+  if (data == nullptr) return 1;
+  if (size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) data += 6, size -= 6;
+  return OrientationFromTiff(data, size);
+}
+
 int ReadExifOrientation(const uint8_t* data, size_t size) {
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 1;
   size_t at = 2;

@@ -34,6 +34,11 @@ struct Pixels {
 inline constexpr int64_t kMaxPictureSide = 16384;
 inline constexpr int64_t kMaxPictureArea = 100'000'000;
 bool WithinLimits(int64_t width, int64_t height);
+// The most pixels a picture that can be decoded at a reduced size (a JPEG)
+// is decoded to: what a screen shows of it is far less, and more would make
+// one picture cost more memory than the whole show. A header that needs
+// more even at the smallest reduction is refused.
+inline constexpr int64_t kMaxReducedArea = 24'000'000;
 
 // How large a picture is made from its own upright size w0 x h0.
 struct Fit {

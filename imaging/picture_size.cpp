@@ -46,6 +46,18 @@ PictureKind SniffKind(const uint8_t* data, size_t size) {
   // A placeable metafile, or a bare one (memory or disk type, 9-word header).
   if (starts({0xD7, 0xCD, 0xC6, 0x9A}) || starts({0x01, 0x00, 0x09, 0x00}) || starts({0x02, 0x00, 0x09, 0x00}))
     return PictureKind::kWmf;
+  if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return PictureKind::kPng;
+  if (size >= 12 && starts({'R', 'I', 'F', 'F'}) && std::equal(data + 8, data + 12, "WEBP")) return PictureKind::kWebp;
+  // Classic and big TIFF, either byte order.
+  if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42}) || starts({'I', 'I', 43, 0}) || starts({'M', 'M', 0, 43}))
+    return PictureKind::kTiff;
+  // An ISO media file whose major brand is a still picture's: HEIC, HEIF, AVIF.
+  if (size >= 12 && std::equal(data + 4, data + 8, "ftyp")) {
+    static const char* const brands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs",
+                                         "mif1", "mif2", "msf1", "avif", "avis"};
+    for (const char* brand : brands)
+      if (std::equal(data + 8, data + 12, brand)) return PictureKind::kHeif;
+  }
   return PictureKind::kUnknown;
 }
 

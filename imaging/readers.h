@@ -12,7 +12,8 @@
 
 namespace imaging {
 
-enum class PictureKind { kBmp, kGif, kJpeg, kWmf, kUnknown };
+// kPng to kTiff are read through their own libraries (library_decoders.h).
+enum class PictureKind { kBmp, kGif, kJpeg, kWmf, kPng, kWebp, kHeif, kTiff, kUnknown };
 
 // The kind by its signature (as the system's own picture loader tells it,
 // whatever the name says).
