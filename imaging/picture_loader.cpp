@@ -2,11 +2,15 @@
 // read from the header before any decoder allocates, and the decoded
 // picture is resampled to the size it is shown at. BMP and GIF go through
 // readers of our own, JPEG through the platform's JPEG decoder, WMF through
-// a child process.
+// a child process; on Windows PNG, WebP, HEIF and TIFF through the system's
+// codecs.
 #include "imaging/file_bytes.h"
 #include "imaging/jpeg_decoder.h"
 #include "imaging/readers.h"
 #include "imaging/wmf_decoder.h"
+#ifdef _WIN32
+#include "imaging/system_decoder_win32.h"
+#endif
 
 namespace imaging {
 namespace {
@@ -67,6 +71,17 @@ Loaded<Pixels> DecodeAtOwnSize(PictureKind kind, const uint8_t* data, size_t siz
       if (decoded && info->orientation != 1) *decoded = ApplyExifOrientation(*decoded, info->orientation);
       break;
     }
+#ifdef _WIN32
+    case PictureKind::kPng:
+    case PictureKind::kWebp:
+    case PictureKind::kHeif:
+    case PictureKind::kTiff: {
+      auto system = DecodeWithSystemCodec(kind, data, size);
+      if (!system) return system.failure;
+      decoded = std::move(*system);
+      break;
+    }
+#endif
     default:
       return LoadFailure::kUnknownKind;
   }
@@ -132,6 +147,18 @@ LoadResult LoadPicture(const std::string& path, const Fit& fit, const LoadOption
       return LoadJpeg(path, fit, options.cancelled);
     case PictureKind::kWmf:
       return DecodeWmfInChild(path, fit, options.wmf, options.cancelled);
+    case PictureKind::kPng:
+    case PictureKind::kWebp:
+    case PictureKind::kHeif:
+    case PictureKind::kTiff: {
+#ifdef _WIN32
+      const auto bytes = ReadWholeFile(path);
+      if (!bytes) return bytes.failure;
+      return LoadWithSystemCodec(kind, bytes->data(), bytes->size(), fit, options.cancelled);
+#else
+      break;
+#endif
+    }
     case PictureKind::kUnknown:
       break;
   }
