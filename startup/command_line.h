@@ -19,6 +19,8 @@ struct CommandLine {
   bool version = false;
   // --xscreensaver-add: put the show into XScreenSaver's list of modes.
   bool xscreensaverAdd = false;
+  // --xscreensaver-remove: take it out again.
+  bool xscreensaverRemove = false;
   // Set when a screen-saver host hands us its window: --root (the window of
   // $XSCREENSAVER_WINDOW, or the root window) or --window-id ID.
   bool hostMode = false;

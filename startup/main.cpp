@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: pelmora [/s | /c | /p WINDOW | /a WINDOW]\n"
-    "       pelmora --root | --window-id WINDOW | --xscreensaver-add\n"
+    "       pelmora --root | --window-id WINDOW | --xscreensaver-add | --xscreensaver-remove\n"
     "\n"
     "Shows the pictures of a folder gliding across the screen above their\n"
     "reflection on rippling water.\n"
@@ -40,6 +40,8 @@ constexpr char kUsage[] =
     "  --window-id ID     run the show in the X window ID (decimal or 0x hex)\n"
     "  --xscreensaver-add add \"pelmora --root\" to the programs list in ~/.xscreensaver\n"
     "                     (once; the file as it was is kept as ~/.xscreensaver.before-pelmora)\n"
+    "  --xscreensaver-remove\n"
+    "                     take out what --xscreensaver-add put in (before removing the program)\n"
     "  --help, --version  print this text or the version and end\n"
     "\n"
     "The settings live in Pelmora.ini beside the program (in ~/.config/pelmora\n"
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (commandLine.xscreensaverAdd) return startup::AddToXScreenSaver(startup::HomeFolder());
+  if (commandLine.xscreensaverRemove) return startup::RemoveFromXScreenSaver(startup::HomeFolder());
   if (commandLine.error) {
     std::fprintf(stderr, "pelmora: %s\n", commandLine.error->c_str());
     return 2;
