@@ -63,6 +63,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
         result.hostWindow = *id;
         windowNamed = true;
       }
+    } else if (argument.rfind("--", 0) == 0 && !result.unknownOption) {
+      result.unknownOption = argument;
     }
   }
   if (root && !windowNamed && xscreensaverWindow) {

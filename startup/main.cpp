@@ -47,6 +47,15 @@ constexpr char kUsage[] =
     "The settings live in Pelmora.ini beside the program (in ~/.config/pelmora\n"
     "when the program's folder is not yours to write, as for an installed one).\n";
 
+// An argument as one line of the log: control characters (a line break in
+// it) shown as '?'.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return text;
+}
+
 class RealModeWindows final : public startup::ModeWindows {
  public:
   RealModeWindows(toolkit::SystemServices& system, toolkit::Random& random, toolkit::FileSystem& files,
@@ -149,6 +158,11 @@ int main(int argc, char** argv) {
   if (commandLine.version) {
     std::printf("pelmora %s\n", PELMORA_VERSION);
     return 0;
+  }
+  if (commandLine.unknownOption) {
+    std::fprintf(stderr, "pelmora: unknown option %s (pelmora --help lists the options)\n",
+                 OneLine(*commandLine.unknownOption).c_str());
+    return 2;
   }
   if (commandLine.xscreensaverAdd) return startup::AddToXScreenSaver(startup::HomeFolder());
   if (commandLine.xscreensaverRemove) return startup::RemoveFromXScreenSaver(startup::HomeFolder());

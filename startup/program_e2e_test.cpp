@@ -65,6 +65,23 @@ TEST_F(ProgramTest, WithoutAnXServerTheShowEndsAtOnceAndSaysWhy) {
   }
 }
 
+// "pelmora --bogus" printed nothing and ended with 0, as if it had run.
+TEST_F(ProgramTest, AnUnknownLongOptionIsOneLineNamingHelpAndStatusTwo) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--bogus"}, {"--root", "--fps"}, {"--xscreensaver-add", "--typo"}, {"--bad\nline"}}) {
+    std::string errors;
+    EXPECT_EQ(Run(arguments, {{"DISPLAY", ":59997"}, {"HOME", folder_.Path()}}, 5s, &errors), 2) << arguments[0];
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(errors.rfind("pelmora: unknown option --", 0), 0u) << errors;
+    EXPECT_NE(errors.find("pelmora --help"), std::string::npos) << errors;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / ".xscreensaver")) << "--xscreensaver-add ran beside a typo";
+  // --help wins over a typo beside it; a one-letter switch is read by its letter as before.
+  EXPECT_EQ(Run({"--help", "--bogus"}, {}), 0);
+  std::string errors;
+  EXPECT_EQ(Run({"-bogus"}, {{"DISPLAY", ":59997"}}, 5s, &errors), 0) << errors;
+}
+
 // A settings file that is a FIFO blocked every mode in its open().
 TEST_F(ProgramTest, ASettingsFileThatNeverAnswersHoldsNoMode) {
   ASSERT_EQ(::mkfifo((folder_ / "Pelmora.ini").c_str(), 0644), 0);
