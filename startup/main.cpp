@@ -59,8 +59,12 @@ std::string OneLine(std::string text) {
 class RealModeWindows final : public startup::ModeWindows {
  public:
   RealModeWindows(toolkit::SystemServices& system, toolkit::Random& random, toolkit::FileSystem& files,
-                  std::string settingsFile)
-      : system_(system), random_(random), files_(files), settingsFile_(std::move(settingsFile)) {}
+                  std::string settingsFile, std::string readFile)
+      : system_(system),
+        random_(random),
+        files_(files),
+        settingsFile_(std::move(settingsFile)),
+        readFile_(std::move(readFile)) {}
 
   int RunPreview(const std::string& windowArgument) override { return startup::RunPreview(windowArgument); }
 
@@ -100,7 +104,7 @@ class RealModeWindows final : public startup::ModeWindows {
                                saver::ShowPointer(), *music, random_, hostWindow};
     // The host's log is where a user of a black saver screen looks.
     context.nothingToShow = [&](const imaging::LoadFailures& failures) {
-      const auto sources = startup::LookAtShowSources(settingsFile_, state.Settings, state.Pictures, files_, failures);
+      const auto sources = startup::LookAtShowSources(readFile_, state.Settings, state.Pictures, files_, failures);
       std::fprintf(stderr, "%s\n", startup::NothingToShowLine(sources).c_str());
     };
     context.processEndsWithShow = true;
@@ -126,7 +130,8 @@ class RealModeWindows final : public startup::ModeWindows {
   toolkit::SystemServices& system_;
   toolkit::Random& random_;
   toolkit::FileSystem& files_;
-  std::string settingsFile_;
+  std::string settingsFile_;  // where the dialog saves
+  std::string readFile_;      // what was read: it, or until it exists, the defaults beside the program
 };
 
 void NoteBrokenPipe(int) {}
@@ -180,10 +185,11 @@ int main(int argc, char** argv) {
   }
 
   toolkit::StandardRandom random;
+  const std::string settingsFile = startup::SettingsFile();
   startup::Platform platform{toolkit::X11WindowFinder(), toolkit::RealFileSystem(), toolkit::LinuxSystemServices(),
                              saver::ShowPointer(), random,
-                             startup::SettingsFile()};
-  RealModeWindows windows(platform.system, random, platform.files, platform.settingsFile);
+                             startup::SettingsReadFile(settingsFile)};
+  RealModeWindows windows(platform.system, random, platform.files, settingsFile, platform.settingsFile);
   startup::ProgramState state;
   return startup::Main(commandLine, platform, windows, state).exitStatus;
 }
