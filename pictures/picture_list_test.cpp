@@ -118,7 +118,7 @@ TEST(BuildPictureList, ARootLikeFolderWithItsSeparatorGivesDoubledSeparatorsThat
   BuildPictureList(list, folder.Path() + "/", kAllKinds, toolkit::RealFileSystem());
   ASSERT_EQ(list.PictureCount, 1);
   EXPECT_EQ(list.PictureFiles[1], folder.Path() + "//a.jpg");
-  EXPECT_TRUE(FileReadable(list.PictureFiles[1], toolkit::RealFileSystem()));
+  EXPECT_TRUE(FileReadable(std::string(list.PictureFiles[1]), toolkit::RealFileSystem()));
 }
 
 TEST(AddMatchingFiles, TakesOnlyExactAttributeMatchesAndStopsAtTheFirstFailure) {
@@ -207,7 +207,7 @@ TEST(SortPictureList, OrdersByUtf16CodeUnits) {
   PictureList list;
   list.PictureFiles = {"slot0", "/p/c", "/p/A", "/p/b", "/p/9", "/p/10", "/p/ｱ", "/p/カ", "/p/か", "/p/漢",
                        "/p/\U0001F600", "/p/\uFF21"};
-  list.PictureCount = static_cast<int16_t>(list.PictureFiles.size() - 1);
+  list.PictureCount = static_cast<int32_t>(list.PictureFiles.size() - 1);
   SortPictureList(list);
   // Digits before capitals before small letters; hiragana, katakana, kanji;
   // a supplementary character (a surrogate pair) before U+FF21 and the
@@ -245,8 +245,8 @@ TEST(SortPictureList, AnyBytesSortInTheOrderOfTheirCodeUnits) {
   }
   PictureList list;
   list.PictureFiles = {"slot0"};
-  list.PictureFiles.insert(list.PictureFiles.end(), paths.begin(), paths.end());
-  list.PictureCount = static_cast<int16_t>(paths.size());
+  for (const auto& path : paths) list.PictureFiles.push_back(path);
+  list.PictureCount = static_cast<int32_t>(paths.size());
   SortPictureList(list);
   std::sort(paths.begin(), paths.end(),
             [](const std::string& a, const std::string& b) { return toolkit::Utf8ToUtf16(a) < toolkit::Utf8ToUtf16(b); });
