@@ -33,9 +33,8 @@ void PathArena::push_back(std::string_view path) {
 }
 
 void PathArena::clear() {
-  blocks_.clear();
-  refs_.clear();
-  refs_.shrink_to_fit();
+  std::vector<Block>().swap(blocks_);
+  std::vector<Ref>().swap(refs_);
 }
 
 size_t PathArena::BytesHeld() const {
