@@ -158,7 +158,7 @@ class ShowLoop {
     wanted_ = PathAt(showIndex_);
     // A pass used up: the next one gets an order of its own.
     if (showIndex_ >= count) {
-      pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, static_cast<int16_t>(count),
+      pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, count,
                               context_.random);
       showIndex_ = 0;
     }
@@ -207,7 +207,7 @@ class ShowLoop {
         static_cast<size_t>(entry) >= context_.pictures.PictureFiles.size()) {
       return "";
     }
-    return context_.pictures.PictureFiles[static_cast<size_t>(entry)];
+    return std::string(context_.pictures.PictureFiles[static_cast<size_t>(entry)]);
   }
 
   bool ShowPicture(const std::optional<imaging::Picture>& picture) {

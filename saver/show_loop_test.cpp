@@ -107,9 +107,9 @@ class ShowLoopTest : public ::testing::Test {
   void UsePictures(const std::vector<std::string>& paths) {
     pictures.PictureFiles = {""};
     for (const auto& path : paths) pictures.PictureFiles.push_back(path);
-    pictures.PictureCount = static_cast<int16_t>(paths.size());
+    pictures.PictureCount = static_cast<int32_t>(paths.size());
     order.assign(paths.size() + 1, 0);
-    for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int16_t>(i);
+    for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int32_t>(i);
   }
 
   int Run(const std::string& argumentText = "/s") {
@@ -140,7 +140,7 @@ class ShowLoopTest : public ::testing::Test {
 
   settings::Settings settings;
   pictures::PictureList pictures;
-  std::vector<int16_t> order;
+  std::vector<int32_t> order;
   toolkit::testing::FakeSystemServices system;
   toolkit::testing::FakePointer pointer;
   RecordingMusic music;
