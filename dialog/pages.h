@@ -146,6 +146,8 @@ class PicturePage {
   void Clear();
   // A click on a kind's mark or caption.
   void ToggleKind(int index);
+  // A click on the subfolder mark or its caption.
+  void ToggleSubfolders();
 
   // While a folder walk runs the dialog keeps serving input; every request
   // that would start another listing is refused until it has ended.
@@ -157,6 +159,8 @@ class PicturePage {
 
  private:
   void CollectFolderEntries(const std::string& pattern, int16_t attribute, size_t kind);
+  // The folder listed again after a kind or the subfolders were switched.
+  void ListAgain();
   void ShowPictureList();
 
   settings::Settings& settings_;
