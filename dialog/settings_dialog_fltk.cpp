@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -461,6 +462,13 @@ int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pict
                        const std::string& settingsFile, toolkit::FileSystem& files) {
   // Without a display FLTK ends the process with its own message here.
   fl_open_display();
+  if (const std::string visual = ScreenTheDialogCannotUse(); !visual.empty()) {
+    std::fprintf(stderr,
+                 "pelmora: cannot show the settings dialog on this X screen: its visual is %s; only TrueColor or "
+                 "DirectColor screens can show it\n",
+                 visual.c_str());
+    return 1;
+  }
   CorvaneP dialog(settings, pictures, settingsFile, files);
   return dialog.Run();
 }
