@@ -181,8 +181,10 @@ void PicturePage::InitialState() {
   }
   controls_.SetSizeCaption("");
   controls_.SetFolderCaption(StoredPictureFolder(settings_, settingsFile_));
-  for (int i = 0; i < 4; ++i) controls_.SetMark(MarkGroup::kKind, i, settings_.KindOn[static_cast<size_t>(i)]);
-  controls_.SetSubfoldersMark(settings_.Subfolders == 1 ? 1 : 0);
+  for (int i = 0; i < kKindMarkCount; ++i) {
+    controls_.SetMark(MarkGroup::kKind, i, settings_.KindOn[static_cast<size_t>(i)]);
+  }
+  controls_.SetMark(MarkGroup::kSubfolders, 0, settings_.Subfolders);
 }
 
 void PicturePage::ShowChosenFolder(const std::string& folder) {
@@ -240,19 +242,22 @@ void PicturePage::Clear() {
 }
 
 void PicturePage::ToggleKind(int index) {
-  if (walking_ || index < 0 || index > 3) return;
+  if (walking_ || index < 0 || index >= kKindMarkCount) return;
   auto& kind = settings_.KindOn[static_cast<size_t>(index)];
   kind = static_cast<int16_t>(kind ^ 1);
   controls_.SetMark(MarkGroup::kKind, index, kind);
-  controls_.Yield();
-  RebuildFromCaption();
+  ListAgain();
 }
 
 void PicturePage::ToggleSubfolders() {
   if (walking_) return;
-  // Exactly 1 is on: any other number counts as off, and a click turns it on.
+  // Any value but 1 reads as off, so a click turns it on.
   settings_.Subfolders = settings_.Subfolders == 1 ? 0 : 1;
-  controls_.SetSubfoldersMark(settings_.Subfolders);
+  controls_.SetMark(MarkGroup::kSubfolders, 0, settings_.Subfolders);
+  ListAgain();
+}
+
+void PicturePage::ListAgain() {
   controls_.Yield();
   RebuildFromCaption();
 }

@@ -72,10 +72,6 @@ class PageControls {
   virtual void AddRepeatEntry(const std::string& text) = 0;
   virtual void SetFileCaption(const std::string& text) = 0;
 
-  // The "subfolders too" mark on the picture page (0 off, 1 on); a window
-  // without one ignores it.
-  virtual void SetSubfoldersMark(int /*flag*/) {}
-
   // Lets the window system serve waiting events once.
   virtual void Yield() = 0;
   virtual void ShowMessage(const std::string& text) = 0;
@@ -179,6 +175,8 @@ class PicturePage {
 
  private:
   void RebuildFromCaption();
+  // The folder listed again after a kind or the subfolders were switched.
+  void ListAgain();
   void ShowPictureList();
 
   settings::Settings& settings_;

@@ -187,7 +187,7 @@ class CrowdedFolder final : public toolkit::FileSystem {
     std::optional<toolkit::FolderIdentity> Identity() const override { return std::nullopt; }
     toolkit::DirectoryListing::Step Next(toolkit::FolderEntry& entry) override {
       if (next_ > pictures::kMaxPictures) return toolkit::DirectoryListing::Step::kEnd;
-      entry = {"p" + std::to_string(next_++) + ".bmp", toolkit::EntryType::kFile, kArchive};
+      entry = {toolkit::testing::NumberedName("p", next_++, ".bmp"), toolkit::EntryType::kFile, kArchive};
       return toolkit::DirectoryListing::Step::kName;
     }
 
@@ -263,6 +263,54 @@ TEST_F(PictureFolderFixture, KindTogglesRebuildTheListFromTheFolderCaption) {
   EXPECT_EQ(controls.list, (std::vector<std::string>{"plain.jpg"}));
 }
 
+// The fifth kind (PNG, WebP, HEIF and AVIF, TIFF) and the subfolder mark
+// toggle as the four kinds do: the mark follows, the setting flips, and the
+// folder is listed again.
+TEST_F(PictureFolderFixture, TheNewerKindsAndTheSubfolderMarkToggleAndListAgain) {
+  files.folders["/pics/"].push_back({"photo.webp", kArchive});
+  files.folders["/pics/"].push_back({"shot.PNG", 0});
+  controls.folder = "/pics";
+  settings.KindOn = {0, 0, 0, 0, 0};
+  page.ToggleKind(4);
+  EXPECT_EQ(settings.KindOn[4], 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 4), 1);
+  EXPECT_EQ(Sorted(controls.list), (std::vector<std::string>{"photo.webp", "shot.PNG"}));
+  EXPECT_EQ(controls.count, "2");
+  page.ToggleKind(4);
+  EXPECT_EQ(settings.KindOn[4], 0);
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 4), 0);
+  EXPECT_TRUE(controls.list.empty());
+  page.ToggleKind(5);  // no such kind
+  EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kKind, 5}), 0u);
+
+  // Any stored value but 1 is off: the first click turns it on.
+  settings.KindOn[2] = 1;
+  for (const int16_t stored : {int16_t{0}, int16_t{7}, int16_t{-1}}) {
+    settings.Subfolders = stored;
+    controls.list.clear();
+    const int yields = controls.yields;
+    page.ToggleSubfolders();
+    EXPECT_EQ(settings.Subfolders, 1) << stored;
+    EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 1) << stored;
+    EXPECT_EQ(controls.yields, yields + 1);  // the mark is repainted before the walk
+    EXPECT_EQ(controls.list, (std::vector<std::string>{"plain.jpg"})) << stored;
+    page.ToggleSubfolders();
+    EXPECT_EQ(settings.Subfolders, 0);
+    EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 0);
+  }
+}
+
+TEST_F(PictureFolderFixture, NoToggleStartsWhileAWalkYields) {
+  controls.onYield = [&] {
+    page.ToggleKind(4);
+    page.ToggleSubfolders();
+  };
+  page.ShowChosenFolder("/pics");
+  EXPECT_EQ(settings.KindOn[4], 0);
+  EXPECT_EQ(settings.Subfolders, 0);
+  EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kSubfolders, 0}), 0u);
+}
+
 TEST_F(PictureFolderFixture, AToggleWithoutAListableFolderOnlyChangesTheMark) {
   for (const std::string folder : {"", "/gone"}) {
     controls.folder = folder;
@@ -279,7 +327,8 @@ TEST_F(PictureFolderFixture, AToggleWithoutAListableFolderOnlyChangesTheMark) {
 
 TEST_F(PictureFolderFixture, InitialStateShowsTheLoadedListAndClearEmptiesThePage) {
   settings.PictureFolder = "/pics";
-  settings.KindOn = {1, 0, 7, 1};
+  settings.KindOn = {1, 0, 7, 1, 1};
+  settings.Subfolders = 1;
   pictures.PictureFiles = {"", "/pics/archive.bmp", "/pics/PLAIN.JPG", "/pics/removed.bmp"};
   pictures.PictureCount = 3;
   page.InitialState();
@@ -291,6 +340,8 @@ TEST_F(PictureFolderFixture, InitialStateShowsTheLoadedListAndClearEmptiesThePag
   EXPECT_EQ(controls.Mark(MarkGroup::kKind, 0), 1);
   EXPECT_EQ(controls.Mark(MarkGroup::kKind, 1), 0);
   EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kKind, 2}), 0u);  // 7 picks no picture
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 4), 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 1);
 
   page.Clear();
   EXPECT_TRUE(controls.list.empty());
