@@ -588,6 +588,58 @@ TEST_F(TwoMonitorShowTest, EveryMonitorIsCovered) {
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 
+// A display of two X screens (no Xinerama: each has its own root), both
+// white where nothing covers them.
+class TwoXScreenShowTest : public ShowTest {
+ protected:
+  TwoXScreenShowTest() : ShowTest({"-wr", "-screen", "1", "400x300x24"}, 640, 480) {}
+
+  static unsigned long RootOfScreen(int screen) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 0;
+    const unsigned long root = screen < ScreenCount(display) ? RootWindow(display, screen) : 0;
+    XCloseDisplay(display);
+    return root;
+  }
+};
+
+int CountOf(const Image& shot, uint32_t colour) {
+  return static_cast<int>(std::count(shot.pixels.begin(), shot.pixels.end(), colour));
+}
+
+TEST_F(TwoXScreenShowTest, EveryXScreenIsCoveredTheShowOnTheFirstAndInputThereEndsIt) {
+  driver_.WriteSettings();
+  driver_.AddStripedPicture("stripes.bmp");
+  const unsigned long second = RootOfScreen(1);
+  ASSERT_NE(second, 0u);
+  const Image bare = toolkit::testing::CaptureScreen(second);
+  ASSERT_EQ(bare.width, 400);
+  ASSERT_EQ(CountOf(bare, 0xFFFFFF), 400 * 300);
+
+  auto show = Start({"/s"});
+  const Image first = WaitForPicture();
+  Image other;
+  toolkit::testing::WaitUntil(
+      [&] {
+        other = toolkit::testing::CaptureScreen(second);
+        return CountOf(other, 0x000000) == 400 * 300;
+      },
+      10s);
+  Save(first, "show_x_screen_0.ppm");
+  Save(other, "show_x_screen_1.ppm");
+  EXPECT_EQ(CountOf(first, 0xFFFFFF), 0) << "the first X screen is not all covered";
+  EXPECT_EQ(CountOf(other, 0x000000), 400 * 300) << "the second X screen is not all black";
+  EXPECT_FALSE(show->Exited());
+  // A click on the other screen ends the show as one on the show's own.
+  Xdotool({"mousemove", "--screen", "1", "200", "150"});
+  Xdotool({"click", "1"});
+  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+  // Both screens as they were.
+  EXPECT_TRUE(toolkit::testing::WaitUntil(
+      [&] { return CountOf(toolkit::testing::CaptureScreen(second), 0xFFFFFF) == 400 * 300; }, 5s));
+}
+
 // A decoder made slow on purpose: metafiles whose decoding child hangs until
 // its five-second limit. The frame loop never waits for them: a key ends the
 // show at once, whether the show waits for its first picture or for the next

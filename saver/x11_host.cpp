@@ -2,7 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xinerama.h>
+#include <X11/keysym.h>
+
+#include "saver/show_session.h"
 
 namespace saver {
 namespace {
@@ -114,6 +118,71 @@ std::vector<MonitorRect> XineramaMonitors() {
   }
   XCloseDisplay(display);
   return monitors;
+}
+
+std::vector<XScreenArea> OtherXScreens() {
+  std::vector<XScreenArea> screens;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return screens;
+  for (int screen = 0; screen < ScreenCount(display); ++screen) {
+    if (screen == DefaultScreen(display)) continue;
+    screens.push_back(XScreenArea{screen, DisplayWidth(display, screen), DisplayHeight(display, screen)});
+  }
+  XCloseDisplay(display);
+  return screens;
+}
+
+OtherXScreensCover::OtherXScreensCover(const std::vector<int>& screens) {
+  if (screens.empty()) return;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  display_ = display;
+  for (const int screen : screens) {
+    if (screen < 0 || screen >= ScreenCount(display)) continue;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, screen);
+    attributes.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask;
+    const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0,
+                                        static_cast<unsigned>(DisplayWidth(display, screen)),
+                                        static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask,
+                                        &attributes);
+    if (window == 0) continue;
+    XStoreName(display, window, "Pelmora");
+    XMapRaised(display, window);
+    windows_.push_back(window);
+  }
+  XFlush(display);
+}
+
+OtherXScreensCover::~OtherXScreensCover() {
+  if (display_ == nullptr) return;
+  Display* display = AsDisplay(display_);
+  for (const unsigned long window : windows_) XDestroyWindow(display, window);
+  XCloseDisplay(display);
+}
+
+void OtherXScreensCover::Poll(std::vector<ShowEvent>& events) {
+  if (display_ == nullptr) return;
+  Display* display = AsDisplay(display_);
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == KeyPress) {
+      const KeySym key = XLookupKeysym(&event.xkey, 0);
+      ShowEvent pressed{ShowEvent::Kind::kKey};
+      pressed.keyCode = key == XK_Left ? kKeyLeft : key == XK_Right ? kKeyRight : 0;
+      events.push_back(pressed);
+    } else if (event.type == ButtonPress) {
+      events.push_back(ShowEvent{ShowEvent::Kind::kButton});
+    } else if (event.type == MotionNotify) {
+      ShowEvent moved{ShowEvent::Kind::kPointerMoved};
+      moved.x = event.xmotion.x_root;
+      moved.y = event.xmotion.y_root;
+      events.push_back(moved);
+    }
+  }
 }
 
 void PaintBlackBehind(void* display, unsigned long window) {
