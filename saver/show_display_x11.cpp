@@ -150,6 +150,11 @@ class X11ShowDisplay final : public ShowDisplay {
       drawable = XWindowOf(windows_.front());
       SDL_GetWindowSize(windows_.front(), &width_, &height_);
     }
+    // One frame per refresh of the monitor the show is on (X11's images do
+    // not wait for it).
+    frameInterval_ = FramePacer::AtRefresh(Hosted() ? RefreshRateAt(hostWindow_, width_ / 2, height_ / 2)
+                                                    : RefreshRateAt(0, shownAt_.x + shownAt_.w / 2,
+                                                                    shownAt_.y + shownAt_.h / 2));
     presenter_ = toolkit::CreateX11FramePresenter(drawable);
     if (presenter_ && !presenter_->Resize(std::max(1, width_), std::max(1, height_))) presenter_.reset();
     return true;
@@ -159,6 +164,7 @@ class X11ShowDisplay final : public ShowDisplay {
   int Height() const override { return height_; }
   bool Hosted() const override { return hostWindow_ != 0; }
   toolkit::FramePresenter* Presenter() override { return presenter_.get(); }
+  std::chrono::nanoseconds FrameInterval() const override { return frameInterval_; }
 
   void TakeEvents(std::vector<ShowEvent>& events) override {
     for (const SDL_Event& event : waiting_) Report(event, events);
@@ -243,6 +249,7 @@ class X11ShowDisplay final : public ShowDisplay {
     const ScreenPlan plan = PlanScreens(screens);
     if (!plan.picture || *plan.picture >= monitors.size()) return false;
     const SDL_Rect& shown = monitors[*plan.picture];
+    shownAt_ = shown;
     width_ = shown.w;
     height_ = shown.h;
     const bool managed = WindowManagerRunning();
@@ -342,6 +349,9 @@ class X11ShowDisplay final : public ShowDisplay {
   std::unique_ptr<toolkit::FramePresenter> presenter_;
   int width_ = 0;
   int height_ = 0;
+  // The picture's monitor, on the default X screen.
+  SDL_Rect shownAt_{};
+  std::chrono::nanoseconds frameInterval_ = FramePacer::WithoutVsync();
   bool closed_ = false;
 };
 

@@ -26,6 +26,7 @@
 #include "saver/testing/show_driver_linux.h"
 #include "saver/testing/show_screen.h"
 #include "settings/settings.h"
+#include "toolkit/testing/screen_watch.h"
 #include "toolkit/testing/x_session.h"
 
 // Last: its macros (None, Bool) would clash with the test framework.
@@ -638,6 +639,36 @@ TEST_F(TwoXScreenShowTest, EveryXScreenIsCoveredTheShowOnTheFirstAndInputThereEn
   // Both screens as they were.
   EXPECT_TRUE(toolkit::testing::WaitUntil(
       [&] { return CountOf(toolkit::testing::CaptureScreen(second), 0xFFFFFF) == 400 * 300; }, 5s));
+}
+
+// The monitor's mode at 30 Hz (a television's, a slow panel's): the show
+// draws a frame a refresh, not 60 a second with half thrown away. Counted
+// from outside, as frames reach the screen; a busy machine only draws
+// fewer.
+TEST_F(SmallScreenShowTest, AThirtyHertzMonitorGetsThirtyFramesASecond) {
+  using toolkit::testing::RunCommand;
+  ASSERT_EQ(RunCommand({"xrandr", "--newmode", "320x240_30", "3.0", "320", "328", "360", "400", "240", "243", "247",
+                        "250", "-hsync", "+vsync"}),
+            0);
+  ASSERT_EQ(RunCommand({"xrandr", "--addmode", "screen", "320x240_30"}), 0);
+  ASSERT_EQ(RunCommand({"xrandr", "--output", "screen", "--mode", "320x240_30"}), 0);
+  driver_.WriteSettings(40);
+  driver_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture();
+  toolkit::testing::ScreenWatch watch;
+  std::vector<double> damage;
+  constexpr double kSeconds = 3.0;
+  watch.Collect(toolkit::testing::ScreenWatch::Now() + kSeconds, &damage);
+  // A frame is a burst of puts closer than 4 ms apart.
+  int frames = 0;
+  for (size_t i = 0; i < damage.size(); ++i) frames += i == 0 || damage[i] - damage[i - 1] > 0.004 ? 1 : 0;
+  EXPECT_LE(frames, static_cast<int>(30 * kSeconds * 1.1) + 2) << "more than one frame a refresh";
+  EXPECT_GE(frames, 10) << "the show hardly moved";
+  EXPECT_FALSE(show->Exited());
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_EQ(show->ExitStatus(), 0);
 }
 
 // A decoder made slow on purpose: metafiles whose decoding child hangs until

@@ -4,8 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
+#include "saver/frame_pacing.h"
 #include "saver/show_session.h"
 
 namespace saver {
@@ -183,6 +185,45 @@ void OtherXScreensCover::Poll(std::vector<ShowEvent>& events) {
       events.push_back(moved);
     }
   }
+}
+
+double RefreshRateAt(unsigned long window, int x, int y) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0.0;
+  XSetErrorHandler(CarryOn);
+  double rate = 0.0;
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  Window from = window != 0 ? window : DefaultRootWindow(display);
+  XWindowAttributes attributes{};
+  Window child = 0;
+  int rootX = 0;
+  int rootY = 0;
+  if (XRRQueryExtension(display, &eventBase, &errorBase) && XRRQueryVersion(display, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 3)) && XGetWindowAttributes(display, from, &attributes) != 0 &&
+      XTranslateCoordinates(display, from, attributes.root, x, y, &rootX, &rootY, &child)) {
+    if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, attributes.root)) {
+      for (int c = 0; c < resources->ncrtc && rate == 0.0; ++c) {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[c]);
+        if (crtc == nullptr) continue;
+        const bool shows = crtc->mode != 0 && rootX >= crtc->x && rootY >= crtc->y &&
+                           rootX < crtc->x + static_cast<int>(crtc->width) &&
+                           rootY < crtc->y + static_cast<int>(crtc->height);
+        for (int m = 0; shows && m < resources->nmode; ++m) {
+          const XRRModeInfo& mode = resources->modes[m];
+          if (mode.id != crtc->mode) continue;
+          rate = FramePacer::ModeRefreshRate(mode.dotClock, mode.hTotal, mode.vTotal,
+                                             (mode.modeFlags & RR_Interlace) != 0, (mode.modeFlags & RR_DoubleScan) != 0);
+        }
+        XRRFreeCrtcInfo(crtc);
+      }
+      XRRFreeScreenResources(resources);
+    }
+  }
+  XCloseDisplay(display);
+  return rate;
 }
 
 void PaintBlackBehind(void* display, unsigned long window) {

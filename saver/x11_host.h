@@ -101,6 +101,11 @@ class OtherXScreensCover {
   std::vector<unsigned long> windows_;
 };
 
+// The refresh rate, in Hz, of the monitor (RandR's CRTC) showing the point
+// (x, y) of `window` (0: the default screen's root); 0 where RandR does not
+// say or no monitor shows it.
+double RefreshRateAt(unsigned long window, int x, int y);
+
 // The server itself paints `window` of the connection `display` (an Xlib
 // Display) black wherever it shows and nothing has been drawn yet: mapped,
 // it is black at once, before the first frame.
