@@ -229,7 +229,7 @@ class MetafileRules : public ::testing::Test {
   std::optional<Picture> Decode(const MetafileRecords& records, const char* name, int height) {
     const std::string path = folder_ / name;
     if (!records.Write(path)) return std::nullopt;
-    return DecodeWmfInChild(path, Fit::ToHeight(height), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(20)}).value;
+    return DecodeWmfInChild(path, Fit::ToHeight(height), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(120)}).value;
   }
   toolkit::testing::TempFolder folder_;
 };

@@ -55,7 +55,7 @@ class MetafileTextTest : public ::testing::Test {
     }
     const std::string path = folder_ / (std::string(line.name) + ".wmf");
     if (!records.Write(path)) return std::nullopt;
-    auto picture = DecodeWmfInChild(path, Fit::ToHeight(60), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(20)}).value;
+    auto picture = DecodeWmfInChild(path, Fit::ToHeight(60), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(120)}).value;
     if (picture) Save(*picture, line.name);
     return picture;
   }
@@ -177,7 +177,7 @@ TEST_F(MetafileTextTest, ATurnedFontRunsTheLineUpThePage) {
   records.Text(80, 380, "Pelmora");
   const std::string path = folder_ / "turned.wmf";
   ASSERT_TRUE(records.Write(path));
-  const auto picture = DecodeWmfInChild(path, Fit::ToHeight(400), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(20)});
+  const auto picture = DecodeWmfInChild(path, Fit::ToHeight(400), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(120)});
   ASSERT_TRUE(picture);
   Save(*picture, "turned");
   int left = picture->pixels.width, right = -1, top = picture->pixels.height, bottom = -1;

@@ -415,6 +415,34 @@ TEST_F(ShowLoopTest, WithoutAPixelBufferTheShowStillEndsOnAKey) {
   EXPECT_FALSE(display.timedOut);
 }
 
+// A 30 Hz monitor: half the frames of a 60 Hz one, each a beat of 1/30 s,
+// and the glide as long as ever.
+TEST_F(ShowLoopTest, AtThirtyHertzEveryFrameIsTwoStepsAndTheGlideTakesAsLong) {
+  UsePictures({"red", "green"});
+  display.frameInterval = FramePacer::AtRefresh(30.0);
+  int frames = 0;
+  int changes = 0;
+  context.frameObserver = [&](const FrameReport& report) {
+    ++frames;
+    if (report.pictureChanged) ++changes;
+    EXPECT_NEAR(report.wallSeconds, 1.0 / 30.0, 0.002);
+  };
+  std::optional<std::chrono::nanoseconds> changedAt;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (changes == 1 && !changedAt) {
+      changedAt = d.Elapsed();
+      d.End();
+    }
+  };
+  Run();
+  // 480 pixels of glide at 8 a frame, in the 2 s it takes at 60 Hz.
+  EXPECT_NEAR(frames, 60, 2);
+  ASSERT_TRUE(changedAt);
+  // After the first decode's wait, within a frame or two.
+  EXPECT_GT(std::chrono::duration<double>(*changedAt).count(), 1.95);
+  EXPECT_LT(std::chrono::duration<double>(*changedAt).count(), 2.2);
+}
+
 TEST_F(ShowLoopTest, FramesAreReportedWithThePictureChanges) {
   UsePictures({"red", "green"});
   int frames = 0;
