@@ -59,6 +59,9 @@ constexpr size_t kMostUndamaged = 64;
 // where the output names no refresh rate: a frame at 60 Hz, and a little.
 // Where it does, half a period more than its period.
 constexpr auto kFrameCallbackLimit = 20ms;
+// Frames damaged whole after each configure: more than a compositor keeps
+// buffers for one output.
+constexpr int kWholeFramesAfterConfigure = 4;
 // The fractional scale's denominator.
 constexpr int kFractionalDenominator = 120;
 
@@ -150,6 +153,11 @@ struct Surface {
   bool picture = false;
   // The picture's surface has taken a frame of the presenter.
   bool presented = false;
+  // Frames still to be damaged whole after a configure. A compositor that
+  // repaints only the damage into output buffers of its own (sway's) may
+  // hold some that never saw the surface's first frames: as many whole
+  // frames as it may have buffers bring each of them up to date.
+  int wholeFrames = 0;
 };
 
 struct Output {
@@ -229,6 +237,7 @@ class Screens final : public WaylandScreens {
   void DestroySurface(std::unique_ptr<Surface>& surface);
   void Configure(Surface* surface, uint32_t serial);
   void PaintBlack(Surface* surface);
+  void SetOpaque(Surface* surface);
   void PictureSizeChanged();
   int ScaleOf(const Surface* surface) const {
     if (surface == nullptr) return kFractionalDenominator;
@@ -345,8 +354,9 @@ class ShmPresenter final : public FramePresenter {
     if (buffer == nullptr) return;
     pending_ = false;
     BringUpToDate(*buffer);
-    const bool whole = !target->presented;
+    const bool whole = !target->presented || target->wholeFrames > 0;
     target->presented = true;
+    if (target->wholeFrames > 0) --target->wholeFrames;
     SetScale(*target);
     wl_surface_attach(target->surface, buffer->Buffer(), 0, 0);
     if (whole) {
@@ -959,6 +969,8 @@ void Screens::Configure(Surface* surface, uint32_t serial) {
   xdg_surface_ack_configure(surface->xdgSurface, serial);
   const bool first = !surface->configured;
   surface->configured = true;
+  surface->wholeFrames = kWholeFramesAfterConfigure;
+  SetOpaque(surface);
   if (!surface->picture) {
     PaintBlack(surface);
     return;
@@ -968,6 +980,23 @@ void Screens::Configure(Surface* surface, uint32_t serial) {
   if (!surface->presented) PaintBlack(surface);
   // The picture moved here from an output that went: drawn afresh.
   if (first && opened_) input_.push_back(WaylandInput{WaylandInput::Kind::kShowExposed});
+}
+
+// Every pixel of our surfaces is opaque: the compositor need draw nothing
+// beneath them (its background never shows through).
+void Screens::SetOpaque(Surface* surface) {
+  const int scale = std::max(1, ScaleOf(surface) / kFractionalDenominator);
+  int width = surface->logicalWidth;
+  int height = surface->logicalHeight;
+  if ((width <= 0 || height <= 0) && surface->output != nullptr) {
+    width = surface->output->info.pixelWidth / scale;
+    height = surface->output->info.pixelHeight / scale;
+  }
+  if (width <= 0 || height <= 0) return;
+  wl_region* region = wl_compositor_create_region(compositor_);
+  wl_region_add(region, 0, 0, width, height);
+  wl_surface_set_opaque_region(surface->surface, region);
+  wl_region_destroy(region);
 }
 
 // Black over the whole surface: one black pixel stretched by the viewport,
