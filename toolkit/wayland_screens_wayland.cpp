@@ -33,6 +33,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "toolkit/end_signals_posix.h"
+#include "toolkit/wayland_scale.h"
 #include "toolkit/wayland_screens.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -62,8 +63,7 @@ constexpr auto kFrameCallbackLimit = 20ms;
 // Frames damaged whole after each configure: more than a compositor keeps
 // buffers for one output.
 constexpr int kWholeFramesAfterConfigure = 4;
-// The fractional scale's denominator.
-constexpr int kFractionalDenominator = 120;
+constexpr int kFractionalDenominator = kScaleDenominator;
 
 class Screens;
 
@@ -488,29 +488,24 @@ class ShmPresenter final : public FramePresenter {
   // The buffer is the output's pixel size: an integer scale tells the
   // compositor so by the buffer scale, a fractional one by the viewport.
   void SetScale(Surface& target) const {
-    const int scale120 = screens_.PictureScale120();
-    if (target.viewport != nullptr && (scale120 % kFractionalDenominator != 0 || target.destinationWidth != -1)) {
-      const int w = target.logicalWidth > 0 ? target.logicalWidth
-                                            : static_cast<int>(std::lround(width_ * 120.0 / scale120));
-      const int h = target.logicalHeight > 0 ? target.logicalHeight
-                                             : static_cast<int>(std::lround(height_ * 120.0 / scale120));
-      if (target.bufferScale != 1) {
-        wl_surface_set_buffer_scale(target.surface, 1);
-        target.bufferScale = 1;
-      }
-      if (w != target.destinationWidth || h != target.destinationHeight) {
-        wp_viewport_set_destination(target.viewport, std::max(1, w), std::max(1, h));
-        target.destinationWidth = w;
-        target.destinationHeight = h;
-      }
-      return;
-    }
-    int scale = std::max(1, scale120 / kFractionalDenominator);
-    // A buffer scale must divide the buffer's size.
+    const SurfaceScaling scaling = ScaleSurface(target.logicalWidth, target.logicalHeight, screens_.PictureScale120(),
+                                                target.viewport != nullptr, width_, height_);
+    int scale = scaling.bufferScale;
+    // The buffer is the presenter's, which a resize brings to the planned
+    // size a moment later: the scale must divide this one.
     if (width_ % scale != 0 || height_ % scale != 0) scale = 1;
     if (scale != target.bufferScale) {
       wl_surface_set_buffer_scale(target.surface, scale);
       target.bufferScale = scale;
+    }
+    if (target.viewport == nullptr) return;
+    // -1 x -1 takes a destination set before away again.
+    const int w = scaling.destinationWidth > 0 ? scaling.destinationWidth : -1;
+    const int h = scaling.destinationHeight > 0 ? scaling.destinationHeight : -1;
+    if (w != target.destinationWidth || h != target.destinationHeight) {
+      wp_viewport_set_destination(target.viewport, w, h);
+      target.destinationWidth = w;
+      target.destinationHeight = h;
     }
   }
 
@@ -1040,17 +1035,12 @@ void Screens::PaintBlack(Surface* surface) {
 void Screens::PictureSizeChanged() {
   Surface* surface = picture_;
   if (surface == nullptr) return;
-  const int scale120 = ScaleOf(surface);
-  int width = 0;
-  int height = 0;
-  if (surface->logicalWidth > 0 && surface->logicalHeight > 0) {
-    width = static_cast<int>(std::lround(surface->logicalWidth * static_cast<double>(scale120) / kFractionalDenominator));
-    height =
-        static_cast<int>(std::lround(surface->logicalHeight * static_cast<double>(scale120) / kFractionalDenominator));
-  } else if (surface->output != nullptr && surface->output->info.pixelWidth > 0) {
-    width = surface->output->info.pixelWidth;
-    height = surface->output->info.pixelHeight;
-  }
+  const Output* output = surface->output;
+  const SurfaceScaling scaling =
+      ScaleSurface(surface->logicalWidth, surface->logicalHeight, ScaleOf(surface), surface->viewport != nullptr,
+                   output != nullptr ? output->info.pixelWidth : 0, output != nullptr ? output->info.pixelHeight : 0);
+  const int width = scaling.bufferWidth;
+  const int height = scaling.bufferHeight;
   if (width <= 0 || height <= 0) return;
   if (width == width_ && height == height_) return;
   width_ = width;
