@@ -35,7 +35,11 @@ class ShowLoop {
         display_(display),
         clock_(options.clock ? options.clock : SteadyNow),
         motion_{context.settings.SlideSpeed, context.settings.WaveSize, context.settings.WaveSpeed},
-        prefetcher_(options.loader ? options.loader : PicturePrefetcher::Loader(PicturePrefetcher::LoadWithLibrary)) {}
+        ownPrefetcher_(options.prefetcher ? nullptr
+                                          : std::make_unique<PicturePrefetcher>(
+                                                options.loader ? options.loader
+                                                               : PicturePrefetcher::Loader(PicturePrefetcher::LoadWithLibrary))),
+        prefetcher_(options.prefetcher ? *options.prefetcher : *ownPrefetcher_) {}
 
   int Run() {
     if (!display_.Open()) {
@@ -355,7 +359,8 @@ class ShowLoop {
   FrameComposer composer_;
   FramePacer pacer_;
   ShowState state_;
-  PicturePrefetcher prefetcher_;
+  std::unique_ptr<PicturePrefetcher> ownPrefetcher_;
+  PicturePrefetcher& prefetcher_;
   MemoryImage mirror_;
   std::vector<ShowEvent> events_;
   std::string currentPath_;

@@ -67,6 +67,7 @@ class Decoder {
         std::lock_guard lock(mutex_);
         asked_.push_back(path);
       }
+      if (slowness.count() > 0) std::this_thread::sleep_for(slowness);
       if (path == "late") {
         while (!released_ && !cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return SolidPicture(kGreen, height);
@@ -76,6 +77,10 @@ class Decoder {
     };
   }
   void Release() { released_ = true; }
+  // Real time each decode takes, as on a slow or busy machine.
+  std::chrono::milliseconds slowness{0};
+  // A decode the test keeps back: the show must go on without its answer.
+  bool Held(const std::string& path) const { return path == "late" && !released_; }
   std::vector<std::string> Asked() {
     std::lock_guard lock(mutex_);
     return asked_;
@@ -111,10 +116,20 @@ class ShowLoopTest : public ::testing::Test {
     settings.SlideSpeed = 40;  // 4 pixels a frame
     settings.WaveSize = 0;
     context.argumentText = argumentText;
+    PicturePrefetcher prefetcher(decoder.Loader());
     ShowLoopOptions options;
     options.clock = display.Clock();
-    options.loader = decoder.Loader();
-    return RunShowOn(context, display, options);
+    options.prefetcher = &prefetcher;
+    // The show's clock stands still until the worker has answered: a decode
+    // takes no time of the show's, however slow the machine is.
+    display.settle = [&] {
+      const bool answered =
+          prefetcher.WaitForAnswers(std::chrono::seconds(10), [&](const std::string& path) { return decoder.Held(path); });
+      EXPECT_TRUE(answered) << "the decode thread did not answer within 10 s";
+    };
+    const int status = RunShowOn(context, display, options);
+    display.settle = nullptr;
+    return status;
   }
 
   // The colour of the frame's middle picture row where it is lit.
@@ -152,6 +167,25 @@ TEST_F(ShowLoopTest, EachPictureGlidesAcrossAndTheNextFollowsInOrder) {
   // The glide is 320 + 160 pixels at 4 a frame of 60 a second, each time.
   EXPECT_GT(display.Elapsed(), std::chrono::seconds(4));
   EXPECT_EQ(display.closedWithProcessEnding, false);
+}
+
+// However long a decode takes by the real clock, the show's own clock does
+// not run meanwhile: the tests' timing is the show's alone.
+TEST_F(ShowLoopTest, ASlowDecodeTakesNoneOfTheShowsTime) {
+  UsePictures({"broken", "red"});
+  decoder.slowness = std::chrono::milliseconds(40);
+  std::optional<std::chrono::nanoseconds> shownAt;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (PictureColour() == 0) return;
+    shownAt = d.Elapsed();
+    d.End();
+  };
+  Run();
+  ASSERT_TRUE(shownAt);
+  // Two decodes, each answered within the wait that asked for it, and the
+  // first frame's beat: 40 + 16.7 ms of the show's time (seconds, were
+  // the decodes' real time the show's).
+  EXPECT_LE(*shownAt, std::chrono::milliseconds(100));
 }
 
 TEST_F(ShowLoopTest, AnUnreadablePictureIsSkippedForTheNext) {
@@ -379,6 +413,34 @@ TEST_F(ShowLoopTest, WithoutAPixelBufferTheShowStillEndsOnAKey) {
   };
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(display.timedOut);
+}
+
+// A 30 Hz monitor: half the frames of a 60 Hz one, each a beat of 1/30 s,
+// and the glide as long as ever.
+TEST_F(ShowLoopTest, AtThirtyHertzEveryFrameIsTwoStepsAndTheGlideTakesAsLong) {
+  UsePictures({"red", "green"});
+  display.frameInterval = FramePacer::AtRefresh(30.0);
+  int frames = 0;
+  int changes = 0;
+  context.frameObserver = [&](const FrameReport& report) {
+    ++frames;
+    if (report.pictureChanged) ++changes;
+    EXPECT_NEAR(report.wallSeconds, 1.0 / 30.0, 0.002);
+  };
+  std::optional<std::chrono::nanoseconds> changedAt;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (changes == 1 && !changedAt) {
+      changedAt = d.Elapsed();
+      d.End();
+    }
+  };
+  Run();
+  // 480 pixels of glide at 8 a frame, in the 2 s it takes at 60 Hz.
+  EXPECT_NEAR(frames, 60, 2);
+  ASSERT_TRUE(changedAt);
+  // After the first decode's wait, within a frame or two.
+  EXPECT_GT(std::chrono::duration<double>(*changedAt).count(), 1.95);
+  EXPECT_LT(std::chrono::duration<double>(*changedAt).count(), 2.2);
 }
 
 TEST_F(ShowLoopTest, FramesAreReportedWithThePictureChanges) {

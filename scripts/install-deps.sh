@@ -25,7 +25,7 @@ build_and_run=(
   xvfb x11-utils imagemagick
 )
 tests=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxdamage-dev
   xdotool x11-apps sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev
   xscreensaver xscreensaver-gl-extra xsecurelock
