@@ -166,8 +166,6 @@ struct Output {
   wl_output* output = nullptr;
   zxdg_output_v1* xdgOutput = nullptr;
   WaylandOutputInfo info;
-  int x = 0;  // logical place in the compositor's layout
-  int y = 0;
   std::unique_ptr<Surface> surface;
 };
 
@@ -179,7 +177,13 @@ class Screens final : public WaylandScreens {
   ~Screens() override;
 
   WaylandConnectFailure Connect(std::chrono::milliseconds limit);
-  bool Open(const std::string& pictureOutput, std::chrono::milliseconds limit) override;
+  bool Open(const std::vector<WaylandSurfaceRole>& roles, std::chrono::milliseconds limit) override;
+  void Arrange(const std::vector<WaylandSurfaceRole>& roles) override;
+  bool TakeOutputsChanged() override {
+    const bool changed = outputsChanged_;
+    outputsChanged_ = false;
+    return changed;
+  }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   std::vector<WaylandOutputInfo> Outputs() const override {
@@ -275,7 +279,7 @@ class Screens final : public WaylandScreens {
   std::unique_ptr<Surface> loose_;
   Surface* picture_ = nullptr;
   bool opened_ = false;
-  std::string pictureOutputName_;
+  bool outputsChanged_ = false;
   int width_ = 0;
   int height_ = 0;
   bool pointerHidden_ = false;
@@ -319,8 +323,7 @@ class ShmPresenter final : public FramePresenter {
   }
 
   bool Present(const std::vector<PixelRect>& changed) override {
-    Surface* target = screens_.Picture();
-    if (target == nullptr || target->surface == nullptr || memory_.empty() || screens_.Lost()) return false;
+    if (memory_.empty() || screens_.Lost()) return false;
     ++frame_;
     history_.push_back(Clipped(changed));
     while (history_.size() > kDamageHistory) history_.pop_front();
@@ -330,9 +333,11 @@ class ShmPresenter final : public FramePresenter {
     undamaged_.insert(undamaged_.end(), latest.begin(), latest.end());
     if (undamaged_.size() > kMostUndamaged) undamaged_.assign(1, PixelRect{0, 0, width_, height_});
     pending_ = true;
-    // A surface the compositor has not configured yet takes no buffer (the
-    // picture just moved to it): it is drawn afresh once configured.
-    if (!target->configured) return true;
+    // A picture on no surface yet (its output just went), or on one the
+    // compositor has not configured yet: the frame waits, and the surface
+    // is drawn afresh once configured.
+    const Surface* target = screens_.Picture();
+    if (target == nullptr || target->surface == nullptr || !target->configured) return true;
     // Every buffer still the compositor's (it is busy, or stopped): the
     // frame waits in memory, and the first buffer that comes back takes the
     // newest one. A stall of any length is no failure.
@@ -567,8 +572,8 @@ struct Listeners {
                              const char*, int32_t) {
     auto* output = static_cast<Output*>(data);
     if (output->xdgOutput == nullptr) {
-      output->x = x;
-      output->y = y;
+      output->info.x = x;
+      output->info.y = y;
     }
   }
   static void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t refresh) {
@@ -582,6 +587,7 @@ struct Listeners {
   }
   static void OutputDone(void* data, wl_output*) {
     auto* output = static_cast<Output*>(data);
+    output->owner->outputsChanged_ = true;
     if (output->surface && output->surface->picture) output->owner->PictureSizeChanged();
   }
   static void OutputScale(void* data, wl_output*, int32_t factor) {
@@ -598,11 +604,15 @@ struct Listeners {
   // logical place.
   static void XdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     auto* output = static_cast<Output*>(data);
-    output->x = x;
-    output->y = y;
+    output->info.x = x;
+    output->info.y = y;
   }
-  static void XdgSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
-  static void XdgDone(void*, zxdg_output_v1*) {}
+  static void XdgSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    auto* output = static_cast<Output*>(data);
+    output->info.logicalWidth = std::max(0, width);
+    output->info.logicalHeight = std::max(0, height);
+  }
+  static void XdgDone(void* data, zxdg_output_v1*) { static_cast<Output*>(data)->owner->outputsChanged_ = true; }
   static void XdgName(void* data, zxdg_output_v1*, const char* name) {
     auto* output = static_cast<Output*>(data);
     if (name != nullptr && output->info.name.empty()) output->info.name = name;
@@ -683,8 +693,8 @@ struct Listeners {
   static void Moved(Screens* self, wl_fixed_t x, wl_fixed_t y) {
     const Output* output = self->pointerOutput_;
     WaylandInput moved{WaylandInput::Kind::kPointerMoved};
-    moved.x = (output != nullptr ? output->x : 0) + wl_fixed_to_int(x);
-    moved.y = (output != nullptr ? output->y : 0) + wl_fixed_to_int(y);
+    moved.x = (output != nullptr ? output->info.x : 0) + wl_fixed_to_int(x);
+    moved.y = (output != nullptr ? output->info.y : 0) + wl_fixed_to_int(y);
     self->input_.push_back(moved);
   }
   static void Enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
@@ -888,8 +898,7 @@ void Screens::AddOutput(uint32_t name, uint32_t version) {
   Output* added = output.get();
   outputs_.push_back(std::move(output));
   AddXdgOutput(*added);
-  // An output that comes while the show runs turns black at once.
-  if (opened_) added->surface = MakeSurface(added, false);
+  // What it gets is the shell's to say, once it has described itself.
 }
 
 void Screens::AddXdgOutput(Output& output) {
@@ -908,22 +917,42 @@ void Screens::RemoveOutput(uint32_t name) {
   DestroySurface(output->surface);
   if (output->xdgOutput != nullptr) zxdg_output_v1_destroy(output->xdgOutput);
   wl_output_destroy(output->output);
-  if (!hadPicture) return;
-  // The picture moves to the first output that remains (or to a toplevel of
-  // no output in particular when none does).
-  picture_ = nullptr;
-  Surface* next = nullptr;
-  if (!outputs_.empty()) {
-    Output& first = *outputs_.front();
-    DestroySurface(first.surface);
-    first.surface = MakeSurface(&first, true);
-    next = first.surface.get();
-  } else {
-    loose_ = MakeSurface(nullptr, true);
-    next = loose_.get();
+  outputsChanged_ = true;
+  // The picture's frames wait in memory until the shell says where the
+  // picture goes now.
+  if (hadPicture && presenter_) presenter_->Retarget();
+}
+
+void Screens::Arrange(const std::vector<WaylandSurfaceRole>& roles) {
+  bool moved = false;
+  bool anyPicture = false;
+  for (size_t i = 0; i < outputs_.size(); ++i) {
+    Output& output = *outputs_[i];
+    const WaylandSurfaceRole role = i < roles.size() ? roles[i] : WaylandSurfaceRole::kNone;
+    if (role == WaylandSurfaceRole::kNone) {
+      DestroySurface(output.surface);
+      continue;
+    }
+    const bool picture = role == WaylandSurfaceRole::kPicture;
+    anyPicture = anyPicture || picture;
+    if (output.surface && output.surface->picture == picture) continue;
+    DestroySurface(output.surface);
+    output.surface = MakeSurface(&output, picture);
+    if (picture) {
+      picture_ = output.surface.get();
+      moved = true;
+    }
   }
-  picture_ = next;
-  if (presenter_) presenter_->Retarget();
+  if (anyPicture) {
+    DestroySurface(loose_);
+  } else if (!loose_) {
+    // No output to put it on: a toplevel of no output in particular.
+    loose_ = MakeSurface(nullptr, true);
+    picture_ = loose_.get();
+    moved = true;
+  }
+  if (moved && presenter_) presenter_->Retarget();
+  wl_display_flush(display_);
 }
 
 std::unique_ptr<Surface> Screens::MakeSurface(Output* output, bool picture) {
@@ -1053,21 +1082,11 @@ void Screens::PictureSizeChanged() {
   }
 }
 
-bool Screens::Open(const std::string& pictureOutput, std::chrono::milliseconds limit) {
+bool Screens::Open(const std::vector<WaylandSurfaceRole>& roles, std::chrono::milliseconds limit) {
   if (lost_ || opened_) return false;
-  pictureOutputName_ = pictureOutput;
-  Output* chosen = outputs_.empty() ? nullptr : outputs_.front().get();
-  for (const auto& output : outputs_) {
-    if (!pictureOutput.empty() && output->info.name == pictureOutput) chosen = output.get();
-  }
-  if (chosen == nullptr) {
-    loose_ = MakeSurface(nullptr, true);
-    picture_ = loose_.get();
-  }
-  for (const auto& output : outputs_) {
-    output->surface = MakeSurface(output.get(), output.get() == chosen);
-    if (output.get() == chosen) picture_ = output->surface.get();
-  }
+  Arrange(roles);
+  outputsChanged_ = false;
+  const Output* chosen = picture_ != nullptr ? picture_->output : nullptr;
   const auto end = Clock::now() + limit;
   while (!lost_ && picture_ != nullptr && !picture_->configured && CaughtEndSignal() == 0) {
     const auto now = Clock::now();
