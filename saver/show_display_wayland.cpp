@@ -61,7 +61,7 @@ class WaylandShowDisplay final : public ShowDisplay {
     // An output came or went: the picture stays where it is while its
     // output lasts.
     if (screens_->TakeOutputsChanged()) screens_->Arrange(Roles(screens_->PictureOutput()));
-    EndIfLost();
+    ReportIfLost(events);
     if (const int signal = toolkit::CaughtEndSignal(); signal != 0) {
       ShowEvent end{ShowEvent::Kind::kEnd};
       end.signal = signal;
@@ -103,7 +103,6 @@ class WaylandShowDisplay final : public ShowDisplay {
   void Wait(std::chrono::nanoseconds limit) override {
     if (toolkit::CaughtEndSignal() != 0) return;
     screens_->Wait(limit);
-    EndIfLost();
   }
 
   void Close(bool processEndsWithShow) override {
@@ -118,13 +117,15 @@ class WaylandShowDisplay final : public ShowDisplay {
   }
 
  private:
-  // A show whose compositor has gone has no screen left to show on, and
-  // nothing of it is worth an orderly end: it ends at once.
-  void EndIfLost() const {
+  // A show whose compositor has gone has no screen left to show on: it is
+  // said once, and the loop ends the show.
+  void ReportIfLost(std::vector<ShowEvent>& events) {
     if (!screens_->Lost()) return;
-    std::fputs("pelmora: the Wayland compositor went away; the show ends\n", stderr);
-    std::fflush(stderr);
-    _exit(1);
+    if (!toldLost_) std::fputs("pelmora: the Wayland compositor went away; the show ends\n", stderr);
+    toldLost_ = true;
+    ShowEvent end{ShowEvent::Kind::kEnd};
+    end.lost = true;
+    events.push_back(end);
   }
 
   // The toplevel each output gets, by the show's one rule for screens.
@@ -152,6 +153,7 @@ class WaylandShowDisplay final : public ShowDisplay {
 
   std::unique_ptr<toolkit::WaylandScreens> screens_;
   std::vector<toolkit::WaylandInput> input_;
+  bool toldLost_ = false;
 };
 
 }  // namespace
