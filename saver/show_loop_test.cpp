@@ -369,8 +369,24 @@ TEST_F(ShowLoopTest, UnderAHostInputIsTheHostsAndSigtermEndsNamingTheSignal) {
 TEST_F(ShowLoopTest, AnEndOfTheWindowSystemNamesNoSignal) {
   UsePictures({"red"});
   display.onWait = [&](FakeShowDisplay& d) { d.End(); };
-  Run();
+  EXPECT_EQ(Run(), 0);
   EXPECT_EQ(context.endedBySignal, 0);
+}
+
+// A window system that went away has been reported by the display: the loop
+// ends, and the status says the show did not end as asked.
+TEST_F(ShowLoopTest, AWindowSystemThatWentAwayEndsTheShowWithStatusOne) {
+  UsePictures({"red"});
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (d.Elapsed() < std::chrono::milliseconds(300)) return;
+    ShowEvent gone{ShowEvent::Kind::kEnd};
+    gone.lost = true;
+    d.Queue(gone);
+  };
+  EXPECT_EQ(Run(), 1);
+  EXPECT_FALSE(display.timedOut);
+  EXPECT_EQ(context.endedBySignal, 0);
+  EXPECT_EQ(display.closedWithProcessEnding.has_value(), true);
 }
 
 TEST_F(ShowLoopTest, AHostedShowWithNothingToShowSaysSoOnce) {
