@@ -1,6 +1,30 @@
 #include "startup/nothing_to_show.h"
 
+#include <filesystem>
+
 namespace startup {
+namespace {
+
+// What a name that is no regular file is, as a user would say it.
+std::string KindOfFile(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  switch (status.type()) {
+    case std::filesystem::file_type::directory:
+      return "a folder";
+    case std::filesystem::file_type::fifo:
+      return "a FIFO";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+      return "a device";
+    case std::filesystem::file_type::socket:
+      return "a socket";
+    default:
+      return "no regular file";
+  }
+}
+
+}  // namespace
 
 ShowSources LookAtShowSources(const std::string& settingsFile, const settings::Settings& settings,
                               const pictures::PictureList& pictures, toolkit::FileSystem& files,
@@ -8,8 +32,10 @@ ShowSources LookAtShowSources(const std::string& settingsFile, const settings::S
   ShowSources sources;
   sources.failures = failures;
   sources.settingsFile = settingsFile;
-  sources.settingsFileFound = files.CanOpenForReading(settingsFile);
-  sources.folder = settings::ReadIniValue(settings::kSection, settings::kPictureFolderKey, settingsFile);
+  const auto document = settings::IniDocument::Load(settingsFile, settings::SettingsFileKeys());
+  sources.settingsFileProblem = document.LoadProblem();
+  if (sources.settingsFileProblem == toolkit::ReadProblem::kNotAFile) sources.settingsFileKind = KindOfFile(settingsFile);
+  sources.folder = document.Get(settings::kSection, settings::kPictureFolderKey).value_or("");
   if (sources.folder.empty()) {
     sources.folderState = ShowSources::Folder::kNone;
   } else if (const auto attributes = files.AttributesOf(sources.folder);
@@ -33,10 +59,23 @@ ShowSources LookAtShowSources(const std::string& settingsFile, const settings::S
 std::string NothingToShowLine(const ShowSources& sources) {
   const std::string& file = sources.settingsFile;
   const std::string choose = "; choose a picture folder with \"pelmora /c\"";
+  const auto line = [](const std::string& reason) { return "pelmora: nothing to show: " + reason; };
   std::string reason;
-  if (!sources.settingsFileFound) {
-    reason = "no settings file " + file + ", so no picture folder" + choose;
-  } else if (sources.folderState == ShowSources::Folder::kNone) {
+  const std::string noFolder = ", so no picture folder" + choose;
+  switch (sources.settingsFileProblem) {
+    case toolkit::ReadProblem::kNone:
+      break;
+    case toolkit::ReadProblem::kMissing:
+      return line("no settings file " + file + noFolder);
+    case toolkit::ReadProblem::kNotAFile:
+      return line("the settings file " + file + " is " + sources.settingsFileKind + ", not a file" + noFolder);
+    case toolkit::ReadProblem::kUnreadable:
+      return line("the settings file " + file + " cannot be read" + noFolder);
+    case toolkit::ReadProblem::kUntrustedLink:
+      return line("the settings file " + file +
+                  " is a link another user made in a folder others may write, which is not followed" + noFolder);
+  }
+  if (sources.folderState == ShowSources::Folder::kNone) {
     reason = "the settings file " + file + " names no picture folder" + choose;
   } else if (sources.kinds.empty()) {
     reason = "the settings file " + file + " chooses no kind of picture for the folder " + sources.folder +
@@ -67,7 +106,7 @@ std::string NothingToShowLine(const ShowSources& sources) {
         break;
     }
   }
-  return "pelmora: nothing to show: " + reason;
+  return line(reason);
 }
 
 }  // namespace startup
