@@ -17,8 +17,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <random>
 #include <string>
+
+#include "toolkit/random.h"
 
 namespace toolkit {
 namespace {
@@ -284,11 +285,8 @@ namespace {
 // file of that name was there: in a folder others may write, a name known in
 // advance could be taken, or held open, by someone else first.
 int CreateTemporaryBeside(const std::string& target, std::string& name) {
-  std::random_device random;
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + ".tmp.";
-    for (int i = 0; i < 12; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    name = target + ".tmp." + UnguessableLetters(12);
     // The mode a new settings file has always had, less the user's umask.
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;

@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <random>
 #include <string>
 
 #include "toolkit/files.h"
+#include "toolkit/random.h"
 #include "toolkit/wide_text.h"
 #include "toolkit/wildcard.h"
 
@@ -197,11 +197,8 @@ namespace {
 // Creates a new file beside `target` whose name nobody can guess, only if no
 // file of that name was there, so that no one else can have it first.
 HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring& name) {
-  std::random_device random;
-  static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + L".tmp.";
-    for (int i = 0; i < 12; ++i) name += kLetters[random() % (sizeof kLetters / sizeof kLetters[0] - 1)];
+    name = target + L".tmp." + Widen(UnguessableLetters(12));
     const HANDLE file =
         ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
