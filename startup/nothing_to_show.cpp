@@ -1,30 +1,6 @@
 #include "startup/nothing_to_show.h"
 
-#include <filesystem>
-
 namespace startup {
-namespace {
-
-// What a name that is no regular file is, as a user would say it.
-std::string KindOfFile(const std::string& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  switch (status.type()) {
-    case std::filesystem::file_type::directory:
-      return "a folder";
-    case std::filesystem::file_type::fifo:
-      return "a FIFO";
-    case std::filesystem::file_type::character:
-    case std::filesystem::file_type::block:
-      return "a device";
-    case std::filesystem::file_type::socket:
-      return "a socket";
-    default:
-      return "no regular file";
-  }
-}
-
-}  // namespace
 
 ShowSources LookAtShowSources(const std::string& settingsFile, const settings::Settings& settings,
                               const pictures::PictureList& pictures, toolkit::FileSystem& files,
@@ -34,7 +10,7 @@ ShowSources LookAtShowSources(const std::string& settingsFile, const settings::S
   sources.settingsFile = settingsFile;
   const auto document = settings::IniDocument::Load(settingsFile, settings::SettingsFileKeys());
   sources.settingsFileProblem = document.LoadProblem();
-  if (sources.settingsFileProblem == toolkit::ReadProblem::kNotAFile) sources.settingsFileKind = KindOfFile(settingsFile);
+  if (sources.settingsFileProblem == toolkit::ReadProblem::kNotAFile) sources.settingsFileKind = toolkit::KindOfName(settingsFile);
   sources.folder = document.Get(settings::kSection, settings::kPictureFolderKey).value_or("");
   if (sources.folder.empty()) {
     sources.folderState = ShowSources::Folder::kNone;

@@ -158,21 +158,6 @@ bool WriteReplacing(const std::string& path, const std::string& text, fs::perms 
   return true;
 }
 
-// What a name that is there but no file is, as a user would say it.
-const char* KindOfEntry(const fs::file_status& status) {
-  switch (status.type()) {
-    case fs::file_type::directory:
-      return "a folder";
-    case fs::file_type::fifo:
-      return "a FIFO";
-    case fs::file_type::character:
-    case fs::file_type::block:
-      return "a device";
-    default:
-      return "no regular file";
-  }
-}
-
 // ~/.xscreensaver is a few kilobytes; anything this long is not one.
 constexpr size_t kMaxSettingsBytes = 16 * 1024 * 1024;
 
@@ -242,7 +227,7 @@ int AddToXScreenSaver(const std::string& home) {
   // Nothing is written, not even the copy of the file as it was, for a name
   // that is no file: its "contents" would only be an empty copy.
   if (exists && !fs::is_regular_file(status)) {
-    std::fprintf(stderr, "pelmora: %s is %s, not a file; nothing changed\n", path.c_str(), KindOfEntry(status));
+    std::fprintf(stderr, "pelmora: %s is %s, not a file; nothing changed\n", path.c_str(), toolkit::KindOfName(path).c_str());
     return 1;
   }
   bool whole = true;

@@ -334,6 +334,16 @@ Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) 
   return Replaced::kDone;
 }
 
+std::string KindOfName(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "missing";
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return S_ISREG(info.st_mode) ? "a file" : "no regular file";
+}
+
 FileSystem& RealFileSystem() {
   static PosixFileSystem instance;
   return instance;

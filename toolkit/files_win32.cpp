@@ -238,6 +238,14 @@ Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) 
   return Replaced::kDone;
 }
 
+std::string KindOfName(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "missing";
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a folder";
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return "a device";
+  return "a file";
+}
+
 FileSystem& RealFileSystem() {
   static WindowsFileSystem instance;
   return instance;
