@@ -1,5 +1,6 @@
 #include "imaging/system_decoder_win32.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "imaging/exif_orientation.h"
@@ -49,14 +50,13 @@ Loaded<Decoded> Decode(PictureKind kind, const uint8_t* data, size_t size, const
   toolkit::WicRequest request;
   request.cancelled = cancelled;
   request.reduction = [&](int64_t width, int64_t height) -> int {
-    // Every kind but JPEG is held whole by its codec while it decodes.
     if (!WithinLimits(width, height)) return 0;
     if (fit == nullptr) return 1;
     const auto shown = FitSize(turned ? height : width, turned ? width : height, *fit);
     if (!shown) return 0;
     const int neededWidth = turned ? shown->pixelHeight : shown->pixelWidth;
     const int neededHeight = turned ? shown->pixelWidth : shown->pixelHeight;
-    return ChooseReduction(width, height, neededWidth, neededHeight).value_or(0);
+    return ChooseBlockReduction(width, height, neededWidth, neededHeight).value_or(0);
   };
   auto decoded = toolkit::DecodePictureWithWic(data, size, request);
   if (decoded.outcome != toolkit::WicOutcome::kDecoded) return FailureOf(decoded.outcome);
@@ -73,6 +73,12 @@ Loaded<Decoded> Decode(PictureKind kind, const uint8_t* data, size_t size, const
 }
 
 }  // namespace
+
+std::optional<int> ChooseBlockReduction(int64_t width, int64_t height, int64_t neededWidth, int64_t neededHeight) {
+  if (!WithinLimits(width, height)) return std::nullopt;
+  if (neededWidth <= 0 || neededHeight <= 0) return 1;
+  return int(std::max<int64_t>(1, std::min(width / neededWidth, height / neededHeight)));
+}
 
 LoadResult LoadWithSystemCodec(PictureKind kind, const uint8_t* data, size_t size, const Fit& fit,
                                const std::atomic<bool>* cancelled) {
