@@ -5,6 +5,7 @@
 
 #include "imaging/exif_orientation.h"
 #include "toolkit/colour_management_win32.h"
+#include "toolkit/little_endian.h"
 #include "toolkit/wic_decoder_win32.h"
 
 namespace imaging {
@@ -38,10 +39,7 @@ Loaded<Decoded> Decode(PictureKind kind, const uint8_t* data, size_t size, const
   // A PNG's header is checked here: the codec decodes the whole picture as
   // soon as it opens the file, whatever its header claims.
   if (kind == PictureKind::kPng && size >= 24) {
-    const auto be32 = [&](size_t at) {
-      return int64_t(data[at]) << 24 | int64_t(data[at + 1]) << 16 | int64_t(data[at + 2]) << 8 | data[at + 3];
-    };
-    if (!WithinLimits(be32(16), be32(20))) return LoadFailure::kTooLarge;
+    if (!WithinLimits(toolkit::Be32(data + 16), toolkit::Be32(data + 20))) return LoadFailure::kTooLarge;
   }
   // A HEIF's rotation and mirroring are its own boxes, which its codec
   // applies; an Exif block beside them is not applied on top.

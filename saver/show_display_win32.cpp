@@ -26,6 +26,8 @@
 #include "saver/show_loop.h"
 #include "saver/show_session.h"
 #include "toolkit/gdi_frame_presenter_win32.h"
+#include "toolkit/wide_text.h"
+#include "toolkit/window_finder.h"
 #include "toolkit/windows_services.h"
 
 namespace saver {
@@ -33,7 +35,6 @@ namespace {
 
 constexpr wchar_t kShowClass[] = L"Pelmora_Show";
 constexpr wchar_t kBlackClass[] = L"Pelmora_Black";
-constexpr wchar_t kSaverCaption[] = L"Pelmora_Main";
 constexpr DWORD kStyle = WS_POPUP | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION (Windows 10 1803 and later).
@@ -111,7 +112,8 @@ class Win32ShowDisplay final : public ShowDisplay {
     const std::vector<RECT> monitors = Monitors();
     MakeBlackWindows(monitors);
     const RECT& primary = monitors.front();
-    show_ = ::CreateWindowExW(kExStyle, kShowClass, kSaverCaption, kStyle, primary.left, primary.top,
+    const std::wstring caption = toolkit::Widen(toolkit::kSaverCaption);
+    show_ = ::CreateWindowExW(kExStyle, kShowClass, caption.c_str(), kStyle, primary.left, primary.top,
                               primary.right - primary.left, primary.bottom - primary.top, nullptr, nullptr,
                               instance_, this);
     if (show_ == nullptr) return false;

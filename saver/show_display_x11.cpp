@@ -27,11 +27,12 @@
 #include "saver/show_pointer.h"
 #include "saver/show_session.h"
 #include "saver/x11_host.h"
+#include "toolkit/window_finder.h"
 
 namespace saver {
 namespace {
 
-constexpr char kSaverCaption[] = "Pelmora_Main";
+using toolkit::kSaverCaption;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
 
 volatile std::sig_atomic_t terminateSignal = 0;
