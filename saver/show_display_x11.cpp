@@ -31,11 +31,12 @@
 #include "saver/show_session.h"
 #include "saver/x11_host.h"
 #include "toolkit/end_signals_posix.h"
+#include "toolkit/window_finder.h"
 
 namespace saver {
 namespace {
 
-constexpr char kSaverCaption[] = "Pelmora_Main";
+using toolkit::kSaverCaption;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
 
 // The end signal caught (toolkit/end_signals_posix.h), 0 while none came.
