@@ -14,7 +14,8 @@ set -euo pipefail
 # Chinese text in metafiles (and the dialog's Japanese).
 # libwayland-dev, wayland-protocols: the show's Wayland shell, its protocol
 # code generated at build time. sway, grim, wtype: its tests, under a
-# headless sway; swayidle: README's way to make it the screen saver there.
+# headless sway; swayidle, swaylock: README's way to make it the screen saver
+# there, run by its test.
 build_and_run=(
   cmake g++ make pkg-config fluid
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfltk1.3-dev libcdio-dev libjpeg-dev
@@ -29,7 +30,7 @@ tests=(
   xdotool x11-apps sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev
   xscreensaver xscreensaver-gl-extra xsecurelock
-  sway grim wtype swayidle
+  sway grim wtype swayidle swaylock
 )
 
 # The Windows build and its tests: mingw-w64 with the posix thread model,
