@@ -48,10 +48,11 @@ windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales)
 # menu entry and the software-centre description, a launcher of menu entries,
 # the manual's index and icoutils to read Pelmora.scr's version resource.
 # mate-screensaver and dbus (dbus-run-session): MATE's screen saver runs the
-# installed package on a session bus of its own.
+# installed package on a session bus of its own. mmdebstrap: the clean-room
+# build (scripts/package.sh --clean-room).
 package=(
   dpkg-dev debhelper lintian desktop-file-utils appstream dex man-db zip icoutils
-  mate-screensaver dbus
+  mate-screensaver dbus mmdebstrap
 )
 
 # xscreensaver-gl: glslideshow, which the show's benchmark runs beside it.
