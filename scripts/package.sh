@@ -64,6 +64,7 @@ if $clean_room; then
   log=$staging/clean-room.log
   echo "   in a clean chroot of $suite from ${sources[*]}; log: $log"
   mmdebstrap --variant=buildd --mode="$([[ $(id -u) -eq 0 ]] && echo root || echo unshare)" \
+    --customize-hook='mkdir -p "$1/build"' \
     --customize-hook="copy-in '$staging/pelmora-$version' /build" \
     --customize-hook="chroot \"\$1\" sh -c 'cd /build/pelmora-$version &&
       DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q ./ &&
