@@ -61,6 +61,17 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// A file takes only so many hard links (65,000 on ext4): a copy of the
+// photo serves each 50,000.
+fs::path LinkSource(const fs::path& photo, int made) {
+  if (made < 50000) return photo;
+  fs::path copy = photo;
+  copy += ".";
+  copy += std::to_string(made / 50000);
+  if (!fs::exists(copy)) fs::copy_file(photo, copy);
+  return copy;
+}
+
 // `pictures` hard links to `photo` in `folders` folders two levels down
 // ("2007/03/", as a photo manager files them), each folder's own names.
 void MakeTree(const fs::path& top, const fs::path& photo, int pictures, int folders) {
@@ -74,7 +85,7 @@ void MakeTree(const fs::path& top, const fs::path& photo, int pictures, int fold
     for (int i = 0; i < perFolder && made < pictures; ++i, ++made) {
       char name[48];
       std::snprintf(name, sizeof name, "IMG_%05d.jpg", (i * 7919) % 100000);
-      fs::create_hard_link(photo, at / name);
+      fs::create_hard_link(LinkSource(photo, made), at / name);
     }
   }
 }
@@ -193,6 +204,33 @@ int main(int argc, char** argv) {
               options.rounds, 1e3 * Median(walks), 1e3 * Median(finds), Median(walks) / Median(finds), list.PictureCount);
   std::printf("the list's arena: %.1f bytes a picture for paths of %.1f bytes on average\n",
               static_cast<double>(list.PictureFiles.BytesHeld()) / list.PictureCount, pathBytes / list.PictureCount);
+  {
+    // What the lists cost a process in its peak memory: the list built, and
+    // the list of the next round walked while the first is still held, as a
+    // show does at the end of a round. In a child, whose peak starts low.
+    int figures[2] = {0, 0};
+    int channel[2];
+    if (pipe(channel) == 0) {
+      const pid_t child = fork();
+      if (child == 0) {
+        const double before = PeakMegabytesOf(getpid());
+        pictures::PictureList first, second;
+        pictures::BuildPictureList(first, tree.string(), jpegs, toolkit::RealFileSystem(), true);
+        const double one = PeakMegabytesOf(getpid());
+        pictures::BuildPictureList(second, tree.string(), jpegs, toolkit::RealFileSystem(), true);
+        const double two = PeakMegabytesOf(getpid());
+        const int sent[2] = {static_cast<int>(10 * (one - before)), static_cast<int>(10 * (two - before))};
+        _exit(write(channel[1], sent, sizeof sent) == sizeof sent ? 0 : 1);
+      }
+      close(channel[1]);
+      if (read(channel[0], figures, sizeof figures) != sizeof figures) figures[0] = figures[1] = -1;
+      close(channel[0]);
+      waitpid(child, nullptr, 0);
+    }
+    std::printf("peak memory of a process for the lists: +%.1f MB for one, +%.1f MB with the next round's walked "
+                "beside it\n",
+                figures[0] / 10.0, figures[1] / 10.0);
+  }
 
   const std::string binary = (root / "pelmora").string();
   fs::copy_file(PELMORA_BINARY, binary);
