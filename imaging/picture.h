@@ -81,6 +81,7 @@ enum class LoadFailure {
   kBroken,          // cut short or damaged; a metafile whose decoder failed
   kTimedOut,        // a metafile's decoder did not finish in time
   kCancelled,       // given up because nobody wanted it any more
+  kNoCodec,         // a kind this system has no decoder for (Windows without its WebP, HEIF or AV1 extension)
 };
 // A few words for a message: "not found", "too large", ...
 constexpr const char* Describe(LoadFailure failure) {
@@ -103,6 +104,8 @@ constexpr const char* Describe(LoadFailure failure) {
       return "timed out";
     case LoadFailure::kCancelled:
       return "given up";
+    case LoadFailure::kNoCodec:
+      return "no decoder on this system for its kind";
   }
   return "broken";
 }

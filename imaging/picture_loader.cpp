@@ -2,7 +2,8 @@
 // read from the header before any decoder allocates, and the decoded
 // picture is resampled to the size it is shown at. BMP and GIF go through
 // readers of our own, JPEG through the platform's JPEG decoder, WMF through
-// a child process.
+// a child process; PNG, WebP, HEIF and TIFF through their libraries on Linux
+// and through the system's codecs on Windows.
 #include "imaging/file_bytes.h"
 #include "imaging/jpeg_decoder.h"
 #ifndef _WIN32
@@ -10,6 +11,9 @@
 #endif
 #include "imaging/readers.h"
 #include "imaging/wmf_decoder.h"
+#ifdef _WIN32
+#include "imaging/system_decoder_win32.h"
+#endif
 
 namespace imaging {
 namespace {
@@ -70,16 +74,21 @@ Loaded<Pixels> DecodeAtOwnSize(PictureKind kind, const uint8_t* data, size_t siz
       if (decoded && info->orientation != 1) *decoded = ApplyExifOrientation(*decoded, info->orientation);
       break;
     }
-#ifndef _WIN32
     case PictureKind::kPng:
     case PictureKind::kWebp:
     case PictureKind::kHeif:
     case PictureKind::kTiff: {
+#ifdef _WIN32
+      auto system = DecodeWithSystemCodec(kind, data, size);
+      if (!system) return system.failure;
+      decoded = std::move(*system);
+      break;
+#else
       auto read = DecodeLibraryKind(kind, data, size, nullptr);
       if (!read) return read.failure;
       return std::move(read->pixels);
-    }
 #endif
+    }
     default:
       return LoadFailure::kUnknownKind;
   }
@@ -132,20 +141,17 @@ LoadResult LoadJpeg(const std::string& path, const Fit& fit, const std::atomic<b
   return Finish(std::move(*decoded), info.uprightWidth(), info.uprightHeight(), fit);
 }
 
+#ifndef _WIN32
 // PNG, WebP, HEIF and TIFF: their libraries reduce while they decode where
 // they can, so the picture comes at about the size it is shown at.
 LoadResult LoadThroughLibrary(const std::string& path, const Fit& fit, PictureKind kind,
                               const std::atomic<bool>* cancelled) {
-#ifndef _WIN32
   auto decoded = LoadLibraryKind(kind, path, &fit, cancelled);
   if (!decoded) return decoded.failure;
   const int width = decoded->uprightWidth, height = decoded->uprightHeight;
   return Finish(std::move(decoded->pixels), width, height, fit);
-#else
-  (void)path, (void)fit, (void)kind, (void)cancelled;
-  return LoadFailure::kUnknownKind;
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -169,8 +175,15 @@ LoadResult LoadPicture(const std::string& path, const Fit& fit, const LoadOption
     case PictureKind::kPng:
     case PictureKind::kWebp:
     case PictureKind::kHeif:
-    case PictureKind::kTiff:
+    case PictureKind::kTiff: {
+#ifdef _WIN32
+      const auto bytes = ReadWholeFile(path);
+      if (!bytes) return bytes.failure;
+      return LoadWithSystemCodec(kind, bytes->data(), bytes->size(), fit, options.cancelled);
+#else
       return LoadThroughLibrary(path, fit, kind, options.cancelled);
+#endif
+    }
     case PictureKind::kUnknown:
       break;
   }

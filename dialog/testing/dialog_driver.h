@@ -154,6 +154,6 @@ using Keys = std::vector<std::pair<std::string, std::string>>;
 std::string SettingsText(const Keys& keys);
 Keys Choices(const std::string& mode, const std::string& slide, const std::string& size, const std::string& speed,
              const std::string& folder, const std::vector<std::string>& kinds, const std::string& bgm,
-             const std::string& repeat, const std::string& file);
+             const std::string& repeat, const std::string& file, const std::string& subfolders = " 0");
 
 }  // namespace dialog::testing
