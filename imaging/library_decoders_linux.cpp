@@ -158,6 +158,28 @@ class RowReducer {
     }
     if (rowsIn_ % factor_ == 0 || rowsIn_ == height_) Flush();
   }
+  // An opaque row of RGB samples, without an RGBA copy first (an
+  // uncompressed TIFF is mostly this).
+  void AddRgb(const uint8_t* rgb) {
+    if (rowsIn_ >= height_) return;
+    if (factor_ == 1) {
+      const size_t at = result_.rgba.size();
+      result_.rgba.resize(at + size_t(width_) * 4);
+      uint8_t* out = &result_.rgba[at];
+      for (int x = 0; x < width_; ++x, rgb += 3, out += 4) out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2], out[3] = 255;
+      ++rowsIn_;
+      return;
+    }
+    ++rowsIn_;
+    for (int column = 0; column < outWidth_; ++column) {
+      uint32_t* sum = &sums_[size_t(column) * 4];
+      const int count = std::min(width_, (column + 1) * factor_) - column * factor_;
+      uint32_t r = 0, g = 0, b = 0;
+      for (int i = 0; i < count; ++i, rgb += 3) r += rgb[0], g += rgb[1], b += rgb[2];
+      sum[0] += r * 255, sum[1] += g * 255, sum[2] += b * 255, sum[3] += uint32_t(count) * 255;
+    }
+    if (rowsIn_ % factor_ == 0 || rowsIn_ == height_) Flush();
+  }
   bool Complete() const { return rowsIn_ == height_; }
   Pixels Take() { return std::move(result_); }
 
@@ -862,6 +884,7 @@ void ReadTiffSamples(TIFF* tiff, const TiffLayout& layout, CmykConverter* cmyk, 
                      TiffRows& read) {
   const size_t storedRow = size_t(layout.width) * layout.samples * (layout.bits / 8);
   std::vector<uint8_t> rgba(size_t(layout.width) * 4);
+  const bool plainRgb = layout.photometric == PHOTOMETRIC_RGB && layout.bits == 8 && layout.samples == 3;
   if (!TIFFIsTiled(tiff)) {
     if (TIFFScanlineSize64(tiff) < uint64_t(storedRow)) {
       read.failure = LoadFailure::kBroken;
@@ -876,6 +899,10 @@ void ReadTiffSamples(TIFF* tiff, const TiffLayout& layout, CmykConverter* cmyk, 
       if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) {
         read.failure = LoadFailure::kBroken;
         return;
+      }
+      if (plainRgb) {
+        read.reducer.AddRgb(line.data());
+        continue;
       }
       TiffRowToRgba(layout, line.data(), rgba.data(), cmyk);
       read.reducer.Add(rgba.data());
