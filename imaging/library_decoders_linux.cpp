@@ -890,6 +890,40 @@ void ReadTiffSamples(TIFF* tiff, const TiffLayout& layout, CmykConverter* cmyk, 
       read.failure = LoadFailure::kBroken;
       return;
     }
+    const auto emit = [&](const uint8_t* row) {
+      if (plainRgb) {
+        read.reducer.AddRgb(row);
+        return;
+      }
+      TiffRowToRgba(layout, row, rgba.data(), cmyk);
+      read.reducer.Add(rgba.data());
+    };
+    // Whole strips where they are small: a compressed strip decoded in one
+    // go costs far less than row by row. A picture of one huge strip (an
+    // uncompressed scan) is read a row at a time instead.
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const uint64_t stripBytes = uint64_t(std::min(rowsPerStrip, layout.height)) * storedRow;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (rowsPerStrip > 0 && stripBytes <= (16u << 20) && compression != COMPRESSION_JPEG &&
+        uint64_t(TIFFStripSize64(tiff)) == stripBytes) {
+      std::vector<uint8_t> strip(static_cast<size_t>(stripBytes));
+      for (uint32_t top = 0, index = 0; top < layout.height; top += rowsPerStrip, ++index) {
+        if (Cancelled(cancelled)) {
+          read.failure = LoadFailure::kCancelled;
+          return;
+        }
+        const uint32_t rows = std::min(rowsPerStrip, layout.height - top);
+        const tmsize_t wanted = tmsize_t(uint64_t(rows) * storedRow);
+        if (TIFFReadEncodedStrip(tiff, index, strip.data(), wanted) != wanted) {
+          read.failure = LoadFailure::kBroken;
+          return;
+        }
+        for (uint32_t y = 0; y < rows; ++y) emit(&strip[size_t(y) * storedRow]);
+      }
+      return;
+    }
     std::vector<uint8_t> line(size_t(TIFFScanlineSize64(tiff)));
     for (uint32_t y = 0; y < layout.height; ++y) {
       if (Cancelled(cancelled)) {
@@ -900,12 +934,7 @@ void ReadTiffSamples(TIFF* tiff, const TiffLayout& layout, CmykConverter* cmyk, 
         read.failure = LoadFailure::kBroken;
         return;
       }
-      if (plainRgb) {
-        read.reducer.AddRgb(line.data());
-        continue;
-      }
-      TiffRowToRgba(layout, line.data(), rgba.data(), cmyk);
-      read.reducer.Add(rgba.data());
+      emit(line.data());
     }
     return;
   }
@@ -918,6 +947,12 @@ void ReadTiffSamples(TIFF* tiff, const TiffLayout& layout, CmykConverter* cmyk, 
     return;
   }
   const uint32_t bandRows = std::min(tileHeight, layout.height);
+  // A row of tiles is held whole: tall tiles across a wide picture are
+  // refused before that costs more than a strip may.
+  if (uint64_t(storedRow) * bandRows > uint64_t(kMaxTiffAllocation)) {
+    read.failure = LoadFailure::kTooLarge;
+    return;
+  }
   std::vector<uint8_t> tile(size_t(TIFFTileSize64(tiff)));
   std::vector<uint8_t> band(storedRow * bandRows);
   for (uint32_t top = 0; top < layout.height; top += tileHeight) {
