@@ -109,6 +109,13 @@ const KindCase kKinds[] = {
        return testing::EncodeTiff(p, x);
      },
      1, true},
+    {"tiff of separate planes",  // read through libtiff's RGBA reader
+     [](const Pixels& p, int o) {
+       testing::TiffOptions x;
+       x.orientation = o, x.alpha = true, x.separatePlanes = true;
+       return testing::EncodeTiff(p, x);
+     },
+     0, true},
     {"jpeg-in-tiff",
      [](const Pixels& p, int o) {
        testing::TiffOptions x;

@@ -51,6 +51,7 @@ struct TiffOptions : ExtraOptions {
   bool cmyk = false;  // the RGB written as naive CMYK ink
   bool alpha = false;
   bool deflate = false;
+  bool separatePlanes = false;  // each sample in a plane of its own (strips only)
   int pages = 1;
 };
 std::vector<uint8_t> EncodeTiff(const Pixels& pixels, const TiffOptions& options = {});

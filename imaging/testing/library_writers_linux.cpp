@@ -273,7 +273,7 @@ std::vector<uint8_t> EncodeTiff(const Pixels& pixels, const TiffOptions& options
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, options.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     if (options.orientation > 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(options.orientation));
     if (options.alpha) {
       const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
@@ -329,7 +329,17 @@ std::vector<uint8_t> EncodeTiff(const Pixels& pixels, const TiffOptions& options
         }
     } else {
       TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16u);
-      for (uint32_t y = 0; ok && y < height; ++y) ok = TIFFWriteScanline(tiff, &stored[y * row], y, 0) >= 0;
+      if (options.separatePlanes) {
+        std::vector<uint8_t> plane(size_t(width) * bytes);
+        for (uint16_t c = 0; ok && c < samples; ++c)
+          for (uint32_t y = 0; ok && y < height; ++y) {
+            for (size_t x = 0; x < width; ++x)
+              std::memcpy(&plane[x * bytes], &stored[y * row + (x * samples + c) * bytes], bytes);
+            ok = TIFFWriteScanline(tiff, plane.data(), y, c) >= 0;
+          }
+      } else {
+        for (uint32_t y = 0; ok && y < height; ++y) ok = TIFFWriteScanline(tiff, &stored[y * row], y, 0) >= 0;
+      }
     }
     ok = ok && TIFFWriteDirectory(tiff);
   }
