@@ -981,7 +981,8 @@ LRESULT CorvaneP::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       // The list reports every change of its selected line, by mouse or keys.
       if (LOWORD(wParam) == kListId && HIWORD(wParam) == LBN_SELCHANGE) ListSelectionChanged();
-      // Enter and Escape have no default or cancel button to press.
+      // Escape is "ｷｬﾝｾﾙ", as it is on Linux; Enter has no default button to press.
+      if (LOWORD(wParam) == IDCANCEL && lParam == 0) controller_.Unload(false);
       return 0;
     case WM_TIMER:
       if (wParam == kPreviewPollTimer && !controller_.PollPreview()) KillTimer(window_, kPreviewPollTimer);

@@ -135,17 +135,19 @@ TEST_F(DialogScenario, SettingsSavesEveryChoiceMadeWithMouseAndKeyboard) {
                                                             {" 1", " 0", " 1", " 1"}, " 2", " 7", Path(song))));
 }
 
-TEST_F(DialogScenario, CancelAndTheCloseBoxLeaveTheFileUntouched) {
+TEST_F(DialogScenario, CancelTheCloseBoxAndEscapeLeaveTheFileUntouched) {
   const std::string original = SettingsText(Choices(" 0", " 5", " 20", " 50", Path(pictures_), kAllKinds, " 1", " 3", ""));
-  for (const bool closeBox : {false, true}) {
-    SCOPED_TRACE(closeBox ? "close box" : "cancel");
+  for (const char* way : {"cancel", "close box", "Escape"}) {
+    SCOPED_TRACE(way);
     WriteBytes(SettingsFile(), original);
     Dialog().Open();
     Dialog().Click(OrderCaption(1), 10, 6);  // "ﾗﾝﾀﾞﾑ"
     Dialog().Click(KindMark(0), 6, 6);       // the "*.bmp" mark
     Dialog().Click(Id::kClearButton, 40, 8); // "ｸﾘｱ"
-    if (closeBox) {
+    if (way == std::string("close box")) {
       Dialog().RequestClose();
+    } else if (way == std::string("Escape")) {
+      Dialog().PressKeys({"Escape"});
     } else {
       ClickCancel();
     }
