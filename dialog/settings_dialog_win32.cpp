@@ -35,6 +35,7 @@
 #include "dialog/layout.h"
 #include "dialog/pages.h"
 #include "dialog/skin_win32.h"
+#include "dialog/texts.h"
 #include "dialog/text_layout.h"
 #include "toolkit/wide_text.h"
 
@@ -101,7 +102,7 @@ Label MakeLabel(const Control& control, bool border = false) {
   Label label;
   label.rect = ToRect(PlaceOf(control.id));
   label.container = ToRect(InnerRect(control.panel));
-  label.text = Widen(control.caption);
+  label.text = Widen(Text(control.caption));
   label.align = TextAlign(control.align);
   label.border = border;
   return label;
@@ -837,7 +838,7 @@ std::optional<std::string> CorvaneP::ChooseFolder(const char* title) {
 }
 
 std::optional<std::string> CorvaneP::ChooseFile(const char* caption) {
-  const std::wstring filter = Widen(kBgmFilterName) + L'\0' + Widen(kBgmFilterPatternWin32) + L'\0' + L'\0';
+  const std::wstring filter = Widen(Text(kBgmFilterName)) + L'\0' + Widen(kBgmFilterPatternWin32) + L'\0' + L'\0';
   const std::wstring title = Widen(caption);
   // Room for the longest path Windows has, so a long name is never cut.
   std::vector<wchar_t> file(32768, L'\0');
@@ -1025,6 +1026,7 @@ int CorvaneP::Run() {
 
 int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pictures,
                        const std::string& settingsFile, toolkit::FileSystem& files) {
+  UseLanguage(UserLanguage());
   // The layout is in pixels, the program is aware of the screen's scale for
   // the show: the dialog's thread is not, so on a scaled screen Windows
   // enlarges the dialog as a whole and the text keeps to its boxes. Windows

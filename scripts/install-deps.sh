@@ -16,7 +16,7 @@ set -euo pipefail
 # code generated at build time. sway, grim, wtype: its tests, under a
 # headless sway; swayidle: README's way to make it the screen saver there.
 build_and_run=(
-  cmake g++ make pkg-config fluid
+  cmake g++ make pkg-config fluid gettext
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfltk1.3-dev libcdio-dev libjpeg-dev
   libwmf-dev libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxfixes-dev
