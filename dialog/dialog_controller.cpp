@@ -22,6 +22,19 @@ void Try(Step step) {
 
 }  // namespace
 
+void CopyControlsIntoSettings(const SavedControls& controls, settings::Settings& settings) {
+  settings.SlideSpeed = static_cast<int16_t>(controls.SlideSpeedValue());
+  settings.WaveSize = static_cast<int16_t>(controls.WaveSizeValue());
+  settings.WaveSpeed = static_cast<int16_t>(controls.WaveSpeedValue());
+  settings.PictureFolder = controls.FolderPathCaption();
+  const std::string repeat = controls.RepeatText();
+  if (const auto number = settings::ReadNumber(repeat, settings::Rounding::kNearest)) {
+    settings.BgmRepeat = *number;
+  } else if (!settings::IsNumber(repeat)) {
+    settings.BgmRepeat = 0;
+  }
+}
+
 DialogController::DialogController(settings::Settings& settings, pictures::PictureList& pictures,
                                    const std::string& settingsFile, toolkit::FileSystem& files, DialogWindow& window)
     : settings_(settings),
@@ -179,7 +192,8 @@ void DialogController::LinkClicked() {
 void DialogController::Unload(bool save) {
   if (closing_) return;
   if (save) {
-    if (const auto saved = settings::SaveSettings(settings_, window_, settingsFile_); !saved) {
+    CopyControlsIntoSettings(window_, settings_);
+    if (const auto saved = settings::SaveSettings(settings_, settingsFile_); !saved) {
       // Nothing was written: say why, and stay open so the user can cancel or
       // try again after freeing the file.
       window_.ShowMessage(SaveFailureMessage(saved, settingsFile_));

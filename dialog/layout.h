@@ -311,7 +311,6 @@ constexpr Id KindMark(int i) { return static_cast<Id>(static_cast<int>(Id::kKind
 constexpr Id KindCaption(int i) { return static_cast<Id>(static_cast<int>(Id::kKindCaption0) + i); }
 constexpr Id OrderMark(int i) { return static_cast<Id>(static_cast<int>(Id::kOrderMark0) + i); }
 constexpr Id OrderCaption(int i) { return static_cast<Id>(static_cast<int>(Id::kOrderCaption0) + i); }
-constexpr Id BgmMark(int i) { return static_cast<Id>(static_cast<int>(Id::kBgmMark0) + i); }
 constexpr Id BgmCaption(int i) { return static_cast<Id>(static_cast<int>(Id::kBgmCaption0) + i); }
 inline constexpr int kKindMarkCount = 5;
 inline constexpr std::array<Id, 3> kBarIds = {Id::kSlideSpeedBar, Id::kWaveSizeBar, Id::kWaveSpeedBar};

@@ -163,63 +163,54 @@ TEST_F(PictureFolderFixture, AllKindsOffListsNothingAndCountsZero) {
   EXPECT_TRUE(controls.messages.empty());
 }
 
-TEST_F(PictureFolderFixture, AFailingListingShowsOneMessagePerPatternAndKeepsWhatItFound) {
-  // The folder vanishes after one name of each listing.
+TEST_F(PictureFolderFixture, AFailingListingShowsOneMessageAndKeepsWhatItFound) {
+  // The folder vanishes after one name: it is read once for every kind and
+  // scan, so its failure is told once.
   files.failAfter = 1;
   files.folders["/pics/"] = {{"a.bmp", kArchive}, {"b.bmp", kArchive}, {"c.jpg", kArchive}};
   page.ShowChosenFolder("/pics");
-  // The bmp and jpg listings fail in each of the three passes; the gif and
-  // wmf ones end before the failure. b.bmp, not yet read, is skipped.
-  EXPECT_EQ(controls.messages.size(), 6u);
-  EXPECT_EQ(Sorted(controls.list), (std::vector<std::string>{"a.bmp", "c.jpg"}));
+  EXPECT_EQ(controls.messages, (std::vector<std::string>{FolderWalkErrorText(EIO)}));
+  EXPECT_EQ(controls.list, (std::vector<std::string>{"a.bmp"}));
 
   controls.messages.clear();
   page.ShowChosenFolder("/gone");
-  // Three passes of seven patterns: bmp, gif, the JPEG kind's four, wmf.
-  EXPECT_EQ(controls.messages.size(), 21u);
-  EXPECT_EQ(controls.messages[0], FolderWalkErrorText(ENOENT));
+  EXPECT_EQ(controls.messages, (std::vector<std::string>{FolderWalkErrorText(ENOENT)}));
   EXPECT_EQ(controls.count, "0");
 }
 
-// A folder of 32768 archive pictures, answered without storing them.
+// A folder of one picture more than a list holds, answered without storing
+// their names.
 class CrowdedFolder final : public toolkit::FileSystem {
  public:
-  class Listing final : public toolkit::DirectoryListing {
+  class Listing final : public toolkit::FolderListing {
    public:
-    explicit Listing(std::vector<std::string> names) : names_(std::move(names)) {}
-    Step Next(std::string& name) override {
-      if (next_ >= names_.size()) return Step::kEnd;
-      name = names_[next_++];
-      return Step::kName;
+    std::optional<toolkit::FolderIdentity> Identity() const override { return std::nullopt; }
+    toolkit::DirectoryListing::Step Next(toolkit::FolderEntry& entry) override {
+      if (next_ > pictures::kMaxPictures) return toolkit::DirectoryListing::Step::kEnd;
+      entry = {toolkit::testing::NumberedName("p", next_++, ".bmp"), toolkit::EntryType::kFile, kArchive};
+      return toolkit::DirectoryListing::Step::kName;
     }
 
    private:
-    std::vector<std::string> names_;
-    size_t next_ = 0;
+    int next_ = 0;
   };
-  std::unique_ptr<toolkit::DirectoryListing> List(const std::string& pattern, int) override {
-    const std::string leaf = pattern.substr(pattern.rfind('/') + 1);
-    if (leaf != "*.bmp") return std::make_unique<Listing>(std::vector<std::string>{leaf});
-    std::vector<std::string> names;
-    for (int i = 0; i < 32768; ++i) names.push_back("p" + std::to_string(i) + ".bmp");
-    return std::make_unique<Listing>(std::move(names));
-  }
+  std::unique_ptr<toolkit::DirectoryListing> List(const std::string&, int) override { return nullptr; }
+  std::unique_ptr<toolkit::FolderListing> ListFolder(const std::string&) override { return std::make_unique<Listing>(); }
   std::optional<int> AttributesOf(const std::string&) override { return kArchive; }
   bool CanOpenForReading(const std::string&) override { return true; }
 };
 
-TEST(PicturePageWalk, TheCountStopsWithAMessageWhenItWouldPass32767) {
+TEST(PicturePageWalk, TheCountStopsWithAMessageWhenItWouldPassAMillion) {
   CrowdedFolder files;
   settings::Settings settings;
   settings.KindOn = {1, 0, 0, 0};
   pictures::PictureList pictures;
   FakeControls controls;
   PicturePage page(settings, pictures, files, controls);
-  page.ShowChosenFolder("/many");
-  EXPECT_EQ(page.FolderEntries().size(), 32767u);
-  EXPECT_EQ(controls.count, "32767");
-  EXPECT_EQ(controls.list.size(), 32767u);
-  // The archive pass overflows; the other two passes accept none of the files.
+  page.ShowChosenFolder("/m");
+  EXPECT_EQ(page.FolderEntries().size(), static_cast<size_t>(pictures::kMaxPictures));
+  EXPECT_EQ(controls.count, "1000000");
+  EXPECT_EQ(controls.list.size(), static_cast<size_t>(pictures::kMaxPictures));
   EXPECT_EQ(controls.messages, (std::vector<std::string>{FolderWalkErrorText(0)}));
 }
 
@@ -245,7 +236,10 @@ TEST_F(PictureFolderFixture, WhileTheWalkYieldsNoOtherListingCanStart) {
 TEST_F(PictureFolderFixture, StoppingTheWalkEndsItAtTheNextEntry) {
   controls.onYield = [&] { page.StopWalk(); };
   page.ShowChosenFolder("/pics");
-  EXPECT_EQ(page.FolderEntries().size(), 1u);
+  // The first entry read yields; the walk ends there, before the folder's
+  // pictures are given.
+  EXPECT_EQ(controls.yields, 1);
+  EXPECT_TRUE(page.FolderEntries().empty());
   EXPECT_EQ(controls.firstLinePreviews, 0);  // the dialog is closing: no preview starts
 }
 
@@ -396,9 +390,9 @@ TEST_F(PictureFolderFixture, AChosenFolderIsNamedFromOneMoreListingAndItsFirstPi
   CountingFiles counting(files);
   PicturePage counted(settings, pictures, counting, controls);
   counted.ShowChosenFolder("/pics");
-  // Twenty-one walks (three passes of the four kinds' seven patterns), then
-  // one listing for the names.
-  EXPECT_EQ(counting.lists, 22);
+  // One reading of the folder for every kind and scan; the names come from
+  // it as it spelled them.
+  EXPECT_EQ(counting.lists, 1);
   EXPECT_EQ(controls.fills, 1);
   EXPECT_EQ(controls.firstLinePreviews, 1);
   // A folder with nothing to list still clears the preview of the last one.
@@ -451,7 +445,7 @@ TEST(ListedNames, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
     files.folders["/sjis/"].push_back({bytes, kArchive});
     pictures.PictureFiles.push_back("/sjis/" + bytes);
   }
-  pictures.PictureCount = static_cast<int16_t>(names.size());
+  pictures.PictureCount = static_cast<int32_t>(names.size());
   settings::Settings settings;
   settings.PictureFolder = "/sjis";
   FakeControls controls;
@@ -461,20 +455,6 @@ TEST(ListedNames, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
     EXPECT_EQ(controls.lines[i], (ListLine{names[i].second, names[i].first})) << names[i].second;
   }
 }
-
-// The controls saving reads, as the dialog's window gives them.
-class FolderCaptionControls final : public settings::DialogControls {
- public:
-  explicit FolderCaptionControls(const FakeControls& page) : page_(page) {}
-  int SlideSpeedValue() const override { return 2; }
-  int WaveSizeValue() const override { return 20; }
-  int WaveSpeedValue() const override { return 50; }
-  std::string FolderPathCaption() const override { return page_.folder; }
-  std::string RepeatText() const override { return ""; }
-
- private:
-  const FakeControls& page_;
-};
 
 TEST(PicturePageInitialState, AFolderThatCannotBeReachedIsShownAndSavedBackUnchanged) {
   const toolkit::testing::TempFolder temp;
@@ -499,7 +479,8 @@ TEST(PicturePageInitialState, AFolderThatCannotBeReachedIsShownAndSavedBackUncha
       page.ToggleKind(0);
       EXPECT_EQ(controls.folder, folder);
       EXPECT_TRUE(controls.list.empty());
-      ASSERT_TRUE(settings::SaveSettings(settings, FolderCaptionControls(controls), file));
+      settings.PictureFolder = controls.folder;  // as a save copies the folder label
+      ASSERT_TRUE(settings::SaveSettings(settings, file));
       EXPECT_EQ(settings::ReadIniValue(settings::kSection, settings::kPictureFolderKey, file), folder);
     }
   }
@@ -722,6 +703,8 @@ TEST(SaveFailureMessage, NamesTheFileAndWhyItWasNotWritten) {
       {settings::WriteProblem::kReadOnly, "読み取り専用"},
       {settings::WriteProblem::kNotAFile, "通常のファイルではありません"},
       {settings::WriteProblem::kTooLarge, "大きすぎて"},
+      {settings::WriteProblem::kUnreadable, "読めなかった"},
+      {settings::WriteProblem::kUntrustedLink, "ほかのユーザー"},
   };
   for (const auto& c : cases) {
     const std::string message = SaveFailureMessage({c.problem, nullptr}, file);

@@ -82,7 +82,7 @@ class CorvaneP final : public DialogWindow {
   void Yield() override { Fl::check(); }
   void ShowMessage(const std::string& text) override { fl_message("%s", text.c_str()); }
 
-  // settings::DialogControls
+  // SavedControls
   int SlideSpeedValue() const override { return bars_[0]->value(); }
   int WaveSizeValue() const override { return bars_[1]->value(); }
   int WaveSpeedValue() const override { return bars_[2]->value(); }

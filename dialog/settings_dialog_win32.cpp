@@ -171,7 +171,7 @@ class CorvaneP final : public DialogWindow {
   void Yield() override;
   void ShowMessage(const std::string& text) override;
 
-  // settings::DialogControls
+  // SavedControls
   int SlideSpeedValue() const override { return GetScrollPos(bars_[0], SB_CTL); }
   int WaveSizeValue() const override { return GetScrollPos(bars_[1], SB_CTL); }
   int WaveSpeedValue() const override { return GetScrollPos(bars_[2], SB_CTL); }
@@ -982,7 +982,8 @@ LRESULT CorvaneP::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       // The list reports every change of its selected line, by mouse or keys.
       if (LOWORD(wParam) == kListId && HIWORD(wParam) == LBN_SELCHANGE) ListSelectionChanged();
-      // Escape is "ｷｬﾝｾﾙ", as it is on Linux; Enter has no default button to press.
+      // Escape (IsDialogMessage sends it as IDCANCEL, with no control) is
+      // "ｷｬﾝｾﾙ", as it is in the Linux build; Enter presses no button.
       if (LOWORD(wParam) == IDCANCEL && lParam == 0) controller_.Unload(false);
       return 0;
     case WM_TIMER:

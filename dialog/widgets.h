@@ -195,7 +195,6 @@ class StepScrollBar : public WithPointer<Fl_Scrollbar> {
   StepScrollBar(int x, int y, int w, int h, int minimum, int maximum, int smallStep, int largeStep, int initial);
   ~StepScrollBar() override { Fl::remove_timeout(Repeat, this); }
   int handle(int event) override;
-  int LargeStep() const { return largeStep_; }
 
  private:
   // The thumb's left and right edge in window coordinates, as FLTK draws it.

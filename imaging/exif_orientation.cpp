@@ -54,6 +54,12 @@ int OrientationFromTiff(const uint8_t* tiff, size_t size) {
 
 }  // namespace
 
+int ReadTiffOrientation(const uint8_t* data, size_t size) {
+  if (data == nullptr) return 1;
+  if (size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) data += 6, size -= 6;
+  return OrientationFromTiff(data, size);
+}
+
 int ReadExifOrientation(const uint8_t* data, size_t size) {
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 1;
   size_t at = 2;
@@ -75,6 +81,45 @@ int ReadExifOrientation(const uint8_t* data, size_t size) {
     at += 2 + length;
   }
   return 1;
+}
+
+int ReadStoredOrientation(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < 12) return 1;
+  static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto be32 = [&](size_t at) {
+    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+  };
+  const auto le32 = [&](size_t at) {
+    return uint32_t(data[at + 3]) << 24 | uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 1]) << 8 | data[at];
+  };
+  if (std::equal(kPng, kPng + sizeof kPng, data)) {
+    // eXIf must come before the image data.
+    for (size_t at = 8; at + 8 <= size;) {
+      const size_t length = be32(at);
+      if (length > size - at - 8) return 1;
+      if (std::equal(data + at + 4, data + at + 8, "eXIf")) return OrientationFromTiff(data + at + 8, length);
+      if (std::equal(data + at + 4, data + at + 8, "IDAT")) return 1;
+      at += 12 + length;
+    }
+    return 1;
+  }
+  if (std::equal(data, data + 4, "RIFF") && std::equal(data + 8, data + 12, "WEBP")) {
+    for (size_t at = 12; at + 8 <= size;) {
+      const size_t length = le32(at + 4);
+      if (length > size - at - 8) return 1;
+      if (std::equal(data + at, data + at + 4, "EXIF")) {
+        // Some writers keep JPEG's "Exif\0\0" before the TIFF block.
+        const uint8_t* body = data + at + 8;
+        size_t bodySize = length;
+        if (bodySize >= 6 && std::equal(body, body + 6, "Exif\0\0")) body += 6, bodySize -= 6;
+        return OrientationFromTiff(body, bodySize);
+      }
+      at += 8 + length + (length & 1);
+    }
+    return 1;
+  }
+  if ((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')) return OrientationFromTiff(data, size);
+  return ReadExifOrientation(data, size);
 }
 
 Pixels ApplyExifOrientation(const Pixels& stored, int orientation) {

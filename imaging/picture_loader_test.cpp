@@ -323,7 +323,7 @@ TEST(LoadScaledPicture, UnreadableFilesGiveNothingAndSayWhy) {
       {"empty.bmp", {}, LoadFailure::kUnknownKind},
       {"truncated.gif", std::vector<uint8_t>(gif.begin(), gif.begin() + 20), LoadFailure::kBroken},
       {"truncated.bmp", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 40), LoadFailure::kBroken},
-      {"png.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, LoadFailure::kUnknownKind},
+      {"cut.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, LoadFailure::kBroken},
       {"garbage.wmf", {0xD7, 0xCD, 0xC6, 0x9A, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6}, LoadFailure::kBroken},
   };
   for (const Case& c : cases) {

@@ -291,7 +291,7 @@ int WmfChildMain(const std::vector<std::string>& arguments) {
 
   constexpr uint64_t kMaxMetafileBytes = 64ULL << 20;
   auto bytes = ReadFileStart(request->path, kMaxMetafileBytes, kMaxMetafileBytes);
-  if (!bytes) return 1;
+  if (!bytes || !MetafileRecordsAreWhole(*bytes)) return 1;
   *bytes = EllipsesAsPolygons(KeepEveryMetafileObject(*bytes));
   // A placeable metafile is framed by its header's box, as the system's own
   // player frames it; a bare one by what it draws.

@@ -358,7 +358,7 @@ int WmfChildMain(const std::vector<std::string>& arguments) {
   ApplyTestFault();
 
   const auto bytes = ReadFileStart(request->path, kMaxMetafileBytes, kMaxMetafileBytes);
-  if (!bytes) return 1;
+  if (!bytes || !MetafileRecordsAreWhole(*bytes)) return 1;
   const auto converted = Convert(KeepEveryMetafileObject(*bytes));
   if (!converted) return 1;
   const auto fitted = FitSize(converted->naturalWidth, converted->naturalHeight, request->fit);

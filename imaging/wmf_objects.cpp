@@ -58,6 +58,37 @@ int SlotParameters(uint32_t function) {
 
 }  // namespace
 
+bool MetafileRecordsAreWhole(const std::vector<uint8_t>& file) {
+  const bool placeable = file.size() >= 4 && Le32(file.data()) == 0x9AC6CDD7;
+  const size_t header = placeable ? kPlaceableSize : 0;
+  if (file.size() < header + kHeaderSize) return false;
+  const size_t headerWords = Le16(&file[header + 2]);
+  if (headerWords < 9 || header + headerWords * 2 > file.size()) return false;
+  size_t at = header + headerWords * 2;
+  // A few bytes after the last record (padding some writers leave) are no
+  // record.
+  while (at + 6 <= file.size()) {
+    const uint64_t words = Le32(&file[at]);
+    const uint32_t function = Le16(&file[at + 4]);
+    if (words < 3 || words * 2 > file.size() - at) return false;
+    if (function == 0) return true;  // the end record: what follows is not played
+    const size_t parameters = size_t(words) - 3;  // in words
+    const auto parameter = [&](size_t i) { return size_t(Le16(&file[at + 6 + i * 2])); };
+    if (function == 0x0324 || function == 0x0325) {  // POLYGON, POLYLINE: count, then x,y pairs
+      if (parameters < 1 || 1 + 2 * parameter(0) > parameters) return false;
+    } else if (function == 0x0538) {  // POLYPOLYGON: polygons, their counts, then the points
+      if (parameters < 1) return false;
+      const size_t polygons = parameter(0);
+      if (1 + polygons > parameters) return false;
+      size_t points = 0;
+      for (size_t i = 0; i < polygons; ++i) points += parameter(1 + i);
+      if (1 + polygons + 2 * points > parameters) return false;
+    }
+    at += size_t(words) * 2;
+  }
+  return true;
+}
+
 std::vector<uint8_t> KeepEveryMetafileObject(const std::vector<uint8_t>& file) {
   const bool placeable = file.size() >= 4 && Le32(file.data()) == 0x9AC6CDD7;
   const size_t header = placeable ? kPlaceableSize : 0;

@@ -145,6 +145,23 @@ std::optional<PicturePrefetcher::Decoded> PicturePrefetcher::TryTake(const std::
   return taken;
 }
 
+bool PicturePrefetcher::WaitForAnswers(std::chrono::milliseconds bound,
+                                       const std::function<bool(const std::string& path)>& held) {
+  if (shared_->noWorker) return true;  // TryTake decodes on the caller's thread
+  std::unique_lock lock(shared_->mutex);
+  return shared_->changed.wait_for(lock, bound, [&] {
+    bool heldBack = false;
+    bool queued = false;
+    for (const auto& job : shared_->jobs) {
+      if (job.state == Shared::State::kQueued) queued = true;
+      if (job.state != Shared::State::kDecoding) continue;
+      if (!held || !held(job.path)) return false;
+      heldBack = true;
+    }
+    return !queued || heldBack;
+  });
+}
+
 void PicturePrefetcher::Work(std::shared_ptr<Shared> shared) {
   std::unique_lock lock(shared->mutex);
   for (;;) {
@@ -156,6 +173,9 @@ void PicturePrefetcher::Work(std::shared_ptr<Shared> shared) {
       return job != shared->jobs.end();
     });
     if (shared->stopping) break;
+    // Begun: a caller waiting for answers may count it as under way.
+    job->state = Shared::State::kDecoding;
+    shared->changed.notify_all();
     Decode(shared->loader, lock, job, shared->cancelled);
     shared->changed.notify_all();
   }

@@ -51,6 +51,14 @@ class PicturePrefetcher {
   // where no worker thread could start: then it decodes the picture there.
   std::optional<Decoded> TryTake(const std::string& path, double targetHeight);
 
+  // Waits at most `bound` until the worker has answered every request but
+  // those whose decode `held` says is kept back on purpose (and any queued
+  // behind one); false when the bound passed first. For a show run on a
+  // clock of its own, which must not move on while a decode it asked for is
+  // still running on the real one.
+  bool WaitForAnswers(std::chrono::milliseconds bound,
+                      const std::function<bool(const std::string& path)>& held = nullptr);
+
  private:
   struct Shared;
   static void Work(std::shared_ptr<Shared> shared);

@@ -121,6 +121,25 @@ TEST_F(PrefetcherTest, UnrequestedOrOtherSizedPicturesAreRequestedAndNeverDecode
   for (const auto& [path, thread] : loader_.Calls()) EXPECT_NE(thread, std::this_thread::get_id()) << path;
 }
 
+// A show on a clock of its own waits for the worker's answers: every request
+// answered, but one the caller keeps back on purpose (and what is queued
+// behind it), which it does not wait for.
+TEST_F(PrefetcherTest, WaitForAnswersReturnsWhenEveryDecodeHasEndedOrIsHeld) {
+  loader_.Gate();
+  PicturePrefetcher prefetcher(Loader());
+  prefetcher.Request(red_, 20);
+  prefetcher.Request(blue_, 30);
+  const auto isRed = [&](const std::string& path) { return path == red_; };
+  EXPECT_TRUE(prefetcher.WaitForAnswers(std::chrono::seconds(10), isRed)) << "red is held, blue queued behind it";
+  // Not held: red's decode is waited for, and it cannot end while gated.
+  EXPECT_FALSE(prefetcher.WaitForAnswers(std::chrono::milliseconds(50)));
+  loader_.Open();
+  ASSERT_TRUE(prefetcher.WaitForAnswers(std::chrono::seconds(10)));
+  // Both answered: taken at once, without a poll.
+  EXPECT_TRUE(prefetcher.TryTake(red_, 20));
+  EXPECT_TRUE(prefetcher.TryTake(blue_, 30));
+}
+
 // The frame loop asks at every frame; while the decode runs it gets nothing
 // at once and goes on with its frame.
 TEST_F(PrefetcherTest, TryTakeNeverWaitsForTheDecodeInProgress) {

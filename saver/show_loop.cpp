@@ -35,7 +35,11 @@ class ShowLoop {
         display_(display),
         clock_(options.clock ? options.clock : SteadyNow),
         motion_{context.settings.SlideSpeed, context.settings.WaveSize, context.settings.WaveSpeed},
-        prefetcher_(options.loader ? options.loader : PicturePrefetcher::Loader(PicturePrefetcher::LoadWithLibrary)) {}
+        ownPrefetcher_(options.prefetcher ? nullptr
+                                          : std::make_unique<PicturePrefetcher>(
+                                                options.loader ? options.loader
+                                                               : PicturePrefetcher::Loader(PicturePrefetcher::LoadWithLibrary))),
+        prefetcher_(options.prefetcher ? *options.prefetcher : *ownPrefetcher_) {}
 
   int Run() {
     if (!display_.Open()) {
@@ -154,7 +158,7 @@ class ShowLoop {
     wanted_ = PathAt(showIndex_);
     // A pass used up: the next one gets an order of its own.
     if (showIndex_ >= count) {
-      pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, static_cast<int16_t>(count),
+      pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, count,
                               context_.random);
       showIndex_ = 0;
     }
@@ -203,7 +207,7 @@ class ShowLoop {
         static_cast<size_t>(entry) >= context_.pictures.PictureFiles.size()) {
       return "";
     }
-    return context_.pictures.PictureFiles[static_cast<size_t>(entry)];
+    return std::string(context_.pictures.PictureFiles[static_cast<size_t>(entry)]);
   }
 
   bool ShowPicture(const std::optional<imaging::Picture>& picture) {
@@ -355,7 +359,8 @@ class ShowLoop {
   FrameComposer composer_;
   FramePacer pacer_;
   ShowState state_;
-  PicturePrefetcher prefetcher_;
+  std::unique_ptr<PicturePrefetcher> ownPrefetcher_;
+  PicturePrefetcher& prefetcher_;
   MemoryImage mirror_;
   std::vector<ShowEvent> events_;
   std::string currentPath_;

@@ -30,6 +30,9 @@ struct ShowLoopOptions {
   std::function<std::chrono::nanoseconds()> clock = nullptr;
   // Decodes the show's pictures (the picture library by default).
   PicturePrefetcher::Loader loader = nullptr;
+  // The show's decoder, when the caller keeps one of its own (then `loader`
+  // is not used): a test waits on it for the worker's answers.
+  PicturePrefetcher* prefetcher = nullptr;
 };
 
 // Runs the show on `display` until it ends; returns the process's exit

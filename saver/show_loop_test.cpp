@@ -67,6 +67,7 @@ class Decoder {
         std::lock_guard lock(mutex_);
         asked_.push_back(path);
       }
+      if (slowness.count() > 0) std::this_thread::sleep_for(slowness);
       if (path == "late") {
         while (!released_ && !cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return SolidPicture(kGreen, height);
@@ -76,6 +77,10 @@ class Decoder {
     };
   }
   void Release() { released_ = true; }
+  // Real time each decode takes, as on a slow or busy machine.
+  std::chrono::milliseconds slowness{0};
+  // A decode the test keeps back: the show must go on without its answer.
+  bool Held(const std::string& path) const { return path == "late" && !released_; }
   std::vector<std::string> Asked() {
     std::lock_guard lock(mutex_);
     return asked_;
@@ -102,19 +107,29 @@ class ShowLoopTest : public ::testing::Test {
   void UsePictures(const std::vector<std::string>& paths) {
     pictures.PictureFiles = {""};
     for (const auto& path : paths) pictures.PictureFiles.push_back(path);
-    pictures.PictureCount = static_cast<int16_t>(paths.size());
+    pictures.PictureCount = static_cast<int32_t>(paths.size());
     order.assign(paths.size() + 1, 0);
-    for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int16_t>(i);
+    for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int32_t>(i);
   }
 
   int Run(const std::string& argumentText = "/s") {
     settings.SlideSpeed = 40;  // 4 pixels a frame
     settings.WaveSize = 0;
     context.argumentText = argumentText;
+    PicturePrefetcher prefetcher(decoder.Loader());
     ShowLoopOptions options;
     options.clock = display.Clock();
-    options.loader = decoder.Loader();
-    return RunShowOn(context, display, options);
+    options.prefetcher = &prefetcher;
+    // The show's clock stands still until the worker has answered: a decode
+    // takes no time of the show's, however slow the machine is.
+    display.settle = [&] {
+      const bool answered =
+          prefetcher.WaitForAnswers(std::chrono::seconds(10), [&](const std::string& path) { return decoder.Held(path); });
+      EXPECT_TRUE(answered) << "the decode thread did not answer within 10 s";
+    };
+    const int status = RunShowOn(context, display, options);
+    display.settle = nullptr;
+    return status;
   }
 
   // The colour of the frame's middle picture row where it is lit.
@@ -125,7 +140,7 @@ class ShowLoopTest : public ::testing::Test {
 
   settings::Settings settings;
   pictures::PictureList pictures;
-  std::vector<int16_t> order;
+  std::vector<int32_t> order;
   toolkit::testing::FakeSystemServices system;
   toolkit::testing::FakePointer pointer;
   RecordingMusic music;
@@ -152,6 +167,25 @@ TEST_F(ShowLoopTest, EachPictureGlidesAcrossAndTheNextFollowsInOrder) {
   // The glide is 320 + 160 pixels at 4 a frame of 60 a second, each time.
   EXPECT_GT(display.Elapsed(), std::chrono::seconds(4));
   EXPECT_EQ(display.closedWithProcessEnding, false);
+}
+
+// However long a decode takes by the real clock, the show's own clock does
+// not run meanwhile: the tests' timing is the show's alone.
+TEST_F(ShowLoopTest, ASlowDecodeTakesNoneOfTheShowsTime) {
+  UsePictures({"broken", "red"});
+  decoder.slowness = std::chrono::milliseconds(40);
+  std::optional<std::chrono::nanoseconds> shownAt;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (PictureColour() == 0) return;
+    shownAt = d.Elapsed();
+    d.End();
+  };
+  Run();
+  ASSERT_TRUE(shownAt);
+  // Two decodes, each answered within the wait that asked for it, and the
+  // first frame's beat: 40 + 16.7 ms of the show's time (seconds, were
+  // the decodes' real time the show's).
+  EXPECT_LE(*shownAt, std::chrono::milliseconds(100));
 }
 
 TEST_F(ShowLoopTest, AnUnreadablePictureIsSkippedForTheNext) {

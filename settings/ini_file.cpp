@@ -180,10 +180,11 @@ IniDocument IniDocument::ParseAs(const std::string& bytes, FileEncoding encoding
 
 IniDocument IniDocument::Load(const std::string& path, const KnownKeys& known) {
   bool whole = true;
-  const auto bytes = toolkit::ReadRegularFile(path, kMaxFileBytes, &whole);
-  if (!bytes) return {};
-  IniDocument document = Parse(*bytes, known);
-  document.readWhole_ = whole;
+  toolkit::ReadProblem problem = toolkit::ReadProblem::kNone;
+  const auto bytes = toolkit::ReadFileToReplace(path, kMaxFileBytes, &whole, &problem);
+  IniDocument document = bytes ? Parse(*bytes, known) : IniDocument();
+  document.readWhole_ = bytes && whole;
+  document.loadProblem_ = problem;
   return document;
 }
 
@@ -263,7 +264,19 @@ std::string IniDocument::Serialize() const {
 }
 
 WriteProblem IniDocument::Save(const std::string& path) const {
-  if (!readWhole_) return WriteProblem::kTooLarge;
+  switch (loadProblem_) {
+    case toolkit::ReadProblem::kNone:
+      if (!readWhole_) return WriteProblem::kTooLarge;
+      break;
+    case toolkit::ReadProblem::kMissing:
+      break;
+    case toolkit::ReadProblem::kNotAFile:
+      return WriteProblem::kNotAFile;
+    case toolkit::ReadProblem::kUnreadable:
+      return WriteProblem::kUnreadable;
+    case toolkit::ReadProblem::kUntrustedLink:
+      return WriteProblem::kUntrustedLink;
+  }
   switch (toolkit::ReplaceFileContents(path, Serialize())) {
     case toolkit::Replaced::kDone:
       return WriteProblem::kNone;
@@ -271,6 +284,8 @@ WriteProblem IniDocument::Save(const std::string& path) const {
       return WriteProblem::kReadOnly;
     case toolkit::Replaced::kNotAFile:
       return WriteProblem::kNotAFile;
+    case toolkit::Replaced::kUntrustedLink:
+      return WriteProblem::kUntrustedLink;
     case toolkit::Replaced::kCannotWrite:
       break;
   }

@@ -23,7 +23,7 @@ inline constexpr char kDialogCaption[] = "Pelmoraの設定";
 struct ProgramState {
   settings::Settings Settings;
   pictures::PictureList Pictures;
-  std::vector<int16_t> ShowOrder;
+  std::vector<int32_t> ShowOrder;
 };
 
 // The windows that carry each mode out. Each returns the exit status.

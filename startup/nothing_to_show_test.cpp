@@ -71,7 +71,7 @@ TEST(NothingToShow, EachCauseIsNamedWithTheSettingsFileAndTheFolder) {
     if (c.settingsText) folder.Write("Pelmora.ini", *toolkit::Utf8ToCp932(*c.settingsText));
     settings::Settings settings;
     pictures::PictureList list;
-    settings::LoadSettings(settings, file, files, [&](const settings::Settings& read) {
+    settings::LoadSettings(settings, file, [&](const settings::Settings& read) {
       pictures::BuildListOfFolder(list, read.PictureFolder, read.KindOn, files);
     });
     EXPECT_EQ(NothingToShowLine(LookAtShowSources(file, settings, list, files)),
@@ -91,7 +91,7 @@ TEST(NothingToShow, TheReasonsTheLoadsGaveAreCounted) {
   toolkit::FileSystem& files = toolkit::RealFileSystem();
   settings::Settings settings;
   pictures::PictureList list;
-  settings::LoadSettings(settings, file, files, [&](const settings::Settings& read) {
+  settings::LoadSettings(settings, file, [&](const settings::Settings& read) {
     pictures::BuildListOfFolder(list, read.PictureFolder, read.KindOn, files);
   });
   using imaging::LoadFailure;

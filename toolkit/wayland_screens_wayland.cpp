@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "fractional-scale-v1-client-protocol.h"
+#include "toolkit/end_signals_posix.h"
 #include "toolkit/wayland_screens.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -50,8 +52,12 @@ constexpr uint32_t kEvdevRight = 106;
 constexpr size_t kMostBuffers = 4;
 // How many frames of damage are kept to bring an older buffer up to date.
 constexpr size_t kDamageHistory = kMostBuffers;
-// The longest a frame waits for the compositor to call back for the last one:
-// a frame at 60 Hz, and a little.
+// Beyond this many rectangles owed to the compositor (frames that found no
+// free buffer), the whole surface is damaged instead.
+constexpr size_t kMostUndamaged = 64;
+// The longest a frame waits for the compositor to call back for the last one
+// where the output names no refresh rate: a frame at 60 Hz, and a little.
+// Where it does, half a period more than its period.
 constexpr auto kFrameCallbackLimit = 20ms;
 // The fractional scale's denominator.
 constexpr int kFractionalDenominator = 120;
@@ -164,7 +170,7 @@ class Screens final : public WaylandScreens {
   Screens() = default;
   ~Screens() override;
 
-  bool Connect(std::chrono::milliseconds limit);
+  WaylandConnectFailure Connect(std::chrono::milliseconds limit);
   bool Open(const std::string& pictureOutput, std::chrono::milliseconds limit) override;
   int Width() const override { return width_; }
   int Height() const override { return height_; }
@@ -175,6 +181,9 @@ class Screens final : public WaylandScreens {
   }
   std::string PictureOutput() const override {
     return picture_ != nullptr && picture_->output != nullptr ? picture_->output->info.name : std::string();
+  }
+  int PictureRefreshMilliHz() const override {
+    return picture_ != nullptr && picture_->output != nullptr ? picture_->output->info.refreshMilliHz : 0;
   }
   FramePresenter* Presenter() override;
   void HidePointer(bool hidden) override;
@@ -188,7 +197,6 @@ class Screens final : public WaylandScreens {
     Pump(std::chrono::duration_cast<std::chrono::milliseconds>(limit + 999us));
   }
   bool Lost() const override { return lost_; }
-  void WakeOn(int fd) override { wakeFd_ = fd; }
 
   // Reads and handles what the compositor sent, waiting at most `limit` for
   // it; false when a signal cut the wait short or the connection is gone.
@@ -266,7 +274,6 @@ class Screens final : public WaylandScreens {
   bool pointerInside_ = false;
   Output* pointerOutput_ = nullptr;
   bool lost_ = false;
-  int wakeFd_ = -1;
   std::deque<WaylandInput> input_;
   std::unique_ptr<ShmPresenter> presenter_;
 };
@@ -312,11 +319,31 @@ class ShmPresenter final : public FramePresenter {
     // no buffer still owes the compositor its damage.
     const std::vector<PixelRect>& latest = history_.back();
     undamaged_.insert(undamaged_.end(), latest.begin(), latest.end());
+    if (undamaged_.size() > kMostUndamaged) undamaged_.assign(1, PixelRect{0, 0, width_, height_});
+    pending_ = true;
     // A surface the compositor has not configured yet takes no buffer (the
     // picture just moved to it): it is drawn afresh once configured.
     if (!target->configured) return true;
+    // Every buffer still the compositor's (it is busy, or stopped): the
+    // frame waits in memory, and the first buffer that comes back takes the
+    // newest one. A stall of any length is no failure.
+    ShowPending();
+    // Still pending with room for another buffer: none could be made.
+    if (pending_ && buffers_.size() < kMostBuffers) return false;
+    return !screens_.Lost();
+  }
+
+  // Puts the newest frame into a free buffer, when one has not gone yet and
+  // a buffer is free.
+  void ShowPending() {
+    Surface* target = screens_.Picture();
+    if (!pending_ || target == nullptr || target->surface == nullptr || !target->configured || memory_.empty() ||
+        screens_.Lost()) {
+      return;
+    }
     ShmBuffer* buffer = FreeBuffer();
-    if (buffer == nullptr) return false;
+    if (buffer == nullptr) return;
+    pending_ = false;
     BringUpToDate(*buffer);
     const bool whole = !target->presented;
     target->presented = true;
@@ -335,7 +362,6 @@ class ShmPresenter final : public FramePresenter {
     buffer->SetBusy();
     presentedAt_ = Clock::now();
     wl_display_flush(WaylandDisplay());
-    return true;
   }
 
   bool WaitUntilShown(std::chrono::milliseconds limit) override {
@@ -344,7 +370,7 @@ class ShmPresenter final : public FramePresenter {
     // The compositor's call for the next frame, for at most a frame's time
     // after the last one went: it paces the show where it calls, and a
     // compositor that has stopped calling (an output hidden) does not.
-    const auto callbackEnd = std::min(end, presentedAt_ + kFrameCallbackLimit);
+    const auto callbackEnd = std::min(end, presentedAt_ + CallbackLimit());
     while (callback_ != nullptr && !screens_.Lost()) {
       const auto now = Clock::now();
       if (now >= callbackEnd) break;
@@ -375,6 +401,13 @@ class ShmPresenter final : public FramePresenter {
   static constexpr wl_callback_listener kCallbackListener{OnFrameDone};
 
   wl_display* WaylandDisplay() const;
+
+  Clock::duration CallbackLimit() const {
+    const int milliHz = screens_.PictureRefreshMilliHz();
+    if (milliHz <= 0) return kFrameCallbackLimit;
+    const auto period = std::chrono::microseconds(1000000000LL / milliHz);
+    return std::max<Clock::duration>(kFrameCallbackLimit, period + period / 2);
+  }
 
   void DropCallback() {
     if (callback_ != nullptr) wl_callback_destroy(callback_);
@@ -480,6 +513,8 @@ class ShmPresenter final : public FramePresenter {
   std::deque<std::vector<PixelRect>> history_;
   std::vector<PixelRect> undamaged_;
   uint64_t frame_ = 0;
+  // A frame went to memory that no buffer has taken yet.
+  bool pending_ = false;
   wl_callback* callback_ = nullptr;
   Clock::time_point presentedAt_{};
 
@@ -531,11 +566,13 @@ struct Listeners {
       output->y = y;
     }
   }
-  static void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+  static void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t refresh) {
     auto* output = static_cast<Output*>(data);
     if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
       output->info.pixelWidth = width;
       output->info.pixelHeight = height;
+      // Below 1 Hz is no rate a frame could follow.
+      output->info.refreshMilliHz = refresh >= 1000 ? refresh : 0;
     }
   }
   static void OutputDone(void* data, wl_output*) {
@@ -776,26 +813,26 @@ bool Screens::Pump(std::chrono::milliseconds limit) {
     lost_ = true;
     return false;
   }
-  pollfd watch[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  const int timeout = static_cast<int>(std::clamp<int64_t>(limit.count(), 0, 60000));
-  const int ready = poll(watch, wakeFd_ >= 0 ? 2 : 1, timeout);
-  if (ready <= 0) {
-    wl_display_cancel_read(display_);
-    return !(ready < 0 && errno == EINTR);
-  }
-  if (wakeFd_ >= 0 && (watch[1].revents & POLLIN) != 0 && (watch[0].revents & POLLIN) == 0) {
-    wl_display_cancel_read(display_);
-    return false;
-  }
-  if ((watch[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (watch[0].revents & POLLIN) == 0) {
-    wl_display_cancel_read(display_);
-    lost_ = true;
-    return false;
+  switch (WaitReadableOrEndSignal(wl_display_get_fd(display_), limit)) {
+    case Wake::kReadable:
+      break;
+    case Wake::kTimedOut:
+      wl_display_cancel_read(display_);
+      return true;
+    case Wake::kSignal:
+      wl_display_cancel_read(display_);
+      return false;
+    case Wake::kHungUp:
+      wl_display_cancel_read(display_);
+      lost_ = true;
+      return false;
   }
   if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0) {
     lost_ = true;
     return false;
   }
+  // A buffer may have come back for a frame that found none.
+  if (presenter_) presenter_->ShowPending();
   return true;
 }
 
@@ -804,7 +841,7 @@ bool Screens::Roundtrip(std::chrono::milliseconds limit) {
   wl_callback* callback = wl_display_sync(display_);
   wl_callback_add_listener(callback, &Listeners::kSync, &done);
   const auto end = Clock::now() + limit;
-  while (!done && !lost_) {
+  while (!done && !lost_ && CaughtEndSignal() == 0) {
     const auto now = Clock::now();
     if (now >= end) break;
     Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now));
@@ -817,16 +854,23 @@ bool Screens::Roundtrip(std::chrono::milliseconds limit) {
   return done;
 }
 
-bool Screens::Connect(std::chrono::milliseconds limit) {
+WaylandConnectFailure Screens::Connect(std::chrono::milliseconds limit) {
   display_ = wl_display_connect(nullptr);
-  if (display_ == nullptr) return false;
+  if (display_ == nullptr) return WaylandConnectFailure::kNoCompositor;
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &Listeners::kRegistry, this);
-  // The globals, then what the outputs and the seat say of themselves.
-  const auto end = Clock::now() + limit;
-  if (!Roundtrip(limit)) return false;
-  Roundtrip(std::max(1ms, std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now())));
-  return !lost_ && compositor_ != nullptr && shm_ != nullptr && wmBase_ != nullptr;
+  // The socket took the connection: a compositor is there, but a busy one
+  // may take seconds to answer a new client. The globals, then what the
+  // outputs and the seat say of themselves, each answer within the limit.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (Roundtrip(limit)) continue;
+    if (CaughtEndSignal() != 0) return WaylandConnectFailure::kEndSignal;
+    if (lost_) return WaylandConnectFailure::kLost;
+    return WaylandConnectFailure::kNoAnswer;
+  }
+  if (lost_) return WaylandConnectFailure::kLost;
+  return compositor_ != nullptr && shm_ != nullptr && wmBase_ != nullptr ? WaylandConnectFailure::kNone
+                                                                         : WaylandConnectFailure::kLacking;
 }
 
 void Screens::AddOutput(uint32_t name, uint32_t version) {
@@ -1006,10 +1050,10 @@ bool Screens::Open(const std::string& pictureOutput, std::chrono::milliseconds l
     if (output.get() == chosen) picture_ = output->surface.get();
   }
   const auto end = Clock::now() + limit;
-  while (!lost_ && picture_ != nullptr && !picture_->configured) {
+  while (!lost_ && picture_ != nullptr && !picture_->configured && CaughtEndSignal() == 0) {
     const auto now = Clock::now();
     if (now >= end) break;
-    if (!Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now)) && !lost_) continue;
+    Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now));
   }
   if (lost_ || picture_ == nullptr) return false;
   if (width_ <= 0 || height_ <= 0) {
@@ -1036,10 +1080,21 @@ void Screens::HidePointer(bool hidden) {
 
 }  // namespace
 
-std::unique_ptr<WaylandScreens> ConnectWaylandScreens(std::chrono::milliseconds limit) {
+std::unique_ptr<WaylandScreens> ConnectWaylandScreens(std::chrono::milliseconds limit, WaylandConnectFailure* failure) {
   auto screens = std::make_unique<Screens>();
-  if (!screens->Connect(limit)) return nullptr;
+  const WaylandConnectFailure why = screens->Connect(limit);
+  if (failure != nullptr) *failure = why;
+  if (why != WaylandConnectFailure::kNone) return nullptr;
   return screens;
+}
+
+std::string WaylandSocketName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  const std::string display = name != nullptr && *name != '\0' ? name : "wayland-0";
+  if (display.front() == '/') return display;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return (runtime != nullptr && *runtime != '\0' ? std::string(runtime) : std::string("$XDG_RUNTIME_DIR")) + "/" +
+         display;
 }
 
 }  // namespace toolkit

@@ -19,6 +19,9 @@ WindowFinder& X11WindowFinder();
 }  // namespace toolkit
 
 namespace toolkit {
-// The root window of $DISPLAY's default screen, 0 without a display.
+// The root window of $DISPLAY's default screen, 0 without a display. Its
+// connection is kept open until the process ends (or $DISPLAY changes), so
+// that the server never finds itself without clients between this look and
+// the program's own windows.
 unsigned long X11RootWindow();
 }  // namespace toolkit

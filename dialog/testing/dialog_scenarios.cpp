@@ -19,6 +19,7 @@
 #include "imaging/picture.h"
 #include "imaging/readers.h"
 #include "imaging/testing/picture_writers.h"
+#include "toolkit/testing/temp_folder.h"
 #include "toolkit/text_encoding.h"
 
 namespace dialog::testing {
@@ -137,16 +138,16 @@ TEST_F(DialogScenario, SettingsSavesEveryChoiceMadeWithMouseAndKeyboard) {
 
 TEST_F(DialogScenario, CancelTheCloseBoxAndEscapeLeaveTheFileUntouched) {
   const std::string original = SettingsText(Choices(" 0", " 5", " 20", " 50", Path(pictures_), kAllKinds, " 1", " 3", ""));
-  for (const char* way : {"cancel", "close box", "Escape"}) {
+  for (const char* way : {"cancel", "close box", "escape"}) {
     SCOPED_TRACE(way);
     WriteBytes(SettingsFile(), original);
     Dialog().Open();
     Dialog().Click(OrderCaption(1), 10, 6);  // "ﾗﾝﾀﾞﾑ"
     Dialog().Click(KindMark(0), 6, 6);       // the "*.bmp" mark
     Dialog().Click(Id::kClearButton, 40, 8); // "ｸﾘｱ"
-    if (way == std::string("close box")) {
+    if (std::string(way) == "close box") {
       Dialog().RequestClose();
-    } else if (way == std::string("Escape")) {
+    } else if (std::string(way) == "escape") {
       Dialog().PressKeys({"Escape"});
     } else {
       ClickCancel();
@@ -317,7 +318,7 @@ TEST_F(DialogScenario, CountsUpTo32767KeepClearOfTheirBoxsEdges) {
   int made = 0;
   for (const int pictures : {2000, 32767}) {
     SCOPED_TRACE(pictures);
-    for (; made < pictures; ++made) WriteBytes(pictures_ / ("p" + std::to_string(made) + ".bmp"), "");
+    for (; made < pictures; ++made) WriteBytes(pictures_ / toolkit::testing::NumberedName("p", made, ".bmp"), "");
     WriteSettings();
     Dialog().Open();
     const Point count = At(Id::kCount, 0, 0);

@@ -39,6 +39,13 @@ void MetafileRecords::Add(uint16_t function, const std::vector<uint16_t>& words)
   largestRecord_ = std::max(largestRecord_, size);
 }
 
+void MetafileRecords::AddClaiming(uint32_t claimedWords, uint16_t function, const std::vector<uint16_t>& words) {
+  records_.push_back(uint16_t(claimedWords & 0xFFFF));
+  records_.push_back(uint16_t(claimedWords >> 16));
+  records_.push_back(function);
+  records_.insert(records_.end(), words.begin(), words.end());
+}
+
 void MetafileRecords::CreateBrush(uint32_t colour) {
   const auto words = ColourWords(colour);
   Add(0x02FC, {0, words[0], words[1], 0});  // CREATEBRUSHINDIRECT: solid

@@ -1,7 +1,5 @@
 #include "saver/testing/fake_show_display.h"
 
-#include <thread>
-
 namespace saver::testing {
 
 class FakeShowDisplay::MemoryPresenter final : public toolkit::FramePresenter {
@@ -105,9 +103,10 @@ void FakeShowDisplay::TakeEvents(std::vector<ShowEvent>& events) {
 
 void FakeShowDisplay::Wait(std::chrono::nanoseconds wait) {
   ++waits;
+  // The decoder runs on a real thread: what it was asked it answers before
+  // the show's time moves on.
+  if (settle) settle();
   now_ += wait;
-  // The decoder runs on a real thread: it gets a moment of real time.
-  std::this_thread::sleep_for(std::chrono::microseconds(50));
   if (presenter_) presentedFrames = presenter_->presented;
   if (onWait) onWait(*this);
   if (Elapsed() > limit && !timedOut) {

@@ -1,6 +1,8 @@
 // A window system of the test's own for the show loop: a window of a set
 // size whose frames land in memory, events the test queues, and a clock of
-// its own that each wait moves on by exactly what the loop asked for. A test
+// its own that each wait moves on by exactly what the loop asked for, once
+// `settle` has returned (the test waits there for the decode thread, so
+// that no decode is ever late by the real clock). A test
 // scripts the show through `onWait`, called after every wait: it looks at
 // the frame, queues input or a resize, and the loop answers as it would on a
 // screen.
@@ -29,6 +31,8 @@ class FakeShowDisplay final : public ShowDisplay {
   // Called after each wait; the show ends at the latest when the clock has
   // run `limit` past its start (then timedOut is set).
   std::function<void(FakeShowDisplay&)> onWait;
+  // Called at the start of each wait, before the clock moves on.
+  std::function<void()> settle;
   std::chrono::nanoseconds limit = std::chrono::minutes(10);
 
   // The show's clock, for ShowLoopOptions.
