@@ -26,17 +26,14 @@ std::string SaveFailureMessage(const settings::SaveResult& result, const std::st
     case settings::WriteProblem::kNotAFile:
       return head + Text("次の名前は通常のファイルではありません:\n") + settingsFile;
     case settings::WriteProblem::kTooLarge:
-      return head + Text("次のファイルは大きすぎて全部を読めなかったため、書き換えると内容が失われます:
-") +
+      return head + Text("次のファイルは大きすぎて全部を読めなかったため、書き換えると内容が失われます:\n") +
              settingsFile;
     case settings::WriteProblem::kUnreadable:
-      return head + Text("次のファイルを読めなかったため、書き換えると内容が失われます:
-") + settingsFile;
+      return head + Text("次のファイルを読めなかったため、書き換えると内容が失われます:\n") + settingsFile;
     case settings::WriteProblem::kUntrustedLink:
       return head +
              Text("次の名前は、ほかのユーザーが共有フォルダーに置いたシンボリックリンクです。"
-                  "リンク先がどこでも書き換えないよう、そのままにしました:
-") +
+                  "リンク先がどこでも書き換えないよう、そのままにしました:\n") +
              settingsFile;
     default:
       return head + Text("次のファイルに書き込めません:\n") + settingsFile;

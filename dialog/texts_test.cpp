@@ -88,6 +88,16 @@ TEST(Texts, MessagesSpeakTheDialogsLanguageAndNameTheFile) {
   EXPECT_EQ(SaveFailureMessage(refused, "/x"),
             "The settings could not be saved. The name \"画像のﾌｫﾙﾀﾞ\" holds a line break and cannot be written to the "
             "file.\nRename the folder or file, or choose another.");
+  // Every reason a save can fail for reads in English but for the file's name.
+  for (const auto problem : {settings::WriteProblem::kCannotWrite, settings::WriteProblem::kReadOnly,
+                             settings::WriteProblem::kNotAFile, settings::WriteProblem::kTooLarge,
+                             settings::WriteProblem::kUnreadable, settings::WriteProblem::kUntrustedLink}) {
+    settings::SaveResult failed;
+    failed.problem = problem;
+    const std::string text = SaveFailureMessage(failed, "/f");
+    EXPECT_TRUE(Ascii(text.c_str())) << text;
+    EXPECT_EQ(text.substr(text.size() - 4), ":\n/f") << text;
+  }
   for (const int code : {0, 2, 13, 24, 5}) {
     const std::string text = FolderWalkErrorText(code);
     EXPECT_TRUE(Ascii(text.c_str())) << code << ": " << text;
