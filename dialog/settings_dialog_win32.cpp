@@ -48,7 +48,6 @@ using win32::Canvas;
 using toolkit::Narrow;
 using toolkit::Widen;
 
-constexpr char kFontFace[] = "ＭＳ Ｐゴシック";
 constexpr wchar_t kWindowClass[] = L"Pelmora_Corvane_P";
 // 9.75 points at the 96 dots per inch the dialog's thread sees.
 constexpr int kFontPixels = 13;
@@ -405,11 +404,7 @@ void CorvaneP::Make(const Control& c) {
   }
 }
 
-HFONT CorvaneP::MakeFont(int pixels, bool underline) const {
-  return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, underline ? TRUE : FALSE, FALSE, SHIFTJIS_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     Widen(kFontFace).c_str());
-}
+HFONT CorvaneP::MakeFont(int pixels, bool underline) const { return win32::MakeDialogFont(pixels, underline); }
 
 void CorvaneP::Build() {
   HINSTANCE instance = GetModuleHandleW(nullptr);

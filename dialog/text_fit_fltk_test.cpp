@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dialog/layout.h"
+#include "dialog/testing/caption_fit.h"
 #include "dialog/texts.h"
 #include "dialog/widgets.h"
 #include "toolkit/testing/x_session.h"
@@ -36,24 +37,6 @@ class TextFit : public ::testing::Test {
 };
 toolkit::testing::XvfbServer* TextFit::server_ = nullptr;
 
-// The space a caption drawn `width` pixels wide takes beyond its control
-// touches no other control of its box.
-bool OverrunIsFree(const Control& control, int width) {
-  if (width <= control.width) return true;
-  const Rect place = PlaceOf(control.id);
-  int left = place.x, right = place.x + width;
-  if (control.align == Align::kCentre) left = place.x - (width - control.width) / 2, right = left + width;
-  if (control.align == Align::kRight) left = place.x + control.width - width, right = place.x + control.width;
-  const Rect drawn{left, place.y, right - left, place.height};
-  const Rect box = InnerRect(control.panel);
-  if (!Within(drawn, box)) return false;
-  for (const Control& other : kControls) {
-    if (&other == &control || other.panel != control.panel || other.kind == Kind::kPanel) continue;
-    if (Overlap(drawn, PlaceOf(other.id)) && !Within(PlaceOf(control.id), PlaceOf(other.id))) return false;
-  }
-  return true;
-}
-
 // English captions fit their controls whole. The Japanese ones are the
 // layout's own, measured with another font: a few run a little past their
 // control in this one, into free marble (they are never clipped), but never
@@ -63,17 +46,13 @@ TEST_F(TextFit, EveryCaptionFitsItsControlInEachLanguage) {
   for (const Language language : {Language::kJapanese, Language::kEnglish}) {
     UseLanguage(language);
     for (const Control& control : kControls) {
-      if (control.kind != Kind::kLabel && control.kind != Kind::kMarkCaption && control.kind != Kind::kButton) {
-        continue;
-      }
-      // The size label's caption is a stand-in the page replaces.
-      if (control.id == Id::kPreviewSize) continue;
+      if (!testing::HasFixedCaption(control)) continue;
       const char* text = Text(control.caption);
       const int width = Width(text);
       if (language == Language::kEnglish) {
         EXPECT_LE(width, control.width) << "English \"" << text << "\" in " << control.width << " pixels";
       }
-      EXPECT_TRUE(OverrunIsFree(control, width)) << "\"" << text << "\", " << width << " pixels wide, runs into another control";
+      EXPECT_TRUE(testing::OverrunIsFree(control, width)) << "\"" << text << "\", " << width << " pixels wide, runs into another control";
       ++measured;
     }
   }
