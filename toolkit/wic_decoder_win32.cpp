@@ -161,6 +161,21 @@ std::vector<uint8_t> ProfileOf(IWICImagingFactory* factory, IWICBitmapFrameDecod
   return profile;
 }
 
+// Windows' HEIF codec gives the pixels as stored and the transforms the
+// file asks for in its own metadata block (WICHeifOrientation, 1).
+int HeifOrientationOf(IWICBitmapFrameDecode* frame) {
+  ComPtr<IWICMetadataQueryReader> reader;
+  if (FAILED(frame->GetMetadataQueryReader(reader.Out()))) return 1;
+  PROPVARIANT value;
+  ::PropVariantInit(&value);
+  int orientation = 1;
+  if (SUCCEEDED(reader->GetMetadataByName(L"/heifProps/{ushort=1}", &value)) && value.vt == VT_UI2 &&
+      value.uiVal >= 1 && value.uiVal <= 8)
+    orientation = value.uiVal;
+  ::PropVariantClear(&value);
+  return orientation;
+}
+
 // Adds bands of full-size rows into a picture `by` times smaller on each
 // side: each pixel the average of its by x by block (a block cut by the
 // right or lower edge of what is there), colours weighed by alpha.
@@ -301,6 +316,9 @@ WicPicture DecodePictureWithWic(const uint8_t* data, size_t size, const WicReque
     return result;
   }
   result.iccProfile = ProfileOf(factory.Get(), frame.Get());
+  GUID container{};
+  if (SUCCEEDED(decoder->GetContainerFormat(&container)) && container == GUID_ContainerFormatHeif)
+    result.heifOrientation = HeifOrientationOf(frame.Get());
 
   int inDecoder = 1;
   while (inDecoder * 2 <= std::min(by, 8)) inDecoder *= 2;

@@ -54,6 +54,10 @@ struct WicPicture {
   WicPixels pixels;  // at the reduced size, 16-bit channels rounded to 8
   // The embedded ICC profile, when the frame has one (not yet applied).
   std::vector<uint8_t> iccProfile;
+  // A HEIF's own rotation and mirroring (its irot and imir), 1 to 8 as Exif
+  // numbers them, as the codec reports them beside the pixels it leaves as
+  // stored (not yet applied); 1 for every other kind.
+  int heifOrientation = 1;
 };
 
 // Decodes the first frame (a still APNG's, an animation's first). A JPEG is
