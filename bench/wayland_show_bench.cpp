@@ -70,7 +70,7 @@ RunFigures MeasureShow(const std::string& pictures, pid_t server, double seconds
   pictures::PictureList list;
   for (int i = 0; i < kPhotos; ++i) list.PictureFiles.push_back(pictures + "/photo" + std::to_string(i) + ".jpg");
   list.PictureCount = kPhotos;
-  std::vector<int16_t> order = {0, 1, 2};
+  std::vector<int32_t> order = {0, 1, 2};
   auto music = music::CreateShowMusic(settings);
   toolkit::StandardRandom random;
   saver::ShowContext context{"", settings, list, order, toolkit::LinuxSystemServices(), saver::ShowPointer(),

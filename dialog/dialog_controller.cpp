@@ -107,6 +107,9 @@ void DialogController::MarkClicked(MarkGroup group, int index) {
     case MarkGroup::kBgm:
       musicPage_.SelectBgmKind(index);
       break;
+    case MarkGroup::kSubfolders:
+      picturePage_.ToggleSubfolders();
+      break;
   }
 }
 

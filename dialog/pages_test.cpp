@@ -163,63 +163,54 @@ TEST_F(PictureFolderFixture, AllKindsOffListsNothingAndCountsZero) {
   EXPECT_TRUE(controls.messages.empty());
 }
 
-TEST_F(PictureFolderFixture, AFailingListingShowsOneMessagePerPatternAndKeepsWhatItFound) {
-  // The folder vanishes after one name of each listing.
+TEST_F(PictureFolderFixture, AFailingListingShowsOneMessageAndKeepsWhatItFound) {
+  // The folder vanishes after one name: it is read once for every kind and
+  // scan, so its failure is told once.
   files.failAfter = 1;
   files.folders["/pics/"] = {{"a.bmp", kArchive}, {"b.bmp", kArchive}, {"c.jpg", kArchive}};
   page.ShowChosenFolder("/pics");
-  // The bmp and jpg listings fail in each of the three passes; the gif and
-  // wmf ones end before the failure. b.bmp, not yet read, is skipped.
-  EXPECT_EQ(controls.messages.size(), 6u);
-  EXPECT_EQ(Sorted(controls.list), (std::vector<std::string>{"a.bmp", "c.jpg"}));
+  EXPECT_EQ(controls.messages, (std::vector<std::string>{FolderWalkErrorText(EIO)}));
+  EXPECT_EQ(controls.list, (std::vector<std::string>{"a.bmp"}));
 
   controls.messages.clear();
   page.ShowChosenFolder("/gone");
-  // Three passes of seven patterns: bmp, gif, the JPEG kind's four, wmf.
-  EXPECT_EQ(controls.messages.size(), 21u);
-  EXPECT_EQ(controls.messages[0], FolderWalkErrorText(ENOENT));
+  EXPECT_EQ(controls.messages, (std::vector<std::string>{FolderWalkErrorText(ENOENT)}));
   EXPECT_EQ(controls.count, "0");
 }
 
-// A folder of 32768 archive pictures, answered without storing them.
+// A folder of one picture more than a list holds, answered without storing
+// their names.
 class CrowdedFolder final : public toolkit::FileSystem {
  public:
-  class Listing final : public toolkit::DirectoryListing {
+  class Listing final : public toolkit::FolderListing {
    public:
-    explicit Listing(std::vector<std::string> names) : names_(std::move(names)) {}
-    Step Next(std::string& name) override {
-      if (next_ >= names_.size()) return Step::kEnd;
-      name = names_[next_++];
-      return Step::kName;
+    std::optional<toolkit::FolderIdentity> Identity() const override { return std::nullopt; }
+    toolkit::DirectoryListing::Step Next(toolkit::FolderEntry& entry) override {
+      if (next_ > pictures::kMaxPictures) return toolkit::DirectoryListing::Step::kEnd;
+      entry = {toolkit::testing::NumberedName("p", next_++, ".bmp"), toolkit::EntryType::kFile, kArchive};
+      return toolkit::DirectoryListing::Step::kName;
     }
 
    private:
-    std::vector<std::string> names_;
-    size_t next_ = 0;
+    int next_ = 0;
   };
-  std::unique_ptr<toolkit::DirectoryListing> List(const std::string& pattern, int) override {
-    const std::string leaf = pattern.substr(pattern.rfind('/') + 1);
-    if (leaf != "*.bmp") return std::make_unique<Listing>(std::vector<std::string>{leaf});
-    std::vector<std::string> names;
-    for (int i = 0; i < 32768; ++i) names.push_back(toolkit::testing::NumberedName("p", i, ".bmp"));
-    return std::make_unique<Listing>(std::move(names));
-  }
+  std::unique_ptr<toolkit::DirectoryListing> List(const std::string&, int) override { return nullptr; }
+  std::unique_ptr<toolkit::FolderListing> ListFolder(const std::string&) override { return std::make_unique<Listing>(); }
   std::optional<int> AttributesOf(const std::string&) override { return kArchive; }
   bool CanOpenForReading(const std::string&) override { return true; }
 };
 
-TEST(PicturePageWalk, TheCountStopsWithAMessageWhenItWouldPass32767) {
+TEST(PicturePageWalk, TheCountStopsWithAMessageWhenItWouldPassAMillion) {
   CrowdedFolder files;
   settings::Settings settings;
   settings.KindOn = {1, 0, 0, 0};
   pictures::PictureList pictures;
   FakeControls controls;
   PicturePage page(settings, pictures, files, controls);
-  page.ShowChosenFolder("/many");
-  EXPECT_EQ(page.FolderEntries().size(), 32767u);
-  EXPECT_EQ(controls.count, "32767");
-  EXPECT_EQ(controls.list.size(), 32767u);
-  // The archive pass overflows; the other two passes accept none of the files.
+  page.ShowChosenFolder("/m");
+  EXPECT_EQ(page.FolderEntries().size(), static_cast<size_t>(pictures::kMaxPictures));
+  EXPECT_EQ(controls.count, "1000000");
+  EXPECT_EQ(controls.list.size(), static_cast<size_t>(pictures::kMaxPictures));
   EXPECT_EQ(controls.messages, (std::vector<std::string>{FolderWalkErrorText(0)}));
 }
 
@@ -245,7 +236,10 @@ TEST_F(PictureFolderFixture, WhileTheWalkYieldsNoOtherListingCanStart) {
 TEST_F(PictureFolderFixture, StoppingTheWalkEndsItAtTheNextEntry) {
   controls.onYield = [&] { page.StopWalk(); };
   page.ShowChosenFolder("/pics");
-  EXPECT_EQ(page.FolderEntries().size(), 1u);
+  // The first entry read yields; the walk ends there, before the folder's
+  // pictures are given.
+  EXPECT_EQ(controls.yields, 1);
+  EXPECT_TRUE(page.FolderEntries().empty());
   EXPECT_EQ(controls.firstLinePreviews, 0);  // the dialog is closing: no preview starts
 }
 
@@ -269,6 +263,54 @@ TEST_F(PictureFolderFixture, KindTogglesRebuildTheListFromTheFolderCaption) {
   EXPECT_EQ(controls.list, (std::vector<std::string>{"plain.jpg"}));
 }
 
+// The fifth kind (PNG, WebP, HEIF and AVIF, TIFF) and the subfolder mark
+// toggle as the four kinds do: the mark follows, the setting flips, and the
+// folder is listed again.
+TEST_F(PictureFolderFixture, TheNewerKindsAndTheSubfolderMarkToggleAndListAgain) {
+  files.folders["/pics/"].push_back({"photo.webp", kArchive});
+  files.folders["/pics/"].push_back({"shot.PNG", 0});
+  controls.folder = "/pics";
+  settings.KindOn = {0, 0, 0, 0, 0};
+  page.ToggleKind(4);
+  EXPECT_EQ(settings.KindOn[4], 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 4), 1);
+  EXPECT_EQ(Sorted(controls.list), (std::vector<std::string>{"photo.webp", "shot.PNG"}));
+  EXPECT_EQ(controls.count, "2");
+  page.ToggleKind(4);
+  EXPECT_EQ(settings.KindOn[4], 0);
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 4), 0);
+  EXPECT_TRUE(controls.list.empty());
+  page.ToggleKind(5);  // no such kind
+  EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kKind, 5}), 0u);
+
+  // Any stored value but 1 is off: the first click turns it on.
+  settings.KindOn[2] = 1;
+  for (const int16_t stored : {int16_t{0}, int16_t{7}, int16_t{-1}}) {
+    settings.Subfolders = stored;
+    controls.list.clear();
+    const int yields = controls.yields;
+    page.ToggleSubfolders();
+    EXPECT_EQ(settings.Subfolders, 1) << stored;
+    EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 1) << stored;
+    EXPECT_EQ(controls.yields, yields + 1);  // the mark is repainted before the walk
+    EXPECT_EQ(controls.list, (std::vector<std::string>{"plain.jpg"})) << stored;
+    page.ToggleSubfolders();
+    EXPECT_EQ(settings.Subfolders, 0);
+    EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 0);
+  }
+}
+
+TEST_F(PictureFolderFixture, NoToggleStartsWhileAWalkYields) {
+  controls.onYield = [&] {
+    page.ToggleKind(4);
+    page.ToggleSubfolders();
+  };
+  page.ShowChosenFolder("/pics");
+  EXPECT_EQ(settings.KindOn[4], 0);
+  EXPECT_EQ(settings.Subfolders, 0);
+  EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kSubfolders, 0}), 0u);
+}
+
 TEST_F(PictureFolderFixture, AToggleWithoutAListableFolderOnlyChangesTheMark) {
   for (const std::string folder : {"", "/gone"}) {
     controls.folder = folder;
@@ -285,7 +327,8 @@ TEST_F(PictureFolderFixture, AToggleWithoutAListableFolderOnlyChangesTheMark) {
 
 TEST_F(PictureFolderFixture, InitialStateShowsTheLoadedListAndClearEmptiesThePage) {
   settings.PictureFolder = "/pics";
-  settings.KindOn = {1, 0, 7, 1};
+  settings.KindOn = {1, 0, 7, 1, 1};
+  settings.Subfolders = 1;
   pictures.PictureFiles = {"", "/pics/archive.bmp", "/pics/PLAIN.JPG", "/pics/removed.bmp"};
   pictures.PictureCount = 3;
   page.InitialState();
@@ -297,6 +340,8 @@ TEST_F(PictureFolderFixture, InitialStateShowsTheLoadedListAndClearEmptiesThePag
   EXPECT_EQ(controls.Mark(MarkGroup::kKind, 0), 1);
   EXPECT_EQ(controls.Mark(MarkGroup::kKind, 1), 0);
   EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kKind, 2}), 0u);  // 7 picks no picture
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 4), 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 1);
 
   page.Clear();
   EXPECT_TRUE(controls.list.empty());
@@ -345,9 +390,9 @@ TEST_F(PictureFolderFixture, AChosenFolderIsNamedFromOneMoreListingAndItsFirstPi
   CountingFiles counting(files);
   PicturePage counted(settings, pictures, counting, controls);
   counted.ShowChosenFolder("/pics");
-  // Twenty-one walks (three passes of the four kinds' seven patterns), then
-  // one listing for the names.
-  EXPECT_EQ(counting.lists, 22);
+  // One reading of the folder for every kind and scan; the names come from
+  // it as it spelled them.
+  EXPECT_EQ(counting.lists, 1);
   EXPECT_EQ(controls.fills, 1);
   EXPECT_EQ(controls.firstLinePreviews, 1);
   // A folder with nothing to list still clears the preview of the last one.
@@ -400,7 +445,7 @@ TEST(ListedNames, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
     files.folders["/sjis/"].push_back({bytes, kArchive});
     pictures.PictureFiles.push_back("/sjis/" + bytes);
   }
-  pictures.PictureCount = static_cast<int16_t>(names.size());
+  pictures.PictureCount = static_cast<int32_t>(names.size());
   settings::Settings settings;
   settings.PictureFolder = "/sjis";
   FakeControls controls;

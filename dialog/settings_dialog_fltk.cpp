@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -136,8 +137,8 @@ class CorvaneP final : public DialogWindow {
   std::array<ImageBox*, kButtonCount> buttonFaces_{};  // Img_Button
   std::array<Label*, kButtonCount> buttonCaptions_{};  // lbl_Button
   std::vector<std::function<void(const PointerPicture*)>> handGivers_;
-  // By MarkGroup: Img_Kind (4), Img_SR (2), Img_BGM (3).
-  std::array<std::array<ImageBox*, 4>, 3> marks_{};
+  // By MarkGroup: Img_Kind (5), Img_SR (2), Img_BGM (3), the subfolder mark (1).
+  std::array<std::array<ImageBox*, kKindMarkCount>, kMarkGroupCount> marks_{};
   std::array<StepScrollBar*, 3> bars_{};          // Slide_Speed, Wave_Size, Wave_Speed
   std::array<Label*, 3> barValues_{};             // lbl_S_Speed, lbl_Size, lbl_W_Speed
   SortedList* list_ = nullptr;                    // List_1
@@ -307,10 +308,10 @@ void CorvaneP::EnableFileButton(bool enabled) {
 
 void CorvaneP::SetMark(MarkGroup group, int index, int flag) {
   // A flag that is neither 0 nor 1 picks no picture and leaves the mark as it is.
-  if (index < 0 || index >= 4 || (flag != 0 && flag != 1)) return;
+  if (index < 0 || index >= kKindMarkCount || (flag != 0 && flag != 1)) return;
   ImageBox* mark = marks_[static_cast<size_t>(group)][static_cast<size_t>(index)];
   if (mark == nullptr) return;
-  const bool check = group == MarkGroup::kKind;
+  const bool check = group == MarkGroup::kKind || group == MarkGroup::kSubfolders;
   mark->Picture(check ? (flag ? skin_.checkOn : skin_.checkOff).get() : (flag ? skin_.optionOn : skin_.optionOff).get());
 }
 
@@ -461,6 +462,13 @@ int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pict
                        const std::string& settingsFile, toolkit::FileSystem& files) {
   // Without a display FLTK ends the process with its own message here.
   fl_open_display();
+  if (const std::string visual = ScreenTheDialogCannotUse(); !visual.empty()) {
+    std::fprintf(stderr,
+                 "pelmora: cannot show the settings dialog on this X screen: its visual is %s; only TrueColor or "
+                 "DirectColor screens can show it\n",
+                 visual.c_str());
+    return 1;
+  }
   CorvaneP dialog(settings, pictures, settingsFile, files);
   return dialog.Run();
 }

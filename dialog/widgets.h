@@ -26,6 +26,8 @@ namespace dialog {
 // The dialog's font: IPA P Gothic, named with a leading blank (a leading
 // letter would be read as a style), at 9.75 points on a 96 dpi screen.
 inline constexpr int kFontSize = 13;
+// The smallest size a number is drawn in to fit its box.
+inline constexpr int kSmallestFittedSize = 8;
 void UseDialogFont();
 
 // A custom pointer: the picture and its hot spot.

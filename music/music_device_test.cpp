@@ -565,7 +565,9 @@ TEST_F(MusicDeviceTest, WithoutASoundCardTheShowSaysSoInOneLineOfItsOwn) {
   EXPECT_EQ(driver, "dummy");
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(said.rfind("pelmora: no sound output could be opened (", 0), 0u) << said;
-  EXPECT_NE(said.find("ALSA: Unknown PCM default"), std::string::npos) << "ALSA's reason is not passed on: " << said;
+  // ALSA's own words vary with its configuration ("Unknown PCM default",
+  // "Couldn't open audio device: No such device"): they follow its name.
+  EXPECT_NE(said.find("(ALSA: "), std::string::npos) << "ALSA's reason is not passed on: " << said;
   EXPECT_NE(said.find("the music plays unheard"), std::string::npos) << said;
 }
 

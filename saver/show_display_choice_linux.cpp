@@ -1,9 +1,11 @@
 // Which window system the show runs on, on Linux: Wayland first for a show
-// of its own where a compositor answers, X11 otherwise and always inside a
-// screen-saver host's window (the hosts are X11 programs).
+// of its own where a compositor's socket is there, X11 otherwise and always
+// inside a screen-saver host's window (the hosts are X11 programs).
+// PELMORA_BACKEND=wayland or =x11 asks for the one alone.
 #include <cstdio>
 #include <cstdlib>
 
+#include "saver/show_backend_choice.h"
 #include "saver/show_display_wayland.h"
 #include "saver/show_display_x11.h"
 #include "saver/show_loop.h"
@@ -12,7 +14,7 @@
 namespace saver {
 namespace {
 
-// Where neither window system answers: no window, so the show ends at once.
+// Where no window system answers: no window, so the show ends at once.
 class NoShowDisplay final : public ShowDisplay {
  public:
   bool Open() override { return false; }
@@ -25,33 +27,31 @@ class NoShowDisplay final : public ShowDisplay {
   void Close(bool) override {}
 };
 
-const char* Shown(const char* value) { return value != nullptr && *value != '\0' ? value : "(not set)"; }
+std::vector<ShowBackend> Backends(ShowContext& context) {
+  return {
+      {"wayland", "a Wayland compositor", "WAYLAND_DISPLAY", false,
+       [&context] { return WaylandFirst(context.hostWindow); },
+       [&context] { return CreateWaylandShowDisplay(context); }},
+      // Without an X server SDL would try Wayland itself or fall back to
+      // drawing off screen, and a show nobody sees would run with nothing
+      // to end it: the server is asked first.
+      {"x11", "an X display", "DISPLAY", true, nullptr,
+       [&context]() -> std::unique_ptr<ShowDisplay> {
+         if (toolkit::X11RootWindow() == 0) return nullptr;
+         return CreateX11ShowDisplay(context);
+       }},
+  };
+}
 
 }  // namespace
 
 std::unique_ptr<ShowDisplay> CreatePlatformShowDisplay(ShowContext& context) {
-  const bool waylandFirst = WaylandFirst(context.hostWindow);
-  if (waylandFirst) {
-    if (auto wayland = CreateWaylandShowDisplay(context)) return wayland;
-  }
-  // Without an X server SDL would try Wayland itself or fall back to drawing
-  // off screen, and a show nobody sees would run with nothing to end it: the
-  // show says why and ends instead.
-  if (toolkit::X11RootWindow() == 0) {
-    const char* display = std::getenv("DISPLAY");
-    if (waylandFirst) {
-      std::fprintf(stderr,
-                   "pelmora: the show needs a Wayland compositor or an X display, and none answers "
-                   "(WAYLAND_DISPLAY=%s, DISPLAY=%s)\n",
-                   Shown(std::getenv("WAYLAND_DISPLAY")), Shown(display));
-    } else if (display == nullptr || *display == '\0') {
-      std::fputs("pelmora: the show needs an X display, and DISPLAY is not set\n", stderr);
-    } else {
-      std::fprintf(stderr, "pelmora: the show needs an X display, and none answers at DISPLAY=%s\n", display);
-    }
-    return std::make_unique<NoShowDisplay>();
-  }
-  return CreateX11ShowDisplay(context);
+  const char* named = std::getenv("PELMORA_BACKEND");
+  BackendChoice choice = ChooseShowBackend(Backends(context), context.hostWindow != 0, named != nullptr ? named : "",
+                                           [](const char* name) { return std::getenv(name); });
+  if (choice.display) return std::move(choice.display);
+  std::fprintf(stderr, "pelmora: %s\n", choice.message.c_str());
+  return std::make_unique<NoShowDisplay>();
 }
 
 }  // namespace saver

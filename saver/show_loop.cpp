@@ -64,7 +64,7 @@ class ShowLoop {
     mirror_.Free();
     display_.Close(context_.processEndsWithShow);
     context_.endedBySignal = endSignal_;
-    return 0;
+    return displayLost_ ? 1 : 0;
   }
 
  private:
@@ -96,6 +96,7 @@ class ShowLoop {
         // A signal that comes with another cause of the end (the host's
         // window gone in the same moment) is still what ended the show.
         if (endSignal_ == 0) endSignal_ = event.signal;
+        displayLost_ = displayLost_ || event.lost;
         session_->Terminate();
         return;
       case ShowEvent::Kind::kExposed:
@@ -158,7 +159,7 @@ class ShowLoop {
     wanted_ = PathAt(showIndex_);
     // A pass used up: the next one gets an order of its own.
     if (showIndex_ >= count) {
-      pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, static_cast<int16_t>(count),
+      pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, count,
                               context_.random);
       showIndex_ = 0;
     }
@@ -207,7 +208,7 @@ class ShowLoop {
         static_cast<size_t>(entry) >= context_.pictures.PictureFiles.size()) {
       return "";
     }
-    return context_.pictures.PictureFiles[static_cast<size_t>(entry)];
+    return std::string(context_.pictures.PictureFiles[static_cast<size_t>(entry)]);
   }
 
   bool ShowPicture(const std::optional<imaging::Picture>& picture) {
@@ -379,6 +380,7 @@ class ShowLoop {
   // Why the pictures that could not be shown could not, for the note above.
   imaging::LoadFailures failures_;
   int endSignal_ = 0;
+  bool displayLost_ = false;
 };
 
 }  // namespace

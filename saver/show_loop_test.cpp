@@ -107,9 +107,9 @@ class ShowLoopTest : public ::testing::Test {
   void UsePictures(const std::vector<std::string>& paths) {
     pictures.PictureFiles = {""};
     for (const auto& path : paths) pictures.PictureFiles.push_back(path);
-    pictures.PictureCount = static_cast<int16_t>(paths.size());
+    pictures.PictureCount = static_cast<int32_t>(paths.size());
     order.assign(paths.size() + 1, 0);
-    for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int16_t>(i);
+    for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int32_t>(i);
   }
 
   int Run(const std::string& argumentText = "/s") {
@@ -140,7 +140,7 @@ class ShowLoopTest : public ::testing::Test {
 
   settings::Settings settings;
   pictures::PictureList pictures;
-  std::vector<int16_t> order;
+  std::vector<int32_t> order;
   toolkit::testing::FakeSystemServices system;
   toolkit::testing::FakePointer pointer;
   RecordingMusic music;
@@ -369,8 +369,24 @@ TEST_F(ShowLoopTest, UnderAHostInputIsTheHostsAndSigtermEndsNamingTheSignal) {
 TEST_F(ShowLoopTest, AnEndOfTheWindowSystemNamesNoSignal) {
   UsePictures({"red"});
   display.onWait = [&](FakeShowDisplay& d) { d.End(); };
-  Run();
+  EXPECT_EQ(Run(), 0);
   EXPECT_EQ(context.endedBySignal, 0);
+}
+
+// A window system that went away has been reported by the display: the loop
+// ends, and the status says the show did not end as asked.
+TEST_F(ShowLoopTest, AWindowSystemThatWentAwayEndsTheShowWithStatusOne) {
+  UsePictures({"red"});
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (d.Elapsed() < std::chrono::milliseconds(300)) return;
+    ShowEvent gone{ShowEvent::Kind::kEnd};
+    gone.lost = true;
+    d.Queue(gone);
+  };
+  EXPECT_EQ(Run(), 1);
+  EXPECT_FALSE(display.timedOut);
+  EXPECT_EQ(context.endedBySignal, 0);
+  EXPECT_EQ(display.closedWithProcessEnding.has_value(), true);
 }
 
 TEST_F(ShowLoopTest, AHostedShowWithNothingToShowSaysSoOnce) {
@@ -413,6 +429,34 @@ TEST_F(ShowLoopTest, WithoutAPixelBufferTheShowStillEndsOnAKey) {
   };
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(display.timedOut);
+}
+
+// A 30 Hz monitor: half the frames of a 60 Hz one, each a beat of 1/30 s,
+// and the glide as long as ever.
+TEST_F(ShowLoopTest, AtThirtyHertzEveryFrameIsTwoStepsAndTheGlideTakesAsLong) {
+  UsePictures({"red", "green"});
+  display.frameInterval = FramePacer::AtRefresh(30.0);
+  int frames = 0;
+  int changes = 0;
+  context.frameObserver = [&](const FrameReport& report) {
+    ++frames;
+    if (report.pictureChanged) ++changes;
+    EXPECT_NEAR(report.wallSeconds, 1.0 / 30.0, 0.002);
+  };
+  std::optional<std::chrono::nanoseconds> changedAt;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (changes == 1 && !changedAt) {
+      changedAt = d.Elapsed();
+      d.End();
+    }
+  };
+  Run();
+  // 480 pixels of glide at 8 a frame, in the 2 s it takes at 60 Hz.
+  EXPECT_NEAR(frames, 60, 2);
+  ASSERT_TRUE(changedAt);
+  // After the first decode's wait, within a frame or two.
+  EXPECT_GT(std::chrono::duration<double>(*changedAt).count(), 1.95);
+  EXPECT_LT(std::chrono::duration<double>(*changedAt).count(), 2.2);
 }
 
 TEST_F(ShowLoopTest, FramesAreReportedWithThePictureChanges) {

@@ -13,19 +13,21 @@ set -euo pipefail
 # fonts-ipafont-gothic, fonts-droid-fallback: the letters of Japanese and
 # Chinese text in metafiles (and the dialog's Japanese).
 # libwayland-dev, wayland-protocols: the show's Wayland shell, its protocol
-# code generated at build time. sway, grim, wtype: its tests, under a
+# code generated at build time. libwebp-dev, libheif-dev, libtiff-dev,
+# liblcms2-dev: the modern picture kinds and colour profiles. sway, grim, wtype: its tests, under a
 # headless sway; swayidle: README's way to make it the screen saver there.
 build_and_run=(
   cmake g++ make pkg-config fluid
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfltk1.3-dev libcdio-dev libjpeg-dev
   libwmf-dev libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
+  libwebp-dev libheif-dev libtiff-dev liblcms2-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxfixes-dev
   libwayland-dev wayland-protocols libxkbcommon-dev
   gsfonts fonts-urw-base35 fonts-ipafont-gothic fonts-droid-fallback libgtk2.0-0
   xvfb x11-utils imagemagick
 )
 tests=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxdamage-dev
   xdotool x11-apps sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev
   xscreensaver xscreensaver-gl-extra xsecurelock
@@ -46,8 +48,10 @@ package=(
 )
 
 # xscreensaver-gl: glslideshow, which the show's benchmark runs beside it.
+# webp, libheif-examples, libtiff-tools: the libraries' own tools, which the
+# picture benchmark times beside the loader.
 bench=(
-  libbenchmark-dev libxdamage-dev xscreensaver-gl sway
+  libbenchmark-dev libxdamage-dev xscreensaver-gl sway webp libheif-examples libtiff-tools
 )
 
 wanted=("${build_and_run[@]}")

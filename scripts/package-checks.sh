@@ -147,6 +147,8 @@ home=$(new_home fresh)
 as_user_in "$home" pelmora --xscreensaver-add >"$out/xscreensaver-add.log" 2>&1
 check "the system's list with the installed program added once" \
   eval "grep -c 'pelmora --root' '$home/.xscreensaver' | grep -qx 1 && grep -q '^programs:' '$home/.xscreensaver'"
+as_user_in "$home" pelmora --xscreensaver-remove >>"$out/xscreensaver-add.log" 2>&1
+check "pelmora --xscreensaver-remove takes out the file the add made" test ! -e "$home/.xscreensaver"
 
 echo "== as a user: the XScreenSaver daemon runs the installed program"
 home=$(new_home daemon)

@@ -28,7 +28,7 @@ int32_t ReadDecimalWindow(const std::string& text) {
 // folder.
 void LoadSettingsAndList(ProgramState& state, Platform& platform) {
   settings::LoadSettings(state.Settings, platform.settingsFile, [&](const settings::Settings& read) {
-    pictures::BuildListOfFolder(state.Pictures, read.PictureFolder, read.KindOn, platform.files);
+    pictures::BuildListOfFolder(state.Pictures, read.PictureFolder, read.KindOn, platform.files, read.Subfolders == 1);
   });
 }
 

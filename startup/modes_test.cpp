@@ -21,7 +21,7 @@ class RecordingWindows final : public ModeWindows {
   std::string argumentText;
   unsigned long hostWindow = 0;
   int16_t slideSpeedSeen = -1;
-  std::vector<int16_t> orderSeen;
+  std::vector<int32_t> orderSeen;
   // The music each window was handed.
   int16_t bgmKindSeen = -1;
   std::string bgmFileSeen;
@@ -137,7 +137,7 @@ TEST_F(MainTest, TheShowOrderIsMadeOnlyWhenThereArePicturesAndFromASeededGenerat
   WriteSettings("[Section]\r\n画像ﾁｪﾝｼﾞ= 1\r\n画像のﾌｫﾙﾀﾞ=" + folder_ / "pics" + "\r\n");
   random_.draws = {0.9, 0.0};
   Run({"/s"});
-  EXPECT_EQ(windows_.orderSeen, (std::vector<int16_t>{0, 2, 1}));
+  EXPECT_EQ(windows_.orderSeen, (std::vector<int32_t>{0, 2, 1}));
   EXPECT_EQ(random_.seeded, 1);
 }
 

@@ -29,6 +29,28 @@ std::string SettingsFileFor(const std::string& programFolder, bool programFolder
   return settings::SettingsFilePath(configHome + "/pelmora");
 }
 
+std::string SettingsReadFileFor(const std::string& saveFile, bool saveFileExists, const std::string& besideFile,
+                                bool besideFileExists, const ProgramFolderAccess& folder) {
+  if (saveFileExists || saveFile == besideFile || !besideFileExists) return saveFile;
+  const bool installed = folder.ownerUid == 0 && (folder.mode & (S_IWGRP | S_IWOTH)) == 0;
+  return installed ? besideFile : saveFile;
+}
+
+std::string SettingsReadFile(const std::string& saveFile) {
+  const std::string folder = toolkit::ProgramFolder();
+  const std::string besideFile = settings::SettingsFilePath(folder);
+  ProgramFolderAccess access;
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) == 0) {
+    access.ownerUid = status.st_uid;
+    access.mode = status.st_mode & 07777;
+  }
+  struct stat found {};
+  const bool saveFileExists = ::lstat(saveFile.c_str(), &found) == 0;
+  const bool besideFileExists = ::lstat(besideFile.c_str(), &found) == 0;
+  return SettingsReadFileFor(saveFile, saveFileExists, besideFile, besideFileExists, access);
+}
+
 std::string SettingsFile() {
   const std::string folder = toolkit::ProgramFolder();
   std::string configHome;

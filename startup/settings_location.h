@@ -36,6 +36,16 @@ std::string SettingsFileFor(const std::string& programFolder, bool programFolder
 // nothing is created here (the preview reads no settings at all).
 std::string SettingsFile();
 
+// The file the settings are read from: `saveFile` once it exists. Until then,
+// where the save file is not the one beside the program, a settings file an
+// administrator put beside an installed program (its folder root's alone to
+// change: no other user's file) is every user's defaults.
+std::string SettingsReadFileFor(const std::string& saveFile, bool saveFileExists, const std::string& besideFile,
+                                bool besideFileExists, const ProgramFolderAccess& folder);
+
+// The same for this process and the file SettingsFile() gave.
+std::string SettingsReadFile(const std::string& saveFile);
+
 // Creates the folder of the settings file when it is missing, before the
 // settings dialog may save there.
 void MakeSettingsFolder(const std::string& settingsFile);

@@ -41,5 +41,32 @@ TEST(ProgramFolderIsOwn, WritableForAUserAndRootsOwnForRoot) {
   }
 }
 
+// An administrator's Pelmora.ini beside an installed program is every user's
+// defaults until the user's own file exists; a file beside a program in a
+// folder another user may change is nobody's defaults.
+TEST(SettingsReadFileFor, TheUsersOwnOnceItExistsUntilThenAnInstalledProgramsDefaults) {
+  const std::string own = "/home/u/.config/pelmora/Pelmora.ini";
+  const std::string beside = "/usr/bin/Pelmora.ini";
+  struct Case {
+    const char* label;
+    std::string save;
+    bool saveExists;
+    bool besideExists;
+    ProgramFolderAccess folder;
+    std::string read;
+  } const cases[] = {
+      {"installed, nothing of the user's yet", own, false, true, {false, 0, 0755}, beside},
+      {"installed, the user's own saved", own, true, true, {false, 0, 0755}, own},
+      {"installed, no defaults", own, false, false, {false, 0, 0755}, own},
+      {"a folder a group may change", own, false, true, {false, 0, 0775}, own},
+      {"a folder anyone may change", own, false, true, {false, 0, 01777}, own},
+      {"another user's folder", own, false, true, {false, 1001, 0755}, own},
+      {"a copy beside its own settings", beside, false, true, {true, 1000, 0755}, beside},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SettingsReadFileFor(c.save, c.saveExists, beside, c.besideExists, c.folder), c.read) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace startup

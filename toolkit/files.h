@@ -6,6 +6,7 @@
 // from POSIX file types and permissions (see files_posix.cpp).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,37 @@ class DirectoryListing {
   virtual Step Next(std::string& name) = 0;
 };
 
+// What an entry of a folder is; a symbolic link counts as what it names.
+enum class EntryType { kFile, kFolder, kOther };
+
+struct FolderEntry {
+  std::string name;
+  EntryType type = EntryType::kOther;
+  // The attribute value the picture scans compare, as AttributesOf gives
+  // it, except that a listing which reads an entry's type from the folder
+  // itself (Linux) does not read the owner's write permission: a read-only
+  // file there carries archive like any other, which a stat per entry would
+  // be needed to tell.
+  int attributes = 0;
+};
+
+// Which folder a path finally names: two paths to one folder (through a
+// link) give the same identity.
+struct FolderIdentity {
+  uint64_t device = 0;
+  uint64_t node = 0;
+  auto operator<=>(const FolderIdentity&) const = default;
+};
+
+// One pass over every entry of a folder but "." and "..".
+class FolderListing {
+ public:
+  virtual ~FolderListing() = default;
+  // The identity of the folder that was opened, when the system gives one.
+  virtual std::optional<FolderIdentity> Identity() const = 0;
+  virtual DirectoryListing::Step Next(FolderEntry& entry) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -56,6 +88,14 @@ class FileSystem {
   // True when the file is a regular file that can be opened for reading (a
   // folder, a FIFO or a device is not).
   virtual bool CanOpenForReading(const std::string& path) = 0;
+
+  // Lists every entry of `folder` (a path without a separator at its end,
+  // or with one) with its type. The real file systems take the type from the
+  // folder's own records and ask the file system only for a link or an
+  // entry of unknown type; this default, for stand-ins, asks AttributesOf
+  // for each entry of List and gives no identity. Returns nullptr, with
+  // errno set where the system sets one, when the folder cannot be opened.
+  virtual std::unique_ptr<FolderListing> ListFolder(const std::string& folder);
 };
 
 // True when `path` names a regular file that can be opened for reading; a

@@ -174,8 +174,61 @@ class PosixListing final : public DirectoryListing {
   int choice_;
 };
 
+// Every entry of a folder, typed from readdir's d_type; only a link, or an
+// entry whose file system leaves the type unknown, costs a stat.
+class PosixFolderListing final : public FolderListing {
+ public:
+  PosixFolderListing(DIR* dir, std::optional<FolderIdentity> identity) : dir_(dir), identity_(identity) {}
+  ~PosixFolderListing() override { ::closedir(dir_); }
+
+  std::optional<FolderIdentity> Identity() const override { return identity_; }
+
+  DirectoryListing::Step Next(FolderEntry& entry) override {
+    for (;;) {
+      errno = 0;
+      const dirent* found = ::readdir(dir_);
+      if (found == nullptr) return errno == 0 ? DirectoryListing::Step::kEnd : DirectoryListing::Step::kFailed;
+      const char* name = found->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      const bool hidden = name[0] == '.';
+      if (found->d_type == DT_REG) {
+        entry.type = EntryType::kFile;
+        entry.attributes = hidden ? kHidden : kArchive;
+      } else if (found->d_type == DT_DIR) {
+        entry.type = EntryType::kFolder;
+        entry.attributes = kFolder | (hidden ? kHidden : 0);
+      } else if (found->d_type == DT_LNK || found->d_type == DT_UNKNOWN) {
+        const auto stated = AttributesFromStat(::dirfd(dir_), name);
+        if (!stated) continue;  // a dangling link, or gone since readdir
+        entry.attributes = *stated;
+        entry.type = (*stated & kFolder) ? EntryType::kFolder : (*stated & kSystem) ? EntryType::kOther : EntryType::kFile;
+      } else {
+        entry.type = EntryType::kOther;
+        entry.attributes = kSystem | (hidden ? kHidden : 0);
+      }
+      entry.name = name;
+      return DirectoryListing::Step::kName;
+    }
+  }
+
+ private:
+  DIR* dir_;
+  std::optional<FolderIdentity> identity_;
+};
+
 class PosixFileSystem final : public FileSystem {
  public:
+  std::unique_ptr<FolderListing> ListFolder(const std::string& folder) override {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return nullptr;
+    std::optional<FolderIdentity> identity;
+    struct stat info {};
+    if (::fstat(::dirfd(dir), &info) == 0) {
+      identity = FolderIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    }
+    return std::make_unique<PosixFolderListing>(dir, identity);
+  }
+
   std::unique_ptr<DirectoryListing> List(const std::string& pattern, int choice) override {
     const auto slash = pattern.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);

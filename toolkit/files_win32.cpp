@@ -76,8 +76,70 @@ class FindListing final : public DirectoryListing {
   bool pending_ = true;
 };
 
+// Every entry of a folder with the attributes FindFirstFileEx gives with
+// its name: no call per entry.
+class FindFolderListing final : public FolderListing {
+ public:
+  FindFolderListing(HANDLE find, const WIN32_FIND_DATAW& first, std::optional<FolderIdentity> identity)
+      : find_(find), data_(first), identity_(identity) {}
+  ~FindFolderListing() override { ::FindClose(find_); }
+
+  std::optional<FolderIdentity> Identity() const override { return identity_; }
+
+  DirectoryListing::Step Next(FolderEntry& entry) override {
+    for (;;) {
+      if (!pending_) {
+        if (!::FindNextFileW(find_, &data_)) {
+          return ::GetLastError() == ERROR_NO_MORE_FILES ? DirectoryListing::Step::kEnd : DirectoryListing::Step::kFailed;
+        }
+      }
+      pending_ = false;
+      const wchar_t* name = data_.cFileName;
+      if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
+      entry.name = Narrow(name, ::wcslen(name));
+      entry.attributes = AttributeValue(data_.dwFileAttributes);
+      entry.type = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryType::kFolder
+                   : (data_.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) ? EntryType::kOther
+                                                                       : EntryType::kFile;
+      return DirectoryListing::Step::kName;
+    }
+  }
+
+ private:
+  HANDLE find_;
+  WIN32_FIND_DATAW data_;
+  std::optional<FolderIdentity> identity_;
+  bool pending_ = true;
+};
+
+// The volume and file index of the folder a path finally names (a junction
+// or a link to a folder is followed).
+std::optional<FolderIdentity> IdentityOfFolder(const std::string& folder) {
+  const HANDLE handle = ::CreateFileW(Widen(folder).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  std::optional<FolderIdentity> identity;
+  if (::GetFileInformationByHandle(handle, &info)) {
+    identity = FolderIdentity{info.dwVolumeSerialNumber,
+                              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
+  ::CloseHandle(handle);
+  return identity;
+}
+
 class WindowsFileSystem final : public FileSystem {
  public:
+  std::unique_ptr<FolderListing> ListFolder(const std::string& folder) override {
+    std::string prefix = folder;
+    if (prefix.empty() || (prefix.back() != '/' && prefix.back() != '\\')) prefix += '/';
+    WIN32_FIND_DATAW first{};
+    const HANDLE find = ::FindFirstFileExW(Widen(prefix + "*").c_str(), FindExInfoBasic, &first,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<FindFolderListing>(find, first, IdentityOfFolder(prefix));
+  }
+
   std::unique_ptr<DirectoryListing> List(const std::string& pattern, int choice) override {
     const auto separator = pattern.find_last_of("/\\");
     const std::string folder = separator == std::string::npos ? std::string() : pattern.substr(0, separator + 1);

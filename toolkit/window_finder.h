@@ -5,6 +5,10 @@
 
 namespace toolkit {
 
+// The show's window caption, on every system: a second start finds a
+// running show by it.
+inline constexpr char kSaverCaption[] = "Pelmora_Main";
+
 class WindowFinder {
  public:
   virtual ~WindowFinder() = default;
@@ -19,6 +23,9 @@ WindowFinder& X11WindowFinder();
 }  // namespace toolkit
 
 namespace toolkit {
-// The root window of $DISPLAY's default screen, 0 without a display.
+// The root window of $DISPLAY's default screen, 0 without a display. Its
+// connection is kept open until the process ends (or $DISPLAY changes), so
+// that the server never finds itself without clients between this look and
+// the program's own windows.
 unsigned long X11RootWindow();
 }  // namespace toolkit

@@ -6,8 +6,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "toolkit/window_finder.h"
@@ -82,13 +89,56 @@ WindowFinder& X11WindowFinder() {
 }  // namespace toolkit
 
 namespace toolkit {
+namespace {
+
+// Whether `display` names a server on this machine whose socket is there
+// (":0", ":1.0", "unix:2").
+bool LocalSocketThere(const std::string& display) {
+  std::string number = display;
+  if (number.rfind("unix:", 0) == 0) number.erase(0, 4);
+  if (number.empty() || number[0] != ':') return false;
+  number = number.substr(1, number.find('.') == std::string::npos ? std::string::npos : number.find('.') - 1);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+  return access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0;
+}
+
+// A server resetting because its last client left (one started without
+// -noreset) drops the connections it is setting up and answers only once it
+// has started afresh, which on a busy machine takes a while: while its
+// socket is there, it is asked again for up to two seconds.
+Display* OpenDisplayThroughAReset(const std::string& name) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    if (std::chrono::steady_clock::now() >= end || !LocalSocketThere(name)) return nullptr;
+    const timespec pause{0, 20'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
 
 unsigned long X11RootWindow() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return 0;
-  const unsigned long root = DefaultRootWindow(display);
-  XCloseDisplay(display);
-  return root;
+  // The connection stays open for the life of the process. A server started
+  // without -noreset (xvfb-run, xinit, a kiosk's Xorg) resets when its last
+  // client leaves and drops every connection still being set up, so closing
+  // this one here would cut off the window library's a moment later.
+  static std::mutex mutex;
+  static Display* kept = nullptr;
+  static std::string keptName;
+  const std::lock_guard lock(mutex);
+  const char* name = std::getenv("DISPLAY");
+  const std::string wanted = name != nullptr ? name : "";
+  if (kept != nullptr && keptName != wanted) {
+    XCloseDisplay(kept);
+    kept = nullptr;
+  }
+  if (kept == nullptr) {
+    kept = wanted.empty() ? nullptr : OpenDisplayThroughAReset(wanted);
+    if (kept == nullptr) return 0;
+    keptName = wanted;
+  }
+  return DefaultRootWindow(kept);
 }
 
 }  // namespace toolkit

@@ -65,7 +65,7 @@ int DecodeStatus(int status) {
 
 }  // namespace
 
-XvfbServer::XvfbServer(int width, int height, std::vector<std::string> extraArguments) {
+XvfbServer::XvfbServer(int width, int height, std::vector<std::string> extraArguments, bool resets) {
   // Xvfb's own choice of a free display (-displayfd) starts at 0 for every
   // server, so tests starting side by side race for the same numbers. A random
   // number from a wide range rarely collides, and a server that lost anyway
@@ -80,8 +80,9 @@ XvfbServer::XvfbServer(int width, int height, std::vector<std::string> extraArgu
     display += std::to_string(number);
     // -noreset: a server that resets when its last client leaves refuses
     // connections for a moment, as after the probe below.
-    std::vector<std::string> argv{"Xvfb", display, "-noreset", "-nolisten", "tcp", "-screen", "0",
+    std::vector<std::string> argv{"Xvfb", display, "-nolisten", "tcp", "-screen", "0",
                                   std::to_string(width) + "x" + std::to_string(height) + "x24"};
+    if (!resets) argv.insert(argv.begin() + 2, "-noreset");
     argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
     const pid_t pid = fork();
     if (pid == 0) {

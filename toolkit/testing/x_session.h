@@ -15,11 +15,13 @@ namespace toolkit::testing {
 
 // Starts Xvfb on a free display number and points $DISPLAY of this process at
 // it; stops it when destroyed. `extraArguments` go to Xvfb after the screen
-// (for example {"+xinerama", "-screen", "1", "800x600x24"}).
+// (for example {"+xinerama", "-screen", "1", "800x600x24"}). With `resets`
+// the server resets whenever its last client leaves, as xvfb-run's and
+// xinit's do (by default it is started with -noreset).
 class XvfbServer {
  public:
   explicit XvfbServer(int width = 1024, int height = 768,
-                      std::vector<std::string> extraArguments = {});
+                      std::vector<std::string> extraArguments = {}, bool resets = false);
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
