@@ -384,6 +384,18 @@ TEST_F(ShowTest, HostedShowsRunBesideTheOpenDialogAndBesideEachOther) {
   }
 }
 
+// True when the process `pid` holds `path` open now: its descriptors name
+// what they are open on in /proc.
+bool HoldsOpen(pid_t pid, const std::string& path) {
+  const fs::path wanted = fs::weakly_canonical(path);
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code unreadable;
+    if (fs::read_symlink(fd.path(), unreadable) == wanted) return true;
+  }
+  return false;
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream file(path);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -771,7 +783,16 @@ TEST_F(SmallScreenShowTest, AFifoNamedLikeAPictureHoldsNeitherAKeyNorSigterm) {
     fs::remove(driver_.Pictures() + "/c_pipe.bmp");
     ASSERT_EQ(::mkfifo((driver_.Pictures() + "/c_pipe.bmp").c_str(), 0600), 0);
     ASSERT_TRUE(shows(0x00FF00));
-    std::this_thread::sleep_for(500ms);  // the FIFO has been opened by then
+    // The FIFO's turn has come once the show held it open, or, as it skips
+    // one without waiting, once the first picture comes round again.
+    const auto redShown = [] {
+      for (const uint32_t p : toolkit::testing::CaptureScreen().pixels)
+        if (Distance(p, 0xFF0000) < 40) return true;
+      return false;
+    };
+    ASSERT_TRUE(toolkit::testing::WaitUntil(
+        [&] { return HoldsOpen(show->Pid(), driver_.Pictures() + "/c_pipe.bmp") || redShown(); }, 15s))
+        << "the show did not come to the FIFO";
     if (byKey) {
       EXPECT_EQ(Xdotool({"key", "space"}), 0);
     } else {

@@ -571,6 +571,58 @@ TEST_F(DialogScenario, TheNewerKindsAndTheSubfolderMarkToggleAndAreSaved) {
                                                             {" 1", " 1", " 1", " 1", " 0"}, " 0", " 0", "", " 1")));
 }
 
+// A user whose desktop speaks English reads the dialog in English; the
+// window keeps its caption (a second start is refused by it), the controls
+// their places, and the settings file is the same bytes, whatever the
+// language it was saved in.
+TEST_F(DialogScenario, InEnglishTheDialogReadsInEnglishAndSavesTheSameBytes) {
+  MakePicture("a.bmp", {"-size", "8x8", "xc:red"});
+  std::map<std::string, Image> shots;
+  std::map<std::string, std::string> saved;
+  for (const auto& [name, language] : std::map<std::string, std::map<std::string, std::string>>{
+           {"english", kEnglish}, {"japanese", {}}}) {
+    SCOPED_TRACE(name);
+    WriteSettings();
+    Dialog().Open(language);
+    shots[name] = Dialog().Shot();
+    Keep(shots[name], name);
+    Dialog().Click(OrderCaption(1), 10, 6);      // "ﾗﾝﾀﾞﾑ", "Mix"
+    Dialog().Click(KindCaption(4), 6, 6);        // the newer kinds off
+    Dialog().Click(Id::kSubfolderCaption, 10, 6);
+    Dialog().Click(Id::kSlideSpeedBar, 81, 8);
+    ClickOk();
+    EXPECT_EQ(Dialog().WaitForExit(), 0);
+    saved[name] = ReadBytes(SettingsFile());
+  }
+  EXPECT_EQ(saved["english"], saved["japanese"]);
+  EXPECT_EQ(saved["english"], SettingsText(Choices(" 1", " 6", " 20", " 50", Path(pictures_), {" 1", " 1", " 1", " 1", " 0"},
+                                                   " 0", " 0", "", " 1")));
+  // Each caption of the buttons, titles and marks reads otherwise; the
+  // marble, the list and the panels' edges are the same.
+  const Image& english = shots["english"];
+  const Image& japanese = shots["japanese"];
+  for (const Id id : {Id::kOkButton, Id::kCancelButton, Id::kFolderButton, Id::kPictureTitle, Id::kKindCaption4,
+                      Id::kSubfolderCaption, Id::kOrderCaption1, Id::kBgmCaption2}) {
+    const Rect r = PlaceOf(id);
+    EXPECT_NE(Area(english, r.x, r.y, r.width, r.height), Area(japanese, r.x, r.y, r.width, r.height))
+        << static_cast<int>(id);
+  }
+  const Point list = At(Id::kList, 2, 2);
+  EXPECT_EQ(Area(english, list.x, list.y, 60, 12), Area(japanese, list.x, list.y, 60, 12)) << "the same file";
+  for (const Panel panel : {Panel::kContent, Panel::kPicture, Panel::kMotion, Panel::kMusic}) {
+    const Rect b = BoxRect(panel);
+    EXPECT_EQ(english.At(b.x, b.y), japanese.At(b.x, b.y));
+    EXPECT_EQ(english.At(b.x + b.width - 1, b.y + b.height - 1), japanese.At(b.x + b.width - 1, b.y + b.height - 1));
+  }
+  // Escape cancels in English too.
+  const std::string before = ReadBytes(SettingsFile());
+  Dialog().Open(kEnglish);
+  Dialog().Click(OrderCaption(0), 10, 6);
+  Dialog().PressKeys({"Escape"});
+  EXPECT_EQ(Dialog().WaitForExit(), 0);
+  EXPECT_EQ(ReadBytes(SettingsFile()), before);
+}
+
 TEST_F(DialogScenario, PreviewShowsA200By100PictureAs100By50WithItsSize) {
   namespace pictures = imaging::testing;
   ASSERT_TRUE(pictures::WriteBmp((pictures_ / "wide.bmp").string(),

@@ -323,9 +323,9 @@ std::vector<uint8_t> WithIccProfileInJpeg(const std::vector<uint8_t>& jpeg, cons
   marker.push_back(1);  // segment 1 of 1
   marker.push_back(1);
   marker.insert(marker.end(), profile.begin(), profile.end());
-  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), marker.begin(), marker.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  // The marker goes right after the start of image.
+  std::vector<uint8_t> out = jpeg;
+  out.insert(out.begin() + 2, marker.begin(), marker.end());
   return out;
 }
 
