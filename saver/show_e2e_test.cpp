@@ -26,6 +26,7 @@
 #include "saver/testing/show_driver_linux.h"
 #include "saver/testing/show_screen.h"
 #include "settings/settings.h"
+#include "toolkit/testing/other_user.h"
 #include "toolkit/testing/screen_watch.h"
 #include "toolkit/testing/x_session.h"
 
@@ -494,6 +495,33 @@ TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
     show.Signal(SIGTERM);
     ASSERT_TRUE(show.WaitForExit(2s));
     fs::remove(beside);
+  }
+
+  // Another user's build folder (sudo ~user/build/pelmora), with that user's
+  // link beside the program aimed at a file of root's: the folder is not
+  // root's own, whatever lies in it, and the file is left alone.
+  if (const auto other = toolkit::testing::OtherUser()) {
+    const std::string secret = home + "/secret";
+    std::ofstream(secret, std::ios::binary) << "root's own\n";
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string beside = driver_.Root() + "/Pelmora.ini";
+    fs::create_symlink(secret, beside);
+    ASSERT_EQ(::lchown(beside.c_str(), other->uid, other->gid), 0);
+    ASSERT_EQ(::chown(driver_.Root().c_str(), other->uid, other->gid), 0);
+    fs::remove(log);
+    {
+      HostWindow host(64, 48);
+      toolkit::testing::ChildProcess show({driver_.Binary(), "--window-id", host.HexId()},
+                                          {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}},
+                                          "", log);
+      EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return !ReadAll(log).empty(); }, 10s));
+      EXPECT_NE(ReadAll(log).find("no settings file " + cases[0].second + ","), std::string::npos) << ReadAll(log);
+      show.Signal(SIGTERM);
+      ASSERT_TRUE(show.WaitForExit(2s));
+    }
+    ASSERT_EQ(::chown(driver_.Root().c_str(), 0, 0), 0);
+    fs::remove(beside);
+    EXPECT_EQ(ReadAll(secret), "root's own\n");
   }
 
   // The settings dialog, run by root for the installed program, says whose
