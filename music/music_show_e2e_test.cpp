@@ -171,7 +171,9 @@ TEST_F(MusicShowTest, WithoutASoundCardTheLogGetsOneLineOfOursAndNoneOfALSAs) {
   ASSERT_EQ(RunCommand({"lame", "--quiet", wav, mp3}), 0);
   WriteSettings("BGM区分= 2\r\nBGMﾌｧｲﾙ=" + mp3 + "\r\n");
   const std::string log = folder_ / "log.txt";
-  ChildProcess show({program_}, {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CARD", "PelmoraNoSuchCard"}}, folder_.Path(), log);
+  const std::string alsa = folder_.Write("asound.conf", testing::kNoCardAlsaConfig);
+  ChildProcess show({program_}, {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CARD", "PelmoraNoSuchCard"}, {"ALSA_CONFIG_PATH", alsa}},
+                    folder_.Path(), log);
   ASSERT_TRUE(WaitUntil([] { return toolkit::testing::CaptionShown("Pelmora_Main"); }, 5s));
   EXPECT_TRUE(WaitUntil([&] { return toolkit::testing::ReadFile(log).find("no sound output") != std::string::npos; }, 10s))
       << toolkit::testing::ReadFile(log);
