@@ -11,6 +11,12 @@
 #include <stdexcept>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "toolkit/testing/other_user.h"
+#endif
 #include "toolkit/testing/fakes.h"
 #include "toolkit/testing/temp_folder.h"
 
@@ -360,6 +366,29 @@ TEST_F(ControllerTest, ASaveThatFailsSaysWhyAndTheDialogStaysOpen) {
   controller.ButtonReleased(kCancelButtonIndex);
   EXPECT_TRUE(Logged("close"));
 }
+
+#ifndef _WIN32
+// Another user's link in a folder anyone may write, aimed at a file of ours:
+// the file is left alone and the dialog says why.
+TEST_F(ControllerTest, ASettingsFileThatIsAnotherUsersLinkIsLeftAloneAndTheDialogSaysWhy) {
+  const auto other = toolkit::testing::OtherUser();
+  if (!other) GTEST_SKIP() << "needs root, to make a second user";
+  const std::string notes = temp.Write("notes.txt", "mine\n");
+  const std::string shared = temp.MakeFolder("shared");
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string link = shared + "/Pelmora.ini";
+  std::filesystem::create_symlink(notes, link);
+  ASSERT_EQ(::lchown(link.c_str(), other->uid, other->gid), 0);
+  FakeWindow linked;
+  DialogController dialog(settings, pictures, link, files, linked);
+  dialog.ButtonReleased(kOkButtonIndex);
+  ASSERT_EQ(linked.messages.size(), 1u);
+  EXPECT_NE(linked.messages[0].find("ほかのユーザー"), std::string::npos) << linked.messages[0];
+  EXPECT_NE(linked.messages[0].find(link), std::string::npos) << linked.messages[0];
+  EXPECT_FALSE(dialog.Closing());
+  EXPECT_EQ(toolkit::testing::ReadFile(notes), "mine\n");
+}
+#endif
 
 TEST_F(ControllerTest, APreviewIsDecodedOffTheWindowAndShownAtTheBoxsSize) {
   window.folder = temp.Path();

@@ -431,6 +431,88 @@ TEST(ListedNames, EachPathIsNamedAsTheListingSpellsIt) {
   EXPECT_EQ(files.lists, 3);  // once for each folder
 }
 
+// A library of folders, as the scripted file system holds it: pictures in
+// the folder, in year and month folders, a dot folder and a hidden one.
+struct PictureTreeFixture : ::testing::Test {
+  ScriptedFileSystem files;
+  settings::Settings settings;
+  pictures::PictureList pictures;
+  FakeControls controls;
+  PicturePage page{settings, pictures, files, controls};
+
+  PictureTreeFixture() {
+    settings.KindOn = {1, 1, 1, 1, 1};
+    files.folders["/lib/"] = {{"top.jpg", kArchive},          {"2024", toolkit::kFolder}, {"2023", toolkit::kFolder},
+                              {".thumbnails", toolkit::kFolder}, {"Secret", toolkit::kFolder | kHidden}};
+    files.folders["/lib/2023/"] = {{"12", toolkit::kFolder}};
+    files.folders["/lib/2023/12/"] = {{"IMG_0001.jpg", kArchive}};
+    // 写真 in Shift_JIS, as an archive made on Windows names a folder.
+    files.folders["/lib/2024/"] = {{"06", toolkit::kFolder}, {"\x8E\xCA\x90\x5E", toolkit::kFolder}};
+    files.folders["/lib/2024/06/"] = {{"b.png", kArchive}, {"a.gif", kReadOnly}};
+    files.folders["/lib/2024/\x8E\xCA\x90\x5E/"] = {{"x.bmp", kArchive}};
+    files.folders["/lib/.thumbnails/"] = {{"t.jpg", kArchive}};
+    files.folders["/lib/Secret/"] = {{"s.jpg", kArchive}};
+  }
+};
+
+TEST_F(PictureTreeFixture, AChosenFolderListsTheFoldersBelowByTheirPathsWhenTheSettingsSaySo) {
+  struct Case {
+    int16_t subfolders;
+    std::vector<ListLine> lines;
+  } const cases[] = {
+      {0, {{"top.jpg", "top.jpg"}}},
+      {2, {{"top.jpg", "top.jpg"}}},  // only 1 is on
+      {1,
+       {{"top.jpg", "top.jpg"},
+        {"2023/12/IMG_0001.jpg", "2023/12/IMG_0001.jpg"},
+        {"2024/06/b.png", "2024/06/b.png"},
+        {"2024/06/a.gif", "2024/06/a.gif"},  // the read-only scan after the archive one
+        {"2024/写真/x.bmp", "2024/\x8E\xCA\x90\x5E/x.bmp"}}},
+  };
+  for (const Case& c : cases) {
+    settings.Subfolders = c.subfolders;
+    controls.messages.clear();
+    page.ShowChosenFolder("/lib");
+    EXPECT_EQ(controls.lines, c.lines) << c.subfolders;
+    EXPECT_EQ(controls.count, std::to_string(c.lines.size())) << c.subfolders;
+    EXPECT_TRUE(controls.messages.empty());
+  }
+  // An unreadable folder below is skipped without a message.
+  files.folders.erase("/lib/2023/12/");
+  page.ShowChosenFolder("/lib");
+  EXPECT_EQ(controls.lines.size(), 4u);
+  EXPECT_TRUE(controls.messages.empty());
+}
+
+TEST_F(PictureTreeFixture, TheSubfoldersMarkRebuildsTheShowsListAndTheLoadedListIsNamedByPath) {
+  controls.folder = "/lib";
+  page.ToggleSubfolders();
+  EXPECT_EQ(settings.Subfolders, 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 1);
+  EXPECT_EQ(settings.PictureFolder, "/lib");
+  // The show's list in path order: the folder's own, then each folder below.
+  ASSERT_EQ(pictures.PictureCount, 5);
+  EXPECT_EQ(pictures.PictureFiles[2], "/lib/2023/12/IMG_0001.jpg");
+  EXPECT_EQ(pictures.PictureFiles[3], "/lib/2024/06/a.gif");
+  EXPECT_EQ(controls.count, "5");
+  EXPECT_EQ(controls.lines[1], (ListLine{"2023/12/IMG_0001.jpg", "2023/12/IMG_0001.jpg"}));
+
+  // The dialog opened again on that list names its pictures the same way.
+  FakeControls reopened;
+  PicturePage(settings, pictures, files, reopened).InitialState();
+  EXPECT_EQ(reopened.lines, controls.lines);
+  EXPECT_EQ(reopened.Mark(MarkGroup::kSubfolders, 0), 1);
+
+  page.ToggleSubfolders();
+  EXPECT_EQ(settings.Subfolders, 0);
+  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 0);
+  EXPECT_EQ(controls.list, (std::vector<std::string>{"top.jpg"}));
+  // Any number but 1 was off: a click turns it on.
+  settings.Subfolders = 7;
+  page.ToggleSubfolders();
+  EXPECT_EQ(settings.Subfolders, 1);
+}
+
 TEST(ListedNames, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
   ScriptedFileSystem files;
   pictures::PictureList pictures;

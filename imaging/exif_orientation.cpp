@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "toolkit/little_endian.h"
+
 namespace imaging {
 namespace {
 
@@ -13,12 +15,8 @@ class TiffReader {
  public:
   TiffReader(const uint8_t* data, size_t size, bool bigEndian) : data_(data), size_(size), bigEndian_(bigEndian) {}
   bool Has(size_t offset, size_t length) const { return offset <= size_ && length <= size_ - offset; }
-  uint32_t U16(size_t at) const {
-    return bigEndian_ ? uint32_t(data_[at]) << 8 | data_[at + 1] : uint32_t(data_[at + 1]) << 8 | data_[at];
-  }
-  uint32_t U32(size_t at) const {
-    return bigEndian_ ? U16(at) << 16 | U16(at + 2) : U16(at + 2) << 16 | U16(at);
-  }
+  uint32_t U16(size_t at) const { return bigEndian_ ? toolkit::Be16(data_ + at) : toolkit::Le16(data_ + at); }
+  uint32_t U32(size_t at) const { return bigEndian_ ? toolkit::Be32(data_ + at) : toolkit::Le32(data_ + at); }
 
  private:
   const uint8_t* data_;
@@ -86,16 +84,10 @@ int ReadExifOrientation(const uint8_t* data, size_t size) {
 int ReadStoredOrientation(const uint8_t* data, size_t size) {
   if (data == nullptr || size < 12) return 1;
   static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  const auto be32 = [&](size_t at) {
-    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
-  };
-  const auto le32 = [&](size_t at) {
-    return uint32_t(data[at + 3]) << 24 | uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 1]) << 8 | data[at];
-  };
   if (std::equal(kPng, kPng + sizeof kPng, data)) {
     // eXIf must come before the image data.
     for (size_t at = 8; at + 8 <= size;) {
-      const size_t length = be32(at);
+      const size_t length = toolkit::Be32(data + at);
       if (length > size - at - 8) return 1;
       if (std::equal(data + at + 4, data + at + 8, "eXIf")) return OrientationFromTiff(data + at + 8, length);
       if (std::equal(data + at + 4, data + at + 8, "IDAT")) return 1;
@@ -105,7 +97,7 @@ int ReadStoredOrientation(const uint8_t* data, size_t size) {
   }
   if (std::equal(data, data + 4, "RIFF") && std::equal(data + 8, data + 12, "WEBP")) {
     for (size_t at = 12; at + 8 <= size;) {
-      const size_t length = le32(at + 4);
+      const size_t length = toolkit::Le32(data + at + 4);
       if (length > size - at - 8) return 1;
       if (std::equal(data + at, data + at + 4, "EXIF")) {
         // Some writers keep JPEG's "Exif\0\0" before the TIFF block.

@@ -32,10 +32,12 @@ struct ErrorTrap {
 [[noreturn]] void OnFatalError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorTrap*>(info->err)->jump, 1); }
 
 // Warnings are tolerated (cameras write stray bytes that decode fine),
-// except the one that says the data ended early: libjpeg would fill the
-// rest of the picture with grey.
+// except the ones that say the data ended early (the file, or the image
+// data before the end marker): libjpeg would fill the rest of the picture
+// with grey.
 void OnMessage(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnFatalError(info);
+  if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    OnFatalError(info);
 }
 
 void Quiet(j_common_ptr) {}

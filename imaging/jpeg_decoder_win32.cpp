@@ -1,14 +1,16 @@
 // JPEG decoding on Windows through the Windows Imaging Component: the size
 // comes from the frame's header before anything is decoded, the EXIF
 // orientation from our own reader, CMYK pictures are converted by WIC, an
-// embedded colour profile by the system's colour management. The reduced
-// sizes are libjpeg's (1/2, 1/4, 1/8, rounded up); Windows' own decoder
-// makes them from the DCT, a decoder without that (Wine's) decodes whole
-// and the rows are averaged down a band at a time. Either holds the whole
+// embedded colour profile by the system's colour management. A picture is
+// reduced by a whole number that keeps it at least as large as it is shown:
+// Windows' own decoder reduces by 2, 4 or 8 from the DCT, a decoder without
+// that (Wine's) decodes whole and the rows are averaged down a band at a
+// time. Either holds the whole
 // picture inside the codec, so a picture beyond the limits is refused.
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_decoder.h"
 #include "imaging/readers.h"
+#include "imaging/system_decoder_win32.h"
 #include "toolkit/colour_management_win32.h"
 #include "toolkit/wic_decoder_win32.h"
 
@@ -108,8 +110,7 @@ std::optional<JpegInfo> ReadJpegInfo(const uint8_t* data, size_t size) {
 
 std::optional<int> ChooseJpegScaleDenominator(int64_t width, int64_t height, int64_t neededWidth,
                                               int64_t neededHeight) {
-  if (!WithinLimits(width, height)) return std::nullopt;
-  return ChooseReduction(width, height, neededWidth, neededHeight);
+  return ChooseBlockReduction(width, height, neededWidth, neededHeight);
 }
 
 std::optional<Pixels> DecodeJpeg(const uint8_t* data, size_t size, int denominator, const std::atomic<bool>* cancelled) {

@@ -510,11 +510,12 @@ std::vector<uint8_t> HeifProfile(const heif_image_handle* handle) {
       profile.clear();
     return profile;
   }
+  // libheif hands over the colour space even when it says it is wrong
+  // (unknown primaries): it is freed either way, used only when right.
   heif_color_profile_nclx* nclx = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx != nullptr) {
-    profile = NclxProfile(*nclx);
-    heif_nclx_color_profile_free(nclx);
-  }
+  const bool read = heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok;
+  if (read && nclx != nullptr) profile = NclxProfile(*nclx);
+  if (nclx != nullptr) heif_nclx_color_profile_free(nclx);
   return profile;
 }
 

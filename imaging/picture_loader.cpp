@@ -141,20 +141,17 @@ LoadResult LoadJpeg(const std::string& path, const Fit& fit, const std::atomic<b
   return Finish(std::move(*decoded), info.uprightWidth(), info.uprightHeight(), fit);
 }
 
+#ifndef _WIN32
 // PNG, WebP, HEIF and TIFF: their libraries reduce while they decode where
 // they can, so the picture comes at about the size it is shown at.
 LoadResult LoadThroughLibrary(const std::string& path, const Fit& fit, PictureKind kind,
                               const std::atomic<bool>* cancelled) {
-#ifndef _WIN32
   auto decoded = LoadLibraryKind(kind, path, &fit, cancelled);
   if (!decoded) return decoded.failure;
   const int width = decoded->uprightWidth, height = decoded->uprightHeight;
   return Finish(std::move(decoded->pixels), width, height, fit);
-#else
-  (void)path, (void)fit, (void)kind, (void)cancelled;
-  return LoadFailure::kUnknownKind;
-#endif
 }
+#endif
 
 }  // namespace
 

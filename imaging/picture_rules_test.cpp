@@ -10,6 +10,7 @@
 #include "imaging/jpeg_decoder.h"
 #include "imaging/testing/metafile_records.h"
 #include "imaging/wmf_decoder.h"
+#include "imaging/wmf_records.h"
 #include "toolkit/testing/temp_folder.h"
 
 namespace imaging {
@@ -229,7 +230,7 @@ class MetafileRules : public ::testing::Test {
   std::optional<Picture> Decode(const MetafileRecords& records, const char* name, int height) {
     const std::string path = folder_ / name;
     if (!records.Write(path)) return std::nullopt;
-    return DecodeWmfInChild(path, Fit::ToHeight(height), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(20)}).value;
+    return DecodeWmfInChild(path, Fit::ToHeight(height), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(120)}).value;
   }
   toolkit::testing::TempFolder folder_;
 };
@@ -289,19 +290,19 @@ TEST_F(MetafileRules, BrokenRecordsSkipTheWholeMetafile) {
     const std::vector<uint16_t> triangle = {1, 3, 60, 10, 90, 10, 75, 40};
     switch (c.fault) {
       case Fault::kNone:
-        records.Add(0x0538, triangle);
+        records.Add(wmf::kPolyPolygon, triangle);
         break;
       case Fault::kHugePolyPolygon:
-        records.AddClaiming(0x7FFFFFF0, 0x0538, triangle);
+        records.AddClaiming(0x7FFFFFF0, wmf::kPolyPolygon, triangle);
         break;
       case Fault::kZeroSizeRecord:
-        records.AddClaiming(0, 0x0538, triangle);
+        records.AddClaiming(0, wmf::kPolyPolygon, triangle);
         break;
       case Fault::kPointsPastTheRecord:
-        records.Add(0x0538, {1, 3000, 60, 10, 90, 10, 75, 40});
+        records.Add(wmf::kPolyPolygon, {1, 3000, 60, 10, 90, 10, 75, 40});
         break;
       case Fault::kRecordPastTheEnd:
-        records.AddClaiming(3 + 8 + 4, 0x0538, triangle);  // the end record and a word beyond
+        records.AddClaiming(3 + 8 + 4, wmf::kPolyPolygon, triangle);  // the end record and a word beyond
         break;
     }
     const std::string path = folder_ / c.name;

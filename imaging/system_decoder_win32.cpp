@@ -1,9 +1,11 @@
 #include "imaging/system_decoder_win32.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "imaging/exif_orientation.h"
 #include "toolkit/colour_management_win32.h"
+#include "toolkit/little_endian.h"
 #include "toolkit/wic_decoder_win32.h"
 
 namespace imaging {
@@ -37,10 +39,7 @@ Loaded<Decoded> Decode(PictureKind kind, const uint8_t* data, size_t size, const
   // A PNG's header is checked here: the codec decodes the whole picture as
   // soon as it opens the file, whatever its header claims.
   if (kind == PictureKind::kPng && size >= 24) {
-    const auto be32 = [&](size_t at) {
-      return int64_t(data[at]) << 24 | int64_t(data[at + 1]) << 16 | int64_t(data[at + 2]) << 8 | data[at + 3];
-    };
-    if (!WithinLimits(be32(16), be32(20))) return LoadFailure::kTooLarge;
+    if (!WithinLimits(toolkit::Be32(data + 16), toolkit::Be32(data + 20))) return LoadFailure::kTooLarge;
   }
   // A HEIF's rotation and mirroring are its own boxes, which its codec
   // applies; an Exif block beside them is not applied on top.
@@ -49,14 +48,13 @@ Loaded<Decoded> Decode(PictureKind kind, const uint8_t* data, size_t size, const
   toolkit::WicRequest request;
   request.cancelled = cancelled;
   request.reduction = [&](int64_t width, int64_t height) -> int {
-    // Every kind but JPEG is held whole by its codec while it decodes.
     if (!WithinLimits(width, height)) return 0;
     if (fit == nullptr) return 1;
     const auto shown = FitSize(turned ? height : width, turned ? width : height, *fit);
     if (!shown) return 0;
     const int neededWidth = turned ? shown->pixelHeight : shown->pixelWidth;
     const int neededHeight = turned ? shown->pixelWidth : shown->pixelHeight;
-    return ChooseReduction(width, height, neededWidth, neededHeight).value_or(0);
+    return ChooseBlockReduction(width, height, neededWidth, neededHeight).value_or(0);
   };
   auto decoded = toolkit::DecodePictureWithWic(data, size, request);
   if (decoded.outcome != toolkit::WicOutcome::kDecoded) return FailureOf(decoded.outcome);
@@ -73,6 +71,12 @@ Loaded<Decoded> Decode(PictureKind kind, const uint8_t* data, size_t size, const
 }
 
 }  // namespace
+
+std::optional<int> ChooseBlockReduction(int64_t width, int64_t height, int64_t neededWidth, int64_t neededHeight) {
+  if (!WithinLimits(width, height)) return std::nullopt;
+  if (neededWidth <= 0 || neededHeight <= 0) return 1;
+  return int(std::max<int64_t>(1, std::min(width / neededWidth, height / neededHeight)));
+}
 
 LoadResult LoadWithSystemCodec(PictureKind kind, const uint8_t* data, size_t size, const Fit& fit,
                                const std::atomic<bool>* cancelled) {

@@ -145,17 +145,20 @@ WalkOutcome WalkPictures(const std::string& folder, const KindSwitches& kindOn, 
 }
 
 void BuildPictureList(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
-                      toolkit::FileSystem& files, bool subfolders) {
+                      toolkit::FileSystem& files, bool subfolders, const std::atomic<bool>* stop) {
   list.PictureCount = 0;
   if (folder.empty()) return;
   list.PictureFiles.clear();
   list.PictureFiles.push_back("");
-  WalkPictures(folder, kindOn, subfolders, WalkOrder::kSorted, files, {[&list](std::string_view path) {
-                 if (list.PictureCount == kMaxPictures) return false;
-                 list.PictureFiles.push_back(path);
-                 ++list.PictureCount;
-                 return true;
-               }});
+  const auto goOn = [stop](size_t) { return stop == nullptr || !stop->load(std::memory_order_relaxed); };
+  WalkPictures(folder, kindOn, subfolders, WalkOrder::kSorted, files,
+               {[&list](std::string_view path) {
+                  if (list.PictureCount == kMaxPictures) return false;
+                  list.PictureFiles.push_back(path);
+                  ++list.PictureCount;
+                  return true;
+                },
+                goOn});
 }
 
 void AddMatchingFiles(PictureList& list, const std::string& pattern, int16_t attribute, toolkit::FileSystem& files) {

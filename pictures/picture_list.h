@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -109,9 +110,10 @@ WalkOutcome WalkPictures(const std::string& folder, const KindSwitches& kindOn, 
 // Rebuilds the list from `folder` (and the folders below it, with
 // `subfolders`) for the kinds whose `kindOn` entry is exactly 1, in the order
 // of the path below `folder`: a folder's own pictures by their names, then
-// each folder below it by its name. At most kMaxPictures are taken.
+// each folder below it by its name. At most kMaxPictures are taken. The walk
+// ends early, with what it found, once `stop` is set.
 void BuildPictureList(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
-                      toolkit::FileSystem& files, bool subfolders = false);
+                      toolkit::FileSystem& files, bool subfolders = false, const std::atomic<bool>* stop = nullptr);
 
 // Appends every file the pattern lists whose attribute value equals
 // `attribute`. Any failure ends the call; what was added stays.

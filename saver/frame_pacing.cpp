@@ -15,6 +15,22 @@ FramePacer::Duration FramePacer::WithVsync(int refreshRate) {
   return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(0.9 / rate));
 }
 
+FramePacer::Duration FramePacer::AtRefresh(double refreshHz) {
+  // Below 10 Hz the glide would judder into steps; above 500 Hz no monitor
+  // is known: a rate that says so is a driver's mistake.
+  if (!(refreshHz >= 10.0 && refreshHz <= 500.0)) return WithoutVsync();
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / refreshHz));
+}
+
+double FramePacer::ModeRefreshRate(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced,
+                                   bool doubleScan) {
+  if (dotClock == 0 || hTotal == 0 || vTotal == 0) return 0.0;
+  double lines = static_cast<double>(vTotal);
+  if (doubleScan) lines *= 2.0;
+  if (interlaced) lines /= 2.0;
+  return static_cast<double>(dotClock) / (static_cast<double>(hTotal) * lines);
+}
+
 void FramePacer::Start(Duration now) {
   previous_ = now;
   nextFrame_ = now + interval_;

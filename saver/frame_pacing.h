@@ -32,6 +32,18 @@ class FramePacer {
   // A little under the refresh period, so that waiting never makes a frame
   // miss the display's own beat.
   static Duration WithVsync(int refreshRate);
+  // One frame per refresh of a display that refreshes `refreshHz` times a
+  // second, where presenting does not wait for it (X11's images): a 30 Hz
+  // monitor gets 30 frames a second, a 75 Hz one 75. The glide's speed is
+  // the same at any rate (StepsSince). 1/60 s where the rate is unknown (0)
+  // or past belief.
+  static Duration AtRefresh(double refreshHz);
+  // The refresh rate of a display mode as X's RandR describes it: its pixel
+  // clock over the pixels of a whole frame, blanking included; an
+  // interlaced mode shows a field at twice that rate, a double-scanned one
+  // each line twice. 0 where the mode does not say.
+  static double ModeRefreshRate(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced,
+                                bool doubleScan);
 
   // The first frame begins at `now`.
   void Start(Duration now);

@@ -80,6 +80,70 @@ TEST(FramePacing, WithoutVsyncTheLoopWaitsForTheNextSixtieth) {
   EXPECT_EQ(FramePacer::WithVsync(0), FramePacer::WithVsync(60));
 }
 
+// The show's loop on a fake clock at the beat of a monitor of `refreshHz`,
+// each frame drawn in 2 ms, for `seconds`: how many frames were drawn and
+// how far the glide went, in pixels a second.
+struct PacedRun {
+  int frames = 0;
+  double pixelsPerSecond = 0;
+};
+PacedRun RunAtRefresh(double refreshHz, double seconds) {
+  ShowState state = StartShow(1920, 1080, MotionSettings{5, 20, 100}, SlideDirection::kRightwards);
+  PlaceNewPicture(state, 960.0, 720.0);
+  const float start = state.left;
+  FramePacer pacer(FramePacer::AtRefresh(refreshHz));
+  double now = 10.0;
+  pacer.Start(Seconds(now));
+  PacedRun run;
+  while (now < 10.0 + seconds) {
+    now += std::chrono::duration<double>(pacer.WaitBeforeNextFrame(Seconds(now))).count();
+    pacer.BeginFrame(Seconds(now));
+    StepFrame(state, MotionSettings{5, 20, 100}, pacer.StepsSince(Seconds(now)));
+    ++run.frames;
+    now += 0.002;
+  }
+  run.pixelsPerSecond = (state.left - start) / (now - 10.0);
+  return run;
+}
+
+TEST(FramePacing, AtTheMonitorsRefreshOneFrameAFreshAndTheGlideKeepsItsSpeed) {
+  for (const double rate : {30.0, 50.0, 59.94, 60.0, 75.0, 144.0}) {
+    const PacedRun run = RunAtRefresh(rate, 4.0);
+    EXPECT_NEAR(run.frames, rate * 4.0, 1.5) << rate << " Hz";
+    EXPECT_NEAR(run.pixelsPerSecond, 30.0, 0.3) << rate << " Hz";
+  }
+  // A rate nobody can trust: the beat of 60 a second.
+  for (const double rate : {0.0, -30.0, 5.0, 1000.0, std::nan("")}) {
+    EXPECT_EQ(FramePacer::AtRefresh(rate), FramePacer::WithoutVsync()) << rate;
+  }
+  EXPECT_EQ(FramePacer::AtRefresh(60.0), FramePacer::WithoutVsync());
+}
+
+TEST(FramePacing, AModesRefreshIsItsPixelClockOverItsWholeFrame) {
+  struct Mode {
+    unsigned long dotClock;
+    unsigned hTotal;
+    unsigned vTotal;
+    bool interlaced;
+    bool doubleScan;
+    double hz;
+  };
+  const Mode modes[] = {
+      {148500000, 2200, 1125, false, false, 60.0},     // 1920x1080 at 60
+      {148351648, 2200, 1125, false, false, 59.94},    // at 60/1.001
+      {74250000, 2200, 1125, false, false, 30.0},      // 1920x1080 at 30
+      {74250000, 2200, 1125, true, false, 60.0},       // 1080i: sixty fields
+      {12587500, 400, 262, false, true, 60.05},        // 320x240 drawn twice a line
+      {0, 2200, 1125, false, false, 0.0},              // no clock given
+      {148500000, 0, 1125, false, false, 0.0},
+      {148500000, 2200, 0, false, false, 0.0},
+  };
+  for (const Mode& m : modes) {
+    EXPECT_NEAR(FramePacer::ModeRefreshRate(m.dotClock, m.hTotal, m.vTotal, m.interlaced, m.doubleScan), m.hz, 0.01)
+        << m.dotClock << " " << m.hTotal << "x" << m.vTotal;
+  }
+}
+
 // The show's loop on a fake clock: frame f takes draw(f) seconds to draw
 // and present; with a blocking present, presenting also waits for the next
 // refresh of a 60 Hz display. Then the loop sleeps as the pacer says.

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "saver/saver.h"
+#include "saver/screen_policy.h"
 #include "saver/show_pointer.h"
 #include "saver/show_session.h"
 #include "toolkit/end_signals_posix.h"
@@ -32,8 +34,9 @@ class WaylandShowDisplay final : public ShowDisplay {
   ~WaylandShowDisplay() override { ShowSdlPointer().Detach(); }
 
   bool Open() override {
+    // The output the user named, while it is there.
     const char* output = std::getenv("PELMORA_OUTPUT");
-    if (!screens_->Open(output != nullptr ? output : "", kConfigureLimit)) return false;
+    if (!screens_->Open(Roles(output != nullptr ? output : ""), kConfigureLimit)) return false;
     if (output != nullptr && *output != '\0' && screens_->PictureOutput() != output) SayOutputUnknown(output);
     // The screen saver's pointer is hidden before the show's windows exist;
     // from now on its count hides it over every surface of ours.
@@ -67,7 +70,10 @@ class WaylandShowDisplay final : public ShowDisplay {
   void TakeEvents(std::vector<ShowEvent>& events) override {
     input_.clear();
     screens_->TakeInput(input_);
-    EndIfLost();
+    // An output came or went: the picture stays where it is while its
+    // output lasts.
+    if (screens_->TakeOutputsChanged()) screens_->Arrange(Roles(screens_->PictureOutput()));
+    ReportIfLost(events);
     if (const int signal = toolkit::CaughtEndSignal(); signal != 0) {
       ShowEvent end{ShowEvent::Kind::kEnd};
       end.signal = signal;
@@ -109,7 +115,6 @@ class WaylandShowDisplay final : public ShowDisplay {
   void Wait(std::chrono::nanoseconds limit) override {
     if (toolkit::CaughtEndSignal() != 0) return;
     screens_->Wait(limit);
-    EndIfLost();
   }
 
   void Close(bool processEndsWithShow) override {
@@ -124,17 +129,43 @@ class WaylandShowDisplay final : public ShowDisplay {
   }
 
  private:
-  // A show whose compositor has gone has no screen left to show on, and
-  // nothing of it is worth an orderly end: it ends at once.
-  void EndIfLost() const {
+  // A show whose compositor has gone has no screen left to show on: it is
+  // said once, and the loop ends the show.
+  void ReportIfLost(std::vector<ShowEvent>& events) {
     if (!screens_->Lost()) return;
-    std::fputs("pelmora: the Wayland compositor went away; the show ends\n", stderr);
-    std::fflush(stderr);
-    _exit(1);
+    if (!toldLost_) std::fputs("pelmora: the Wayland compositor went away; the show ends\n", stderr);
+    toldLost_ = true;
+    ShowEvent end{ShowEvent::Kind::kEnd};
+    end.lost = true;
+    events.push_back(end);
+  }
+
+  // The toplevel each output gets, by the show's one rule for screens.
+  std::vector<toolkit::WaylandSurfaceRole> Roles(const std::string& keep) const {
+    std::vector<Screen> screens;
+    for (const toolkit::WaylandOutputInfo& output : screens_->Outputs()) {
+      const int scale = std::max(1, output.scale);
+      Screen screen;
+      screen.name = output.name;
+      screen.x = output.x;
+      screen.y = output.y;
+      screen.width = output.logicalWidth > 0 ? output.logicalWidth : output.pixelWidth / scale;
+      screen.height = output.logicalHeight > 0 ? output.logicalHeight : output.pixelHeight / scale;
+      screens.push_back(screen);
+    }
+    const ScreenPlan plan = PlanScreens(screens, keep);
+    std::vector<toolkit::WaylandSurfaceRole> roles;
+    for (const ScreenRole role : plan.roles) {
+      roles.push_back(role == ScreenRole::kPicture ? toolkit::WaylandSurfaceRole::kPicture
+                      : role == ScreenRole::kBlack ? toolkit::WaylandSurfaceRole::kBlack
+                                                   : toolkit::WaylandSurfaceRole::kNone);
+    }
+    return roles;
   }
 
   std::unique_ptr<toolkit::WaylandScreens> screens_;
   std::vector<toolkit::WaylandInput> input_;
+  bool toldLost_ = false;
 };
 
 }  // namespace

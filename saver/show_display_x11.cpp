@@ -2,9 +2,11 @@
 //
 // A standalone show opens a borderless, always-on-top window covering the
 // primary monitor (captioned "Pelmora_Main", by which a second start finds it)
-// and a black one over every other monitor. Under a screen-saver host the show
-// draws inside the host's window instead, follows its size, leaves the pointer
-// and input to the host and ends on SIGTERM or when the host window goes.
+// and a black one over every other monitor and every other X screen of the
+// display (saver/screen_policy.h decides which is which). Under a
+// screen-saver host the show draws inside the host's window instead, follows
+// its size, leaves the pointer and input to the host and ends on SIGTERM or
+// when the host window goes.
 //
 // SDL gives the windows and the input; the frames go into the window's own
 // pixel buffer (toolkit/frame_presenter.h): no GPU context. The windows are
@@ -24,15 +26,17 @@
 #include <string>
 #include <vector>
 
+#include "saver/screen_policy.h"
 #include "saver/show_pointer.h"
 #include "saver/show_session.h"
 #include "saver/x11_host.h"
 #include "toolkit/end_signals_posix.h"
+#include "toolkit/window_finder.h"
 
 namespace saver {
 namespace {
 
-constexpr char kSaverCaption[] = "Pelmora_Main";
+using toolkit::kSaverCaption;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
 
 // The end signal caught (toolkit/end_signals_posix.h), 0 while none came.
@@ -88,11 +92,6 @@ unsigned long XWindowOf(SDL_Window* window) {
   void* display = nullptr;
   unsigned long xwindow = 0;
   return X11Handles(window, &display, &xwindow) ? xwindow : 0;
-}
-
-bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-         inner.y + inner.h <= outer.y + outer.h;
 }
 
 // The monitors SDL knows, or where it knows one only, those Xinerama reports
@@ -153,6 +152,11 @@ class X11ShowDisplay final : public ShowDisplay {
       drawable = XWindowOf(windows_.front());
       SDL_GetWindowSize(windows_.front(), &width_, &height_);
     }
+    // One frame per refresh of the monitor the show is on (X11's images do
+    // not wait for it).
+    frameInterval_ = FramePacer::AtRefresh(Hosted() ? RefreshRateAt(hostWindow_, width_ / 2, height_ / 2)
+                                                    : RefreshRateAt(0, shownAt_.x + shownAt_.w / 2,
+                                                                    shownAt_.y + shownAt_.h / 2));
     presenter_ = toolkit::CreateX11FramePresenter(drawable);
     if (presenter_ && !presenter_->Resize(std::max(1, width_), std::max(1, height_))) presenter_.reset();
     return true;
@@ -162,6 +166,7 @@ class X11ShowDisplay final : public ShowDisplay {
   int Height() const override { return height_; }
   bool Hosted() const override { return hostWindow_ != 0; }
   toolkit::FramePresenter* Presenter() override { return presenter_.get(); }
+  std::chrono::nanoseconds FrameInterval() const override { return frameInterval_; }
 
   void TakeEvents(std::vector<ShowEvent>& events) override {
     for (const SDL_Event& event : waiting_) Report(event, events);
@@ -173,6 +178,7 @@ class X11ShowDisplay final : public ShowDisplay {
       end.signal = TerminateSignal();
       events.push_back(end);
     }
+    if (otherScreens_) otherScreens_->Poll(events);
     if (!host_) return;
     host_->Poll();
     if (host_->Destroyed()) events.push_back(ShowEvent{ShowEvent::Kind::kEnd});
@@ -213,12 +219,14 @@ class X11ShowDisplay final : public ShowDisplay {
       // So does the host watch's: closing it would wait for the server to
       // answer, and a server busy elsewhere or stopped may never do so.
       if (host_ && processEndsWithShow) host_->LeaveConnection();
+      if (otherScreens_) otherScreens_->LeaveConnection();
       windows_.clear();
       return;
     }
     presenter_.reset();
     for (SDL_Window* window : windows_) SDL_DestroyWindow(window);
     windows_.clear();
+    otherScreens_.reset();
     host_.reset();
     ShowSdlPointer().Detach();
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -228,25 +236,43 @@ class X11ShowDisplay final : public ShowDisplay {
   bool OpenOnEveryMonitor() {
     bool fromSdl = true;
     const std::vector<SDL_Rect> monitors = Monitors(&fromSdl);
-    width_ = monitors.front().w;
-    height_ = monitors.front().h;
-    const bool managed = WindowManagerRunning();
+    // The monitors of the default X screen (SDL's, the primary first), then
+    // each other X screen of the display as a whole: which gets the picture
+    // and which are black is the show's one screen policy.
+    std::vector<Screen> screens;
     for (size_t i = 0; i < monitors.size(); ++i) {
       const SDL_Rect& bounds = monitors[i];
-      // A monitor showing part of the primary's picture (a clone) needs no
-      // window of its own: it would hide the show.
-      if (i > 0 && Inside(bounds, monitors.front())) continue;
+      screens.push_back(Screen{"", bounds.x, bounds.y, bounds.w, bounds.h, i == 0, 0});
+    }
+    const std::vector<XScreenArea> others = OtherXScreens();
+    for (const XScreenArea& other : others) {
+      screens.push_back(Screen{"", 0, 0, other.width, other.height, false, 1 + other.number});
+    }
+    const ScreenPlan plan = PlanScreens(screens);
+    if (!plan.picture || *plan.picture >= monitors.size()) return false;
+    const SDL_Rect& shown = monitors[*plan.picture];
+    shownAt_ = shown;
+    width_ = shown.w;
+    height_ = shown.h;
+    const bool managed = WindowManagerRunning();
+    // The picture's window first: windows_.front() is the show's.
+    std::vector<size_t> order{*plan.picture};
+    for (size_t i = 0; i < monitors.size(); ++i) {
+      if (i != *plan.picture && plan.roles[i] == ScreenRole::kBlack) order.push_back(i);
+    }
+    for (const size_t i : order) {
+      const SDL_Rect& bounds = monitors[i];
+      const bool picture = i == *plan.picture;
       // Full screen where SDL knows the monitor, so that a window manager
       // puts nothing above it; a plain window sized to it elsewhere, and
       // where no window manager runs: SDL would wait a tenth of a second to
       // see one let the window go full screen.
       const Uint32 flags = kWindowFlags | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN |
                            (fromSdl && managed ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-      // The show on the primary monitor; the others stay black while it runs.
-      SDL_Window* window =
-          SDL_CreateWindow(i == 0 ? kSaverCaption : "", bounds.x, bounds.y, bounds.w, bounds.h, flags);
+      // The show on the picture's monitor; the others stay black while it runs.
+      SDL_Window* window = SDL_CreateWindow(picture ? kSaverCaption : "", bounds.x, bounds.y, bounds.w, bounds.h, flags);
       if (window == nullptr) {
-        if (i == 0) return false;
+        if (picture) return false;
         continue;
       }
       void* display = nullptr;
@@ -254,6 +280,11 @@ class X11ShowDisplay final : public ShowDisplay {
       if (X11Handles(window, &display, &xwindow)) PaintBlackBehind(display, xwindow);
       windows_.push_back(window);
     }
+    std::vector<int> otherScreens;
+    for (size_t i = 0; i < others.size(); ++i) {
+      if (plan.roles[monitors.size() + i] == ScreenRole::kBlack) otherScreens.push_back(others[i].number);
+    }
+    if (!otherScreens.empty()) otherScreens_.emplace(otherScreens);
     // Hidden on the windows before they are mapped: SDL hides it on the
     // windows it has.
     ShowSdlPointer().Attach();
@@ -313,11 +344,16 @@ class X11ShowDisplay final : public ShowDisplay {
 
   const unsigned long hostWindow_;
   std::optional<HostWindowWatch> host_;
+  // Black over the display's other X screens.
+  std::optional<OtherXScreensCover> otherScreens_;
   std::vector<SDL_Window*> windows_;  // the show's first
   std::vector<SDL_Event> waiting_;
   std::unique_ptr<toolkit::FramePresenter> presenter_;
   int width_ = 0;
   int height_ = 0;
+  // The picture's monitor, on the default X screen.
+  SDL_Rect shownAt_{};
+  std::chrono::nanoseconds frameInterval_ = FramePacer::WithoutVsync();
   bool closed_ = false;
 };
 

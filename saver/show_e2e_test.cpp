@@ -26,6 +26,7 @@
 #include "saver/testing/show_driver_linux.h"
 #include "saver/testing/show_screen.h"
 #include "settings/settings.h"
+#include "toolkit/testing/screen_watch.h"
 #include "toolkit/testing/x_session.h"
 
 // Last: its macros (None, Bool) would clash with the test framework.
@@ -584,6 +585,88 @@ TEST_F(TwoMonitorShowTest, EveryMonitorIsCovered) {
     EXPECT_EQ(WhiteIn(shot, m), 0) << "the monitor at " << m[0] << "," << m[1] << " is not all covered";
   }
   Xdotool({"key", "space"});
+  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+// A display of two X screens (no Xinerama: each has its own root), both
+// white where nothing covers them.
+class TwoXScreenShowTest : public ShowTest {
+ protected:
+  TwoXScreenShowTest() : ShowTest({"-wr", "-screen", "1", "400x300x24"}, 640, 480) {}
+
+  static unsigned long RootOfScreen(int screen) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 0;
+    const unsigned long root = screen < ScreenCount(display) ? RootWindow(display, screen) : 0;
+    XCloseDisplay(display);
+    return root;
+  }
+};
+
+int CountOf(const Image& shot, uint32_t colour) {
+  return static_cast<int>(std::count(shot.pixels.begin(), shot.pixels.end(), colour));
+}
+
+TEST_F(TwoXScreenShowTest, EveryXScreenIsCoveredTheShowOnTheFirstAndInputThereEndsIt) {
+  driver_.WriteSettings();
+  driver_.AddStripedPicture("stripes.bmp");
+  const unsigned long second = RootOfScreen(1);
+  ASSERT_NE(second, 0u);
+  const Image bare = toolkit::testing::CaptureScreen(second);
+  ASSERT_EQ(bare.width, 400);
+  ASSERT_EQ(CountOf(bare, 0xFFFFFF), 400 * 300);
+
+  auto show = Start({"/s"});
+  const Image first = WaitForPicture();
+  Image other;
+  toolkit::testing::WaitUntil(
+      [&] {
+        other = toolkit::testing::CaptureScreen(second);
+        return CountOf(other, 0x000000) == 400 * 300;
+      },
+      10s);
+  Save(first, "show_x_screen_0.ppm");
+  Save(other, "show_x_screen_1.ppm");
+  EXPECT_EQ(CountOf(first, 0xFFFFFF), 0) << "the first X screen is not all covered";
+  EXPECT_EQ(CountOf(other, 0x000000), 400 * 300) << "the second X screen is not all black";
+  EXPECT_FALSE(show->Exited());
+  // A click on the other screen ends the show as one on the show's own.
+  Xdotool({"mousemove", "--screen", "1", "200", "150"});
+  Xdotool({"click", "1"});
+  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+  // Both screens as they were.
+  EXPECT_TRUE(toolkit::testing::WaitUntil(
+      [&] { return CountOf(toolkit::testing::CaptureScreen(second), 0xFFFFFF) == 400 * 300; }, 5s));
+}
+
+// The monitor's mode at 30 Hz (a television's, a slow panel's): the show
+// draws a frame a refresh, not 60 a second with half thrown away. Counted
+// from outside, as frames reach the screen; a busy machine only draws
+// fewer.
+TEST_F(SmallScreenShowTest, AThirtyHertzMonitorGetsThirtyFramesASecond) {
+  using toolkit::testing::RunCommand;
+  ASSERT_EQ(RunCommand({"xrandr", "--newmode", "320x240_30", "3.0", "320", "328", "360", "400", "240", "243", "247",
+                        "250", "-hsync", "+vsync"}),
+            0);
+  ASSERT_EQ(RunCommand({"xrandr", "--addmode", "screen", "320x240_30"}), 0);
+  ASSERT_EQ(RunCommand({"xrandr", "--output", "screen", "--mode", "320x240_30"}), 0);
+  driver_.WriteSettings(40);
+  driver_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  WaitForPicture();
+  toolkit::testing::ScreenWatch watch;
+  std::vector<double> damage;
+  constexpr double kSeconds = 3.0;
+  watch.Collect(toolkit::testing::ScreenWatch::Now() + kSeconds, &damage);
+  // A frame is a burst of puts closer than 4 ms apart.
+  int frames = 0;
+  for (size_t i = 0; i < damage.size(); ++i) frames += i == 0 || damage[i] - damage[i - 1] > 0.004 ? 1 : 0;
+  EXPECT_LE(frames, static_cast<int>(30 * kSeconds * 1.1) + 2) << "more than one frame a refresh";
+  EXPECT_GE(frames, 10) << "the show hardly moved";
+  EXPECT_FALSE(show->Exited());
+  show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(3s));
   EXPECT_EQ(show->ExitStatus(), 0);
 }

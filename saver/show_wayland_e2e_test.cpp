@@ -94,8 +94,9 @@ class ProgramFolder final : public testing::ShowDriver {
 
 class WaylandShowTest : public ::testing::Test {
  protected:
-  explicit WaylandShowTest(int width = 320, int height = 240, int secondWidth = 400, int secondHeight = 300)
-      : sway_(width, height) {
+  explicit WaylandShowTest(int width = 320, int height = 240, int secondWidth = 400, int secondHeight = 300,
+                           bool wholeRepaints = true)
+      : sway_(width, height, wholeRepaints) {
     second_ = sway_.AddOutput(secondWidth, secondHeight);
   }
 
@@ -288,6 +289,51 @@ TEST_F(WaylandShowTest, AnOutputSwitchedOffStallsNeitherAKeyNorSigterm) {
     ASSERT_TRUE(show->WaitForExit(3s)) << "the show outlasted its end while its output was off";
     EXPECT_EQ(show->ExitStatus(), 0);
     ASSERT_EQ(sway_.Message({"output", "HEADLESS-1", "dpms", "on"}), 0);
+  }
+}
+
+// Two outputs repainted only where damaged, as on a real screen: every
+// pixel of each is the show's own (black about the picture), never the
+// compositor's background showing through.
+class WaylandShowDamageTest : public WaylandShowTest {
+ protected:
+  WaylandShowDamageTest() : WaylandShowTest(320, 240, 400, 300, false) {}
+};
+
+TEST_F(WaylandShowDamageTest, EveryOutputIsBlackToItsEdgesAroundThePicture) {
+  folder_.WriteSettings(10, 0, 0);
+  folder_.AddSolidPicture("red.bmp", 0xFF0000);
+  // Twice each: the compositor's buffers that miss a frame are not the same
+  // ones every time.
+  for (const char* chosen : {"HEADLESS-1", "HEADLESS-2", "HEADLESS-1", "HEADLESS-2"}) {
+    SCOPED_TRACE(std::string("the picture on ") + chosen);
+    auto show = Start({"/s"}, {{"PELMORA_OUTPUT", chosen}}, false);
+    ASSERT_TRUE(AnyLit(WaitForPicture(chosen)));
+    for (const std::string& output : sway_.Outputs()) {
+      SCOPED_TRACE(output);
+      Image shot;
+      // Nothing of the compositor's grey once the surfaces are up...
+      const bool covered = toolkit::testing::WaitUntil(
+          [&] {
+            shot = sway_.Screenshot(output);
+            return !shot.pixels.empty() && std::count(shot.pixels.begin(), shot.pixels.end(), kBareOutput) == 0;
+          },
+          5s);
+      EXPECT_TRUE(covered) << "the compositor's grey shows on " << output;
+      // ...nor later, while the glide goes on and the picture's surface has
+      // taken frames into every buffer of the compositor's.
+      std::this_thread::sleep_for(1500ms);
+      shot = sway_.Screenshot(output);
+      Save(shot, std::string("wayland_edges_") + chosen + "_" + output + ".ppm");
+      ASSERT_FALSE(shot.pixels.empty());
+      EXPECT_EQ(std::count(shot.pixels.begin(), shot.pixels.end(), kBareOutput), 0)
+          << "pixels of the compositor's grey on " << output;
+      if (output != chosen) {
+        EXPECT_TRUE(AllBlack(shot)) << output << " is not black";
+      }
+    }
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(2s));
   }
 }
 

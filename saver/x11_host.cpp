@@ -2,7 +2,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+#include "saver/frame_pacing.h"
+#include "saver/show_session.h"
 
 namespace saver {
 namespace {
@@ -114,6 +120,110 @@ std::vector<MonitorRect> XineramaMonitors() {
   }
   XCloseDisplay(display);
   return monitors;
+}
+
+std::vector<XScreenArea> OtherXScreens() {
+  std::vector<XScreenArea> screens;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return screens;
+  for (int screen = 0; screen < ScreenCount(display); ++screen) {
+    if (screen == DefaultScreen(display)) continue;
+    screens.push_back(XScreenArea{screen, DisplayWidth(display, screen), DisplayHeight(display, screen)});
+  }
+  XCloseDisplay(display);
+  return screens;
+}
+
+OtherXScreensCover::OtherXScreensCover(const std::vector<int>& screens) {
+  if (screens.empty()) return;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  display_ = display;
+  for (const int screen : screens) {
+    if (screen < 0 || screen >= ScreenCount(display)) continue;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, screen);
+    attributes.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask;
+    const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0,
+                                        static_cast<unsigned>(DisplayWidth(display, screen)),
+                                        static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask,
+                                        &attributes);
+    if (window == 0) continue;
+    XStoreName(display, window, "Pelmora");
+    XMapRaised(display, window);
+    windows_.push_back(window);
+  }
+  XFlush(display);
+}
+
+OtherXScreensCover::~OtherXScreensCover() {
+  if (display_ == nullptr) return;
+  Display* display = AsDisplay(display_);
+  for (const unsigned long window : windows_) XDestroyWindow(display, window);
+  XCloseDisplay(display);
+}
+
+void OtherXScreensCover::Poll(std::vector<ShowEvent>& events) {
+  if (display_ == nullptr) return;
+  Display* display = AsDisplay(display_);
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == KeyPress) {
+      const KeySym key = XLookupKeysym(&event.xkey, 0);
+      ShowEvent pressed{ShowEvent::Kind::kKey};
+      pressed.keyCode = key == XK_Left ? kKeyLeft : key == XK_Right ? kKeyRight : 0;
+      events.push_back(pressed);
+    } else if (event.type == ButtonPress) {
+      events.push_back(ShowEvent{ShowEvent::Kind::kButton});
+    } else if (event.type == MotionNotify) {
+      ShowEvent moved{ShowEvent::Kind::kPointerMoved};
+      moved.x = event.xmotion.x_root;
+      moved.y = event.xmotion.y_root;
+      events.push_back(moved);
+    }
+  }
+}
+
+double RefreshRateAt(unsigned long window, int x, int y) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0.0;
+  XSetErrorHandler(CarryOn);
+  double rate = 0.0;
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  Window from = window != 0 ? window : DefaultRootWindow(display);
+  XWindowAttributes attributes{};
+  Window child = 0;
+  int rootX = 0;
+  int rootY = 0;
+  if (XRRQueryExtension(display, &eventBase, &errorBase) && XRRQueryVersion(display, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 3)) && XGetWindowAttributes(display, from, &attributes) != 0 &&
+      XTranslateCoordinates(display, from, attributes.root, x, y, &rootX, &rootY, &child)) {
+    if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, attributes.root)) {
+      for (int c = 0; c < resources->ncrtc && rate == 0.0; ++c) {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[c]);
+        if (crtc == nullptr) continue;
+        const bool shows = crtc->mode != 0 && rootX >= crtc->x && rootY >= crtc->y &&
+                           rootX < crtc->x + static_cast<int>(crtc->width) &&
+                           rootY < crtc->y + static_cast<int>(crtc->height);
+        for (int m = 0; shows && m < resources->nmode; ++m) {
+          const XRRModeInfo& mode = resources->modes[m];
+          if (mode.id != crtc->mode) continue;
+          rate = FramePacer::ModeRefreshRate(mode.dotClock, mode.hTotal, mode.vTotal,
+                                             (mode.modeFlags & RR_Interlace) != 0, (mode.modeFlags & RR_DoubleScan) != 0);
+        }
+        XRRFreeCrtcInfo(crtc);
+      }
+      XRRFreeScreenResources(resources);
+    }
+  }
+  XCloseDisplay(display);
+  return rate;
 }
 
 void PaintBlackBehind(void* display, unsigned long window) {

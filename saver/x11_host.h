@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "saver/show_display.h"
+
 namespace saver {
 
 // Replaces the handler that ends the process on any X error with one that
@@ -68,6 +70,41 @@ struct MonitorRect {
 
 // The monitors Xinerama reports, the primary first; empty without it.
 std::vector<MonitorRect> XineramaMonitors();
+
+// The display's X screens beside the default one (the show's), each as its
+// root's size; empty where the display has one screen.
+struct XScreenArea {
+  int number = 0;
+  int width = 0;
+  int height = 0;
+};
+std::vector<XScreenArea> OtherXScreens();
+
+// Black windows over whole X screens other than the show's, while the show
+// runs, on a connection of their own. A window manager puts nothing above
+// them (they are override-redirect), and what the user does on them (a key,
+// a button, the pointer moving) is reported as it would be on the show's.
+class OtherXScreensCover {
+ public:
+  explicit OtherXScreensCover(const std::vector<int>& screens);
+  ~OtherXScreensCover();
+  OtherXScreensCover(const OtherXScreensCover&) = delete;
+  OtherXScreensCover& operator=(const OtherXScreensCover&) = delete;
+
+  // Appends what happened on the windows since the last call.
+  void Poll(std::vector<ShowEvent>& events);
+  // Leaves the windows and the connection to the end of the process.
+  void LeaveConnection() { display_ = nullptr; }
+
+ private:
+  void* display_ = nullptr;
+  std::vector<unsigned long> windows_;
+};
+
+// The refresh rate, in Hz, of the monitor (RandR's CRTC) showing the point
+// (x, y) of `window` (0: the default screen's root); 0 where RandR does not
+// say or no monitor shows it.
+double RefreshRateAt(unsigned long window, int x, int y);
 
 // The server itself paints `window` of the connection `display` (an Xlib
 // Display) black wherever it shows and nothing has been drawn yet: mapped,

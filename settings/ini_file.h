@@ -87,8 +87,10 @@ class IniDocument {
   void Set(const std::string& section, const std::string& key, const std::string& value);
 
   // The file's bytes: UTF-8 without a BOM for a file read that way whose text
-  // is still well-formed; else CP932 when every text fits it and reads back
-  // the same, else UTF-8 with a BOM.
+  // is still well-formed. A CP932 file stays CP932 when every line set or
+  // added fits it and reads back the same; its other lines keep their bytes.
+  // A file with a BOM becomes CP932 when all of its text fits. Else UTF-8
+  // with a BOM.
   std::string Serialize() const;
   // Replaces the file atomically (a temporary file in the same folder, then a
   // rename), so a crash or a full disk never leaves a half-written file. A
@@ -108,9 +110,18 @@ class IniDocument {
     std::string text;
     std::string name;   // the section's or the key's name, as matched
     std::string value;  // a key's value, as read
+    // The line's bytes as read (line ends made CR LF), when they are not the
+    // text itself: a line that is not changed is written back as it was, so
+    // a byte that does not decode in one line makes no other line change.
+    std::optional<std::string> bytes;
+    bool changed = false;  // set or added: written from its text
   };
   static IniDocument ParseAs(const std::string& bytes, FileEncoding encoding);
-  void Add(Kind kind, std::string text, std::string name, std::string value);
+  // Where to insert before line `insertAt`; or, when `splitAt` is not npos,
+  // between the two parts of that run of other lines split at `splitAt` of
+  // its text.
+  std::vector<Line>::iterator SplitRun(size_t insertAt, size_t splitAt);
+  void Add(Kind kind, std::string text, std::string name, std::string value, std::optional<std::string> bytes);
 
   std::vector<Line> lines_;
   FileEncoding encoding_ = FileEncoding::kCp932;

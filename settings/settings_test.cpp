@@ -408,6 +408,22 @@ TEST_F(SettingsFileTest, AUtf8FileWithoutAMarkIsReadAndSavedAsUtf8) {
   EXPECT_EQ(again.PictureFolder, pictures);
 }
 
+// A file the other platform's own profile functions wrote and read: one
+// unassigned CP932 pair in a note made the whole file UTF-8 with a mark,
+// and a Ctrl-Z line at its end hid the keys a save added after it.
+TEST_F(SettingsFileTest, AnOddByteElsewhereOrAClosingCtrlZChangesNothingButTheKeysWritten) {
+  const std::string note = "; \x85\x40\x80\r\n";
+  folder_.Write("Pelmora.ini", note + *toolkit::Utf8ToCp932("[Section]\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 3\r\n") + "\x1A\r\n");
+  Settings s = Load();
+  s.PictureFolder = "/写真";
+  ASSERT_TRUE(SaveSettings(s, file_));
+  const std::string saved = ReadFile(file_);
+  EXPECT_EQ(saved.rfind(note + *toolkit::Utf8ToCp932("[Section]\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 3\r\n画像ﾁｪﾝｼﾞ= 0\r\n"), 0), 0u);
+  EXPECT_EQ(saved.substr(saved.size() - 3), "\x1A\r\n");
+  EXPECT_NE(saved.find(*toolkit::Utf8ToCp932("画像のﾌｫﾙﾀﾞ=/写真\r\n")), std::string::npos);
+  EXPECT_EQ(Load().PictureFolder, "/写真");
+}
+
 // Beyond the part we read lay a whole section and most of the user's lines:
 // a save would have cut them off.
 TEST_F(SettingsFileTest, AFileLongerThanWeReadIsNeverWrittenBack) {

@@ -16,7 +16,7 @@
 
 namespace startup {
 
-inline constexpr char kSaverCaption[] = "Pelmora_Main";
+using toolkit::kSaverCaption;
 inline constexpr char kDialogCaption[] = "Pelmoraの設定";
 
 // What lives for the whole run: the settings, the picture list, the show order.

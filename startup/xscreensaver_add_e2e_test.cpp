@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "startup/xscreensaver_programs.h"
 #include "toolkit/testing/temp_folder.h"
@@ -141,6 +143,40 @@ TEST(XScreenSaverRemove, WhatIsNotItsOwnIsLeftAloneAndSaidSo) {
   EXPECT_EQ(RemoveWithHome(home.Path(), home / "errors"), 1);
   EXPECT_NE(ReadFile(home / "errors").find("cannot read"), std::string::npos) << ReadFile(home / "errors");
   EXPECT_TRUE(fs::is_directory(home / ".xscreensaver"));
+}
+
+// A ~/.xscreensaver that is no file was "not changed", but an empty copy of
+// it was left behind; a FIFO there would have held the program for ever.
+TEST(XScreenSaverAdd, ANameThatIsNoFileOrCannotBeReplacedLeavesNothingBehind) {
+  TempFolder home;
+  struct Case {
+    const char* why;
+    std::function<void(const std::string& file)> make;
+    std::string message;
+  } const cases[] = {
+      {"a folder", [](const std::string& file) { fs::create_directory(file); }, " is a folder, not a file; nothing changed"},
+      {"a FIFO", [](const std::string& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       " is a FIFO, not a file; nothing changed"},
+      {"a link to a device", [](const std::string& file) { fs::create_symlink("/dev/zero", file); },
+       " is a device, not a file; nothing changed"},
+      {"the new file's name taken by a folder",
+       [](const std::string& file) {
+         std::ofstream(file) << "programs:\n";
+         fs::create_directory(file + ".pelmora-new");
+       },
+       "cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string file = home / ".xscreensaver";
+    c.make(file);
+    ASSERT_EQ(AddWithHome(home.Path(), home / "errors"), 1);
+    EXPECT_NE(ReadFile(home / "errors").find(c.message), std::string::npos) << ReadFile(home / "errors");
+    EXPECT_FALSE(fs::exists(home / ".xscreensaver.before-pelmora"));
+    std::error_code ignored;
+    fs::remove_all(file + ".pelmora-new", ignored);
+    fs::remove_all(file, ignored);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "toolkit/files.h"
+
 namespace startup {
 namespace {
 
@@ -190,6 +192,9 @@ std::string XScreenSaverFile(const std::string& home) {
   return path;
 }
 
+// ~/.xscreensaver is a few kilobytes; anything this long is not one.
+constexpr size_t kMaxSettingsBytes = 16 * 1024 * 1024;
+
 }  // namespace
 
 ProgramsEdit AddToPrograms(const std::string& fileText, const std::string& systemDefaults) {
@@ -306,10 +311,19 @@ int AddToXScreenSaver(const std::string& home) {
   }
   const std::string path = XScreenSaverFile(home);
   std::error_code error;
-  const bool exists = fs::exists(path, error);
-  const auto original = exists ? ReadWhole(path) : std::optional<std::string>("");
-  if (!original) {
-    std::fprintf(stderr, "pelmora: cannot read %s\n", path.c_str());
+  const fs::file_status status = fs::status(path, error);
+  const bool exists = fs::exists(status);
+  // Nothing is written, not even the copy of the file as it was, for a name
+  // that is no file: its "contents" would only be an empty copy.
+  if (exists && !fs::is_regular_file(status)) {
+    std::fprintf(stderr, "pelmora: %s is %s, not a file; nothing changed\n", path.c_str(), toolkit::KindOfName(path).c_str());
+    return 1;
+  }
+  bool whole = true;
+  const auto original =
+      exists ? toolkit::ReadRegularFile(path, kMaxSettingsBytes, &whole) : std::optional<std::string>("");
+  if (!original || !whole) {
+    std::fprintf(stderr, "pelmora: cannot read %s; nothing changed\n", path.c_str());
     return 1;
   }
   const ProgramsEdit edit = AddToPrograms(*original, SystemDefaults());
@@ -318,6 +332,7 @@ int AddToXScreenSaver(const std::string& home) {
     return 0;
   }
   const std::string backup = home + "/.xscreensaver.before-pelmora";
+  const bool hadBackup = fs::exists(fs::symlink_status(backup, error));
   auto permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
   if (exists) {
     permissions = fs::status(path, error).permissions();
@@ -327,6 +342,7 @@ int AddToXScreenSaver(const std::string& home) {
     }
   }
   if (!WriteReplacing(path, edit.text, permissions)) {
+    if (exists && !hadBackup) fs::remove(backup, error);
     std::fprintf(stderr, "pelmora: cannot write %s; nothing changed\n", path.c_str());
     return 1;
   }

@@ -131,6 +131,10 @@ enum class ReadProblem {
 std::optional<std::string> ReadFileToReplace(const std::string& path, size_t limit, bool* whole,
                                              ReadProblem* problem);
 
+// What a name that is there but is no regular file is, as a user would say
+// it in a message: "a folder", "a FIFO", "a device"; links are followed.
+std::string KindOfName(const std::string& path);
+
 // How replacing a file went.
 enum class Replaced {
   kDone,

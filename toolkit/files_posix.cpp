@@ -17,8 +17,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <random>
 #include <string>
+
+#include "toolkit/random.h"
 
 namespace toolkit {
 namespace {
@@ -337,11 +338,8 @@ namespace {
 // file of that name was there: in a folder others may write, a name known in
 // advance could be taken, or held open, by someone else first.
 int CreateTemporaryBeside(const std::string& target, std::string& name) {
-  std::random_device random;
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + ".tmp.";
-    for (int i = 0; i < 12; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    name = target + ".tmp." + UnguessableLetters(12);
     // The mode a new settings file has always had, less the user's umask.
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -387,6 +385,16 @@ Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) 
   }
   SyncFolderOf(target);
   return Replaced::kDone;
+}
+
+std::string KindOfName(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "missing";
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return S_ISREG(info.st_mode) ? "a file" : "no regular file";
 }
 
 FileSystem& RealFileSystem() {

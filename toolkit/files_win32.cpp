@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <random>
 #include <string>
 
 #include "toolkit/files.h"
+#include "toolkit/random.h"
 #include "toolkit/wide_text.h"
 #include "toolkit/wildcard.h"
 
@@ -259,11 +259,8 @@ namespace {
 // Creates a new file beside `target` whose name nobody can guess, only if no
 // file of that name was there, so that no one else can have it first.
 HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring& name) {
-  std::random_device random;
-  static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + L".tmp.";
-    for (int i = 0; i < 12; ++i) name += kLetters[random() % (sizeof kLetters / sizeof kLetters[0] - 1)];
+    name = target + L".tmp." + Widen(UnguessableLetters(12));
     const HANDLE file =
         ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -301,6 +298,14 @@ Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) 
   // The new file keeps the attributes of the one it replaces (hidden, say).
   if (exists) ::SetFileAttributesW(target.c_str(), existing);
   return Replaced::kDone;
+}
+
+std::string KindOfName(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "missing";
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a folder";
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return "a device";
+  return "a file";
 }
 
 FileSystem& RealFileSystem() {

@@ -37,22 +37,36 @@ struct WaylandInput {
 // What one output of the compositor is, as it described itself.
 struct WaylandOutputInfo {
   std::string name;     // "HEADLESS-1", "DP-2"; empty when the compositor names none
+  int x = 0;            // its place in the compositor's layout, logical pixels
+  int y = 0;
+  int logicalWidth = 0;  // its size there; 0 where the compositor does not say (no xdg-output)
+  int logicalHeight = 0;
   int pixelWidth = 0;   // its current mode
   int pixelHeight = 0;
   int scale = 1;        // its integer scale
   int refreshMilliHz = 0;  // its current mode's refresh rate, 0 when it names none
 };
 
+// What an output's toplevel is.
+enum class WaylandSurfaceRole { kPicture, kBlack, kNone };
+
 class WaylandScreens {
  public:
   virtual ~WaylandScreens() = default;
 
-  // Makes a fullscreen toplevel on every output and waits, at most `limit`,
-  // until the picture's has its size. The picture goes on the output named
-  // `pictureOutput`, or on the first the compositor listed when none has that
-  // name (or it is empty). A compositor that does not make it fullscreen is
-  // asked to maximize it. False when no toplevel could be made.
-  virtual bool Open(const std::string& pictureOutput, std::chrono::milliseconds limit) = 0;
+  // Makes the toplevels `roles` names, one for each output of Outputs() in
+  // its order (the picture's, black ones, or none), and waits at most
+  // `limit` until the picture's has its size. With no output for the
+  // picture it goes on a toplevel of no output in particular. A compositor
+  // that does not make a toplevel fullscreen is asked to maximize it. False
+  // when no toplevel could be made.
+  virtual bool Open(const std::vector<WaylandSurfaceRole>& roles, std::chrono::milliseconds limit) = 0;
+  // Makes and takes down toplevels to match `roles` (as for Open), once
+  // the outputs changed; the picture moves where it says.
+  virtual void Arrange(const std::vector<WaylandSurfaceRole>& roles) = 0;
+  // Whether an output came, went or described itself anew since the last
+  // call (or Open).
+  virtual bool TakeOutputsChanged() = 0;
   // The picture's surface in buffer pixels: the output's own pixel size.
   virtual int Width() const = 0;
   virtual int Height() const = 0;

@@ -217,6 +217,7 @@ class BlockAverager {
 
 // The decoder's own reduction (Windows' JPEG decoder decodes its DCT at
 // 1/2, 1/4, 1/8): true with the pixels when it gave exactly the size asked.
+// Wine's decoders have none: they hold the whole picture while it is read.
 bool ReduceInDecoder(IWICBitmapFrameDecode* frame, uint32_t width, uint32_t height, int by, WicPixels* out) {
   ComPtr<IWICBitmapSourceTransform> transform;
   if (by == 1 || FAILED(frame->QueryInterface(kSourceTransformId, reinterpret_cast<void**>(transform.Out()))))
@@ -291,7 +292,7 @@ WicPicture DecodePictureWithWic(const uint8_t* data, size_t size, const WicReque
   result.storedWidth = int(std::min<UINT>(width, INT_MAX));
   result.storedHeight = int(std::min<UINT>(height, INT_MAX));
   const int by = request.reduction ? request.reduction(width, height) : 1;
-  if (by != 1 && by != 2 && by != 4 && by != 8) {
+  if (by < 1 || uint32_t(by) > std::min(width, height)) {
     result.outcome = WicOutcome::kRefused;
     return result;
   }
@@ -301,7 +302,9 @@ WicPicture DecodePictureWithWic(const uint8_t* data, size_t size, const WicReque
   }
   result.iccProfile = ProfileOf(factory.Get(), frame.Get());
 
-  if (ReduceInDecoder(frame.Get(), width, height, by, &result.pixels)) {
+  int inDecoder = 1;
+  while (inDecoder * 2 <= std::min(by, 8)) inDecoder *= 2;
+  if (ReduceInDecoder(frame.Get(), width, height, inDecoder, &result.pixels)) {
     result.outcome = WicOutcome::kDecoded;
     return result;
   }

@@ -40,8 +40,9 @@ enum class WicOutcome {
 
 struct WicRequest {
   // Asked with the stored size before anything is decoded: by how much each
-  // side may be reduced (1 for the whole picture, 2, 4 or 8: the pixels
-  // come out at the sides divided by it, rounded up), or 0 to refuse it.
+  // side may be reduced (1 for the whole picture; the pixels come out at
+  // the sides divided by it, rounded up, or by the largest of 2, 4 and 8
+  // not above it where the decoder reduces inside itself), or 0 to refuse.
   std::function<int(int64_t width, int64_t height)> reduction;
   const std::atomic<bool>* cancelled = nullptr;
 };

@@ -34,6 +34,8 @@ class FakeShowDisplay final : public ShowDisplay {
   // Called at the start of each wait, before the clock moves on.
   std::function<void()> settle;
   std::chrono::nanoseconds limit = std::chrono::minutes(10);
+  // The beat the display asks for (that of its monitor's refresh).
+  std::chrono::nanoseconds frameInterval = FramePacer::WithoutVsync();
 
   // The show's clock, for ShowLoopOptions.
   std::function<std::chrono::nanoseconds()> Clock();
@@ -70,6 +72,7 @@ class FakeShowDisplay final : public ShowDisplay {
   void TakeEvents(std::vector<ShowEvent>& events) override;
   void Wait(std::chrono::nanoseconds limit) override;
   void Close(bool processEndsWithShow) override;
+  std::chrono::nanoseconds FrameInterval() const override { return frameInterval; }
 
  private:
   class MemoryPresenter;
