@@ -312,11 +312,11 @@ TEST_F(DialogScenario, AChosenFolderReplacesThePreviewWithItsOwnFirstPicture) {
 // Counts stand whole and clear of their box's edges: the sunken edge, then at
 // least one pixel of the box's own background. 2000 is what a folder commonly
 // gives, 32767 what the list could hold before it was lifted (the first digit
-// was lost to the edge).
-TEST_F(DialogScenario, CountsUpTo32767KeepClearOfTheirBoxsEdges) {
+// was lost to the edge), 100000 a library's six digits.
+TEST_F(DialogScenario, CountsUpToSixDigitsKeepClearOfTheirBoxsEdges) {
   const Rect box = PlaceOf(Id::kCount);
   int made = 0;
-  for (const int pictures : {2000, 32767}) {
+  for (const int pictures : {2000, 32767, 100000}) {
     SCOPED_TRACE(pictures);
     for (; made < pictures; ++made) WriteBytes(pictures_ / toolkit::testing::NumberedName("p", made, ".bmp"), "");
     WriteSettings();
@@ -339,8 +339,9 @@ TEST_F(DialogScenario, CountsUpTo32767KeepClearOfTheirBoxsEdges) {
       inInk = ink;
     }
     ASSERT_GE(right, 0) << "no digits";
-    EXPECT_EQ(digits, pictures == 2000 ? 4 : 5) << "every digit stands apart";
-    EXPECT_GT(right - left, pictures == 2000 ? 18 : 24);
+    const int expected = static_cast<int>(std::to_string(pictures).size());
+    EXPECT_EQ(digits, expected) << "every digit stands apart";
+    EXPECT_GT(right - left, expected * 4);
     EXPECT_LE(right, box.width - 4);  // a column of background before the edge
     EXPECT_GE(left, 3);
     ClickCancel();
@@ -528,6 +529,8 @@ TEST_F(DialogScenario, TheNewerKindsAndTheSubfolderMarkToggleAndAreSaved) {
   MakePicture("b.png", {"-size", "8x8", "xc:blue"});
   ASSERT_EQ(RunCommand({"cwebp", "-quiet", (pictures_ / "b.png").string(), "-o", webp.string()}), 0);
   fs::remove(pictures_ / "b.png");
+  fs::create_directory(pictures_ / "sub");
+  MakePicture("c.bmp", {"-size", "8x8", "xc:green"}, pictures_ / "sub");
   WriteSettings();
   Dialog().Open();
   const int width = Fltk() ? 165 : 150;
@@ -557,10 +560,15 @@ TEST_F(DialogScenario, TheNewerKindsAndTheSubfolderMarkToggleAndAreSaved) {
   EXPECT_TRUE(settles([&](const Image& s) { return marked(s, fifth) && listArea(s) == listArea(both); }));
   EXPECT_EQ(countArea(shot), countArea(both));
 
-  Dialog().Click(Id::kSubfolderMark, 6, 6);  // on by its mark
-  EXPECT_TRUE(settles([&](const Image& s) { return marked(s, subfolders); }));
+  // The subfolders on by their mark: the folder's picture in "sub" comes
+  // as a third line, and the count follows.
+  Dialog().Click(Id::kSubfolderMark, 6, 6);
+  EXPECT_TRUE(settles([&](const Image& s) { return marked(s, subfolders) && countArea(s) != countArea(both); }));
+  EXPECT_GT(Ink(shot, list.x + 3, list.y + 3 + 2 * 14, 60, 11), 10) << "a third line, sub/c.bmp";
+  Keep(shot, "subfolders_on");
   Dialog().Click(Id::kSubfolderCaption, 10, 6);  // off by the caption
-  EXPECT_TRUE(settles([&](const Image& s) { return !marked(s, subfolders); }));
+  EXPECT_TRUE(settles([&](const Image& s) { return !marked(s, subfolders) && countArea(s) == countArea(both); }));
+  EXPECT_EQ(Ink(shot, list.x + 3, list.y + 3 + 2 * 14, 60, 11), 0);
   Dialog().Click(Id::kSubfolderCaption, 10, 6);  // on again
   Dialog().Click(KindCaption(4), 6, 6);          // the newer kinds off
   EXPECT_TRUE(settles([&](const Image& s) { return marked(s, subfolders) && !marked(s, fifth); }));
