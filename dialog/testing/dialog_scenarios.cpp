@@ -527,7 +527,7 @@ TEST_F(DialogScenario, TheNewerKindsAndTheSubfolderMarkToggleAndAreSaved) {
   MakePicture("a.bmp", {"-size", "8x8", "xc:red"});
   const fs::path webp = pictures_ / "b.webp";
   MakePicture("b.png", {"-size", "8x8", "xc:blue"});
-  ASSERT_EQ(RunCommand({"cwebp", "-quiet", (pictures_ / "b.png").string(), "-o", webp.string()}), 0);
+  ASSERT_EQ(RunCommand({"cwebp", "-quiet", "-lossless", (pictures_ / "b.png").string(), "-o", webp.string()}), 0);
   fs::remove(pictures_ / "b.png");
   fs::create_directory(pictures_ / "sub");
   MakePicture("c.bmp", {"-size", "8x8", "xc:green"}, pictures_ / "sub");
@@ -546,6 +546,12 @@ TEST_F(DialogScenario, TheNewerKindsAndTheSubfolderMarkToggleAndAreSaved) {
   EXPECT_GT(Blue(both.At(fifth.x, fifth.y)), Red(both.At(fifth.x, fifth.y)) + 60) << "the fifth kind is on";
   EXPECT_LT(Blue(both.At(subfolders.x, subfolders.y)), Red(both.At(subfolders.x, subfolders.y)) + 60)
       << "the subfolders are off";
+  if (Dialog().Cannot().decodesWebp) {
+    // The WebP line previews its blue picture.
+    const Point box = At(Id::kPreview, 0, 0);
+    Dialog().Click(Id::kList, 30, 8 + 14);
+    EXPECT_TRUE(WaitUntil([&] { return Dialog().Shot().At(box.x + 50, box.y + 50) == 0x0000FFu; }, 10s));
+  }
 
   Image shot;
   const auto settles = [&](const std::function<bool(const Image&)>& done) {
