@@ -628,8 +628,21 @@ TEST_F(DialogScenario, InEnglishTheDialogReadsInEnglishAndSavesTheSameBytes) {
     EXPECT_EQ(english.At(b.x, b.y), japanese.At(b.x, b.y));
     EXPECT_EQ(english.At(b.x + b.width - 1, b.y + b.height - 1), japanese.At(b.x + b.width - 1, b.y + b.height - 1));
   }
-  // Escape cancels in English too.
+  // A save that fails says why in English.
   const std::string before = ReadBytes(SettingsFile());
+  fs::remove(SettingsFile());
+  fs::create_directory(SettingsFile());
+  Dialog().Open(kEnglish);
+  ClickOk();
+  ASSERT_TRUE(Dialog().MessageShown());
+  std::this_thread::sleep_for(300ms);
+  Keep(toolkit::testing::CaptureScreen(), "english_message");
+  EXPECT_TRUE(Dialog().AcknowledgeMessage());
+  ClickCancel();
+  EXPECT_EQ(Dialog().WaitForExit(), 0);
+  fs::remove(SettingsFile());
+  WriteBytes(SettingsFile(), before);
+  // Escape cancels in English too.
   Dialog().Open(kEnglish);
   Dialog().Click(OrderCaption(0), 10, 6);
   Dialog().PressKeys({"Escape"});
