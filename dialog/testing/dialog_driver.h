@@ -65,6 +65,9 @@ struct Limits {
   // when it is lost (Linux). Under Wine, Wine holds it and ends the process
   // in its own way.
   bool ownXConnection = true;
+  // WebP pictures decode in the preview: the Linux build's own decoder does;
+  // Windows needs the WebP codec of its store, which Wine 8 lacks.
+  bool decodesWebp = true;
 };
 
 class DialogDriver {

@@ -62,6 +62,7 @@ class WineDriver final : public DialogDriver {
     cannot.previewMatchesHostLibrary = false;
     cannot.rawByteFileNames = false;
     cannot.ownXConnection = false;
+    cannot.decodesWebp = false;
     return cannot;
   }
   bool SystemColours() const override { return true; }
