@@ -3,6 +3,8 @@
 #include <cmath>
 #include <exception>
 
+#include "dialog/texts.h"
+
 namespace dialog {
 namespace {
 
@@ -118,13 +120,13 @@ void DialogController::BarMoved(Bar bar, int value) { window_.SetBarCaption(bar,
 void DialogController::BrowsePictureFolder() {
   // A folder walk in progress keeps serving input; a second one must wait.
   if (picturePage_.Walking()) return;
-  const std::optional<std::string> folder = window_.ChooseFolder(kFolderChooserTitle);
+  const std::optional<std::string> folder = window_.ChooseFolder(Text(kFolderChooserTitle));
   if (!folder || folder->empty()) return;
   picturePage_.ShowChosenFolder(*folder);
 }
 
 void DialogController::ChooseBgmFile() {
-  std::optional<std::string> path = window_.ChooseFile(kFileChooserTitle);
+  std::optional<std::string> path = window_.ChooseFile(Text(kFileChooserTitle));
   if (path && path->empty()) path.reset();
   musicPage_.FileChosen(path);
 }

@@ -6,31 +6,37 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dialog/texts.h"
 #include "toolkit/text_encoding.h"
 #include "toolkit/wildcard.h"
 
 namespace dialog {
 
 std::string SaveFailureMessage(const settings::SaveResult& result, const std::string& settingsFile) {
-  const std::string head = "設定を保存できませんでした。";
+  const std::string head = Text("設定を保存できませんでした。");
   if (result.refusedKey != nullptr) {
-    return head + "「" + result.refusedKey + "」の名前に改行が含まれているため、ファイルに書けません。\n" +
-           "名前を変えたフォルダかファイルを選んでください。";
+    std::string text = Text("「%s」の名前に改行が含まれているため、ファイルに書けません。\n"
+                            "名前を変えたフォルダかファイルを選んでください。");
+    text.replace(text.find("%s"), 2, result.refusedKey);
+    return head + text;
   }
   switch (result.problem) {
     case settings::WriteProblem::kReadOnly:
-      return head + "次のファイルは読み取り専用です:\n" + settingsFile;
+      return head + Text("次のファイルは読み取り専用です:\n") + settingsFile;
     case settings::WriteProblem::kNotAFile:
-      return head + "次の名前は通常のファイルではありません:\n" + settingsFile;
+      return head + Text("次の名前は通常のファイルではありません:\n") + settingsFile;
     case settings::WriteProblem::kTooLarge:
-      return head + "次のファイルは大きすぎて全部を読めなかったため、書き換えると内容が失われます:\n" + settingsFile;
+      return head + Text("次のファイルは大きすぎて全部を読めなかったため、書き換えると内容が失われます:\n") +
+             settingsFile;
     case settings::WriteProblem::kUnreadable:
-      return head + "次のファイルを読めなかったため、書き換えると内容が失われます:\n" + settingsFile;
+      return head + Text("次のファイルを読めなかったため、書き換えると内容が失われます:\n") + settingsFile;
     case settings::WriteProblem::kUntrustedLink:
-      return head + "次の名前は、ほかのユーザーが共有フォルダーに置いたシンボリックリンクです。" +
-             "リンク先がどこでも書き換えないよう、そのままにしました:\n" + settingsFile;
+      return head +
+             Text("次の名前は、ほかのユーザーが共有フォルダーに置いたシンボリックリンクです。"
+                  "リンク先がどこでも書き換えないよう、そのままにしました:\n") +
+             settingsFile;
     default:
-      return head + "次のファイルに書き込めません:\n" + settingsFile;
+      return head + Text("次のファイルに書き込めません:\n") + settingsFile;
   }
 }
 
@@ -154,18 +160,18 @@ std::string StoredPictureFolder(const settings::Settings& settings, const std::s
 std::string FolderWalkErrorText(int code) {
   switch (code) {
     case 0:
-      return "オーバーフローしました。";
+      return Text("オーバーフローしました。");
     case ENOENT:
     case ENOTDIR:
-      return "パスが見つかりません。";
+      return Text("パスが見つかりません。");
     case EACCES:
     case EPERM:
-      return "パス名またはファイル名が無効です。";
+      return Text("パス名またはファイル名が無効です。");
     case EMFILE:
     case ENFILE:
-      return "開いているファイルが多すぎます。";
+      return Text("開いているファイルが多すぎます。");
     default:
-      return "デバイス I/O エラーです。";
+      return Text("デバイス I/O エラーです。");
   }
 }
 

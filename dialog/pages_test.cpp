@@ -77,8 +77,6 @@ class FakeControls final : public PageControls {
   void SetRepeatText(const std::string& text) override { repeatText = text; }
   void AddRepeatEntry(const std::string& text) override { repeatEntries.push_back(text); }
   void SetFileCaption(const std::string& text) override { fileCaption = text; }
-  int subfoldersMark = -1;
-  void SetSubfoldersMark(int flag) override { subfoldersMark = flag; }
   void Yield() override {
     ++yields;
     if (onYield) onYield();
@@ -490,7 +488,7 @@ TEST_F(PictureTreeFixture, TheSubfoldersMarkRebuildsTheShowsListAndTheLoadedList
   controls.folder = "/lib";
   page.ToggleSubfolders();
   EXPECT_EQ(settings.Subfolders, 1);
-  EXPECT_EQ(controls.subfoldersMark, 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 1);
   EXPECT_EQ(settings.PictureFolder, "/lib");
   // The show's list in path order: the folder's own, then each folder below.
   ASSERT_EQ(pictures.PictureCount, 5);
@@ -503,11 +501,11 @@ TEST_F(PictureTreeFixture, TheSubfoldersMarkRebuildsTheShowsListAndTheLoadedList
   FakeControls reopened;
   PicturePage(settings, pictures, files, reopened).InitialState();
   EXPECT_EQ(reopened.lines, controls.lines);
-  EXPECT_EQ(reopened.subfoldersMark, 1);
+  EXPECT_EQ(reopened.Mark(MarkGroup::kSubfolders, 0), 1);
 
   page.ToggleSubfolders();
   EXPECT_EQ(settings.Subfolders, 0);
-  EXPECT_EQ(controls.subfoldersMark, 0);
+  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 0);
   EXPECT_EQ(controls.list, (std::vector<std::string>{"top.jpg"}));
   // Any number but 1 was off: a click turns it on.
   settings.Subfolders = 7;

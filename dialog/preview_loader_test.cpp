@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -20,13 +21,26 @@ struct SlowDecoder {
   std::mutex mutex;
   std::vector<std::string> started;
   std::vector<std::string> gaveUp;
+  std::vector<std::string> finished;
   // Waits (with a bound) until the worker has started a decode.
   void WaitForAStart() {
+    WaitFor([&] { return !started.empty(); });
+  }
+  // Waits (with a bound) until `holds` holds of the lists, asked under the lock.
+  template <typename Condition>
+  bool WaitFor(Condition holds) {
     const auto until = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < until) {
-      std::lock_guard lock(mutex);
-      if (!started.empty()) return;
+      {
+        std::lock_guard lock(mutex);
+        if (holds()) return true;
+      }
+      std::this_thread::yield();
     }
+    return false;
+  }
+  static bool Has(const std::vector<std::string>& paths, const std::string& path) {
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
   }
   PreviewLoader::Decode Decode() {
     return [this](const std::string& path, const std::atomic<bool>& cancelled) -> std::optional<imaging::Picture> {
@@ -41,6 +55,8 @@ struct SlowDecoder {
         gaveUp.push_back(path);
         return std::nullopt;
       }
+      std::lock_guard lock(mutex);
+      finished.push_back(path);
       return imaging::Picture{{1, 1, {1, 2, 3, 255}}, 1, 1, int(path.size()), 1};
     };
   }
@@ -83,8 +99,7 @@ TEST(PreviewLoader, AResultOvertakenByANewerRequestIsDropped) {
   loader.Request("first.bmp");
   // Finished but not yet taken when the user clicks another line: the
   // first picture must not be shown for the second line.
-  decoder.WaitForAStart();
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(decoder.WaitFor([&] { return SlowDecoder::Has(decoder.finished, "first.bmp"); }));
   loader.Request("second-one.bmp");
   const auto outcome = WaitForOutcome(loader);
   ASSERT_TRUE(outcome);
@@ -97,7 +112,7 @@ TEST(PreviewLoader, ClosingWhileAMetafileHangsDoesNotWaitForIt) {
   {
     PreviewLoader loader(decoder.Decode());
     loader.Request("slow.wmf");
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(decoder.WaitFor([&] { return SlowDecoder::Has(decoder.started, "slow.wmf"); }));
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
@@ -114,20 +129,21 @@ TEST(PreviewLoader, CancelGivesUpEveryRequestMadeSoFar) {
     PreviewLoader loader(decoder.Decode());
     loader.Request("done.bmp");
     if (worker) {
-      // Finished, not yet taken.
-      decoder.WaitForAStart();
-      std::this_thread::sleep_for(50ms);
+      // Finished, not yet taken; then a decode that runs when the cancel comes.
+      ASSERT_TRUE(decoder.WaitFor([&] { return SlowDecoder::Has(decoder.finished, "done.bmp"); }));
       loader.Request("slow.wmf");
-      std::this_thread::sleep_for(50ms);
+      ASSERT_TRUE(decoder.WaitFor([&] { return SlowDecoder::Has(decoder.started, "slow.wmf"); }));
     }
     loader.Cancel();
     EXPECT_FALSE(loader.Pending());
+    if (worker) {
+      EXPECT_TRUE(decoder.WaitFor([&] { return !decoder.gaveUp.empty(); })) << "the running decode is given up";
+      std::lock_guard lock(decoder.mutex);
+      EXPECT_EQ(decoder.gaveUp, std::vector<std::string>{"slow.wmf"});
+    }
+    // Nothing comes out a while later either.
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(loader.Take());
-    if (worker) {
-      std::lock_guard lock(decoder.mutex);
-      EXPECT_EQ(decoder.gaveUp, std::vector<std::string>{"slow.wmf"}) << "the running decode is given up";
-    }
     loader.Request("after.bmp");
     const auto outcome = WaitForOutcome(loader);
     ASSERT_TRUE(outcome);

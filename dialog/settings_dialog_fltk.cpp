@@ -26,6 +26,7 @@
 #include "dialog/pages.h"
 #include "dialog/platform.h"
 #include "dialog/skin.h"
+#include "dialog/texts.h"
 #include "dialog/widgets.h"
 #include "toolkit/x_connection_x11.h"
 
@@ -155,8 +156,8 @@ class CorvaneP final : public DialogWindow {
 // --- building the controls -------------------------------------------------
 
 Label* CorvaneP::MakeLabel(const Control& control, PictureBox* box, bool border) {
-  return new Label(box->InnerX(control.x), box->InnerY(control.y), control.width, control.height, control.caption,
-                   LabelAlign(control.align), border);
+  return new Label(box->InnerX(control.x), box->InnerY(control.y), control.width, control.height,
+                   Text(control.caption), LabelAlign(control.align), border);
 }
 
 void CorvaneP::Make(const Control& c, PictureBox* box) {
@@ -358,12 +359,13 @@ std::optional<std::string> CorvaneP::ChooseFolder(const char* title) {
 }
 
 std::optional<std::string> CorvaneP::ChooseFile(const char* title) {
-  ChooserResult result = ChooseFileOnDesktop(title, {kBgmFilterName, kBgmFilterPattern});
+  ChooserResult result = ChooseFileOnDesktop(title, {Text(kBgmFilterName), kBgmFilterPattern});
   if (!result.shown) {
     // No desktop chooser: FLTK's own.
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
     chooser.title(title);
-    chooser.filter(kBgmFilter);
+    const std::string filter = std::string(Text(kBgmFilterName)) + "\t" + kBgmFilterPattern;
+    chooser.filter(filter.c_str());
     if (chooser.show() == 0 && chooser.filename() != nullptr) result.path = chooser.filename();
   }
   return result.path;
@@ -460,6 +462,7 @@ int CorvaneP::Run() {
 
 int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pictures,
                        const std::string& settingsFile, toolkit::FileSystem& files) {
+  UseLanguage(UserLanguage());
   // Without a display FLTK ends the process with its own message here.
   fl_open_display();
   if (const std::string visual = ScreenTheDialogCannotUse(); !visual.empty()) {

@@ -35,6 +35,7 @@
 #include "dialog/layout.h"
 #include "dialog/pages.h"
 #include "dialog/skin_win32.h"
+#include "dialog/texts.h"
 #include "dialog/text_layout.h"
 #include "toolkit/wide_text.h"
 
@@ -47,7 +48,6 @@ using win32::Canvas;
 using toolkit::Narrow;
 using toolkit::Widen;
 
-constexpr char kFontFace[] = "ＭＳ Ｐゴシック";
 constexpr wchar_t kWindowClass[] = L"Pelmora_Corvane_P";
 // 9.75 points at the 96 dots per inch the dialog's thread sees.
 constexpr int kFontPixels = 13;
@@ -101,7 +101,7 @@ Label MakeLabel(const Control& control, bool border = false) {
   Label label;
   label.rect = ToRect(PlaceOf(control.id));
   label.container = ToRect(InnerRect(control.panel));
-  label.text = Widen(control.caption);
+  label.text = Widen(Text(control.caption));
   label.align = TextAlign(control.align);
   label.border = border;
   return label;
@@ -404,11 +404,7 @@ void CorvaneP::Make(const Control& c) {
   }
 }
 
-HFONT CorvaneP::MakeFont(int pixels, bool underline) const {
-  return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, underline ? TRUE : FALSE, FALSE, SHIFTJIS_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     Widen(kFontFace).c_str());
-}
+HFONT CorvaneP::MakeFont(int pixels, bool underline) const { return win32::MakeDialogFont(pixels, underline); }
 
 void CorvaneP::Build() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -837,7 +833,7 @@ std::optional<std::string> CorvaneP::ChooseFolder(const char* title) {
 }
 
 std::optional<std::string> CorvaneP::ChooseFile(const char* caption) {
-  const std::wstring filter = Widen(kBgmFilterName) + L'\0' + Widen(kBgmFilterPatternWin32) + L'\0' + L'\0';
+  const std::wstring filter = Widen(Text(kBgmFilterName)) + L'\0' + Widen(kBgmFilterPatternWin32) + L'\0' + L'\0';
   const std::wstring title = Widen(caption);
   // Room for the longest path Windows has, so a long name is never cut.
   std::vector<wchar_t> file(32768, L'\0');
@@ -1026,6 +1022,7 @@ int CorvaneP::Run() {
 
 int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pictures,
                        const std::string& settingsFile, toolkit::FileSystem& files) {
+  UseLanguage(UserLanguage());
   // The layout is in pixels, the program is aware of the screen's scale for
   // the show: the dialog's thread is not, so on a scaled screen Windows
   // enlarges the dialog as a whole and the text keeps to its boxes. Windows

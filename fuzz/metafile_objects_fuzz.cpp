@@ -1,7 +1,9 @@
 // Random bytes as a metafile for the object table's rewrite: it must read
 // nothing beyond the file, never make the file longer, keep every record
 // but DELETEOBJECT, and leave its own output as it is (one rewrite is
-// enough). The input is given once bare and once behind a placeable header.
+// enough); and for the check of its records, which must read nothing beyond
+// the file either, and find the rewrite of a whole file whole. The input is
+// given once bare and once behind a placeable header.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,6 +20,7 @@ void CheckOne(const std::vector<uint8_t>& file) {
   const std::vector<uint8_t> once = imaging::KeepEveryMetafileObject(file);
   Check(once.size() <= file.size());
   Check(imaging::KeepEveryMetafileObject(once) == once);
+  if (imaging::MetafileRecordsAreWhole(file)) Check(imaging::MetafileRecordsAreWhole(once));
 }
 
 }  // namespace

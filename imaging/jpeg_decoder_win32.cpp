@@ -57,8 +57,8 @@ bool ReachesItsEnd(const uint8_t* data, size_t size) {
 
 // The ICC profile of the APP2 "ICC_PROFILE" markers before the image data,
 // its pieces put together in their numbered order; empty when there is
-// none or a piece is missing. Asked only where WIC does not give the
-// profile (Wine's JPEG codec offers none).
+// none or a piece is missing. Used where WIC does not give the profile
+// (Wine's JPEG codec offers none).
 std::vector<uint8_t> IccProfileOf(const uint8_t* data, size_t size) {
   static const char kName[] = "ICC_PROFILE";  // with its terminating zero
   std::vector<std::vector<uint8_t>> pieces;
@@ -118,10 +118,10 @@ std::optional<Pixels> DecodeJpeg(const uint8_t* data, size_t size, int denominat
   toolkit::WicRequest request;
   request.cancelled = cancelled;
   request.reduction = [&](int64_t width, int64_t height) { return WithinLimits(width, height) ? denominator : 0; };
+  request.profile = IccProfileOf(data, size);
   auto decoded = toolkit::DecodePictureWithWic(data, size, request);
   if (decoded.outcome != toolkit::WicOutcome::kDecoded) return std::nullopt;
   Pixels pixels{decoded.pixels.width, decoded.pixels.height, std::move(decoded.pixels.rgba)};
-  if (decoded.iccProfile.empty()) decoded.iccProfile = IccProfileOf(data, size);
   // A profile the system cannot read leaves the pixels as they are.
   if (!decoded.iccProfile.empty())
     toolkit::ConvertToSrgb(pixels.rgba.data(), pixels.width, pixels.height, decoded.iccProfile);

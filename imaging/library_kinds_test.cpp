@@ -358,7 +358,7 @@ TEST(ColourProfiles, OneThatCannotBeReadLeavesThePixels) {
 
 // Patches a big-endian 32-bit value.
 void PutBig32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i) bytes.at(at + size_t(i)) = uint8_t(value >> (24 - 8 * i));
 }
 
 // A TIFF of a few bytes whose header claims width x height.
@@ -367,14 +367,14 @@ std::vector<uint8_t> TiffClaiming(uint32_t width, uint32_t height) {
   const auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
     const uint8_t e[12] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(type), 0, 1, 0, 0, 0,
                            uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    bytes.insert(bytes.end(), e, e + 12);
+    for (const uint8_t byte : e) bytes.push_back(byte);
   };
   entry(256, 4, width);
   entry(257, 4, height);
   entry(262, 3, 2);    // RGB
   entry(273, 4, 100);  // the strip's offset
   entry(279, 4, 16);   // and size
-  bytes.insert(bytes.end(), {0, 0, 0, 0});
+  bytes.resize(bytes.size() + 4, 0);  // no next directory
   bytes.resize(116, 0x55);
   return bytes;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/jpeg_decoder.h"
+#include "imaging/readers.h"
 #include "imaging/testing/metafile_records.h"
 #include "imaging/wmf_decoder.h"
 #include "imaging/wmf_records.h"
@@ -223,6 +224,40 @@ TEST(PictureRules, AJpegCutShortIsSkipped) {
       EXPECT_FALSE(DecodeJpeg(jpeg->data(), cut, 1)) << "cut at " << cut << " of " << jpeg->size();
     }
   }
+}
+
+// The kind comes from the first bytes, whatever the name says: the modern
+// kinds' signatures, and near misses that are none of them.
+TEST(PictureRules, TheKindIsToldByTheFirstBytes) {
+  const auto bytes = [](std::initializer_list<int> values) {
+    std::vector<uint8_t> out;
+    for (int v : values) out.push_back(uint8_t(v));
+    out.resize(std::max<size_t>(out.size(), 32), 0);
+    return out;
+  };
+  const auto iso = [&](const char* brand) {
+    auto out = bytes({0, 0, 0, 24, 'f', 't', 'y', 'p'});
+    std::copy(brand, brand + 4, out.begin() + 8);
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> head;
+    PictureKind kind;
+  } cases[] = {
+      {"png", bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), PictureKind::kPng},
+      {"png with its line ends turned", bytes({0x89, 'P', 'N', 'G', '\n', '\n', 0x1A, '\n'}), PictureKind::kUnknown},
+      {"tiff, Intel", bytes({'I', 'I', 42, 0}), PictureKind::kTiff},
+      {"tiff, Motorola", bytes({'M', 'M', 0, 42}), PictureKind::kTiff},
+      {"BigTIFF", bytes({'I', 'I', 43, 0}), PictureKind::kUnknown},
+      {"webp", bytes({'R', 'I', 'F', 'F', 1, 0, 0, 0, 'W', 'E', 'B', 'P'}), PictureKind::kWebp},
+      {"wav", bytes({'R', 'I', 'F', 'F', 1, 0, 0, 0, 'W', 'A', 'V', 'E'}), PictureKind::kUnknown},
+      {"heic", iso("heic"), PictureKind::kHeif},
+      {"heif", iso("mif1"), PictureKind::kHeif},
+      {"avif", iso("avif"), PictureKind::kHeif},
+      {"mp4", iso("isom"), PictureKind::kUnknown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SniffKind(c.head.data(), c.head.size()), c.kind) << c.name;
 }
 
 class MetafileRules : public ::testing::Test {

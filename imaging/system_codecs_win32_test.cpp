@@ -212,6 +212,32 @@ TEST_F(SystemCodecs, AnEmbeddedProfileIsApplied) {
   }
 }
 
+// A CMYK TIFF with its printer profile: the cyan corner is red only through
+// the profile (WIC's own conversion makes it cyan); without a profile, or
+// with one that cannot be read, WIC's conversion stands.
+TEST_F(SystemCodecs, ACmykPictureGoesThroughItsProfile) {
+  const Pixels upright = Quadrants(32, 16, kRed, kWhite);
+  const auto profile = testing::CyanIsRedCmykProfile();
+  std::vector<uint8_t> unreadable = profile;
+  std::fill(unreadable.begin() + 128, unreadable.end(), 0x55);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> profile;
+    uint32_t corner;
+  };
+  const Case cases[] = {{"profile.tif", profile, kRed}, {"none.tif", {}, 0x00FFFF}, {"broken.tif", unreadable, 0x00FFFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlainPictureOptions options;
+    options.cmyk = true;
+    options.iccProfile = c.profile;
+    const auto loaded = Load(c.name, EncodePlainTiff(upright, options), 16);
+    ASSERT_TRUE(loaded) << Describe(loaded.failure);
+    EXPECT_LE(Distance(ColourAt(loaded->pixels, 3, 3), c.corner), 24) << std::hex << ColourAt(loaded->pixels, 3, 3);
+    EXPECT_LE(Distance(ColourAt(loaded->pixels, 28, 12), kWhite), 8) << std::hex << ColourAt(loaded->pixels, 28, 12);
+  }
+}
+
 // Files cut short or forged are refused, and cost nothing: a PNG that
 // claims 100000 x 100000 pixels is too large before a pixel is decoded.
 TEST_F(SystemCodecs, BrokenAndForgedFilesAreRefused) {

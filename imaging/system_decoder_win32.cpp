@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "imaging/exif_orientation.h"
 #include "toolkit/colour_management_win32.h"
@@ -42,22 +43,36 @@ Loaded<Decoded> Decode(PictureKind kind, const uint8_t* data, size_t size, const
     if (!WithinLimits(toolkit::Be32(data + 16), toolkit::Be32(data + 20))) return LoadFailure::kTooLarge;
   }
   // A HEIF's rotation and mirroring are its own boxes, which its codec
-  // applies; an Exif block beside them is not applied on top.
-  const int orientation = kind == PictureKind::kHeif ? 1 : ReadStoredOrientation(data, size);
-  const bool turned = orientation >= 5;
+  // reports; an Exif block beside them is not applied on top. Every other
+  // kind's orientation is read here, before the decode, so that the
+  // reduction is chosen for the upright size.
+  const int stored = kind == PictureKind::kHeif ? 1 : ReadStoredOrientation(data, size);
+  const bool storedTurned = stored >= 5;
   toolkit::WicRequest request;
   request.cancelled = cancelled;
   request.reduction = [&](int64_t width, int64_t height) -> int {
     if (!WithinLimits(width, height)) return 0;
     if (fit == nullptr) return 1;
-    const auto shown = FitSize(turned ? height : width, turned ? width : height, *fit);
-    if (!shown) return 0;
-    const int neededWidth = turned ? shown->pixelHeight : shown->pixelWidth;
-    const int neededHeight = turned ? shown->pixelWidth : shown->pixelHeight;
-    return ChooseBlockReduction(width, height, neededWidth, neededHeight).value_or(0);
+    // The stored pixels needed for the shown size, the picture turned or not.
+    const auto needed = [&](bool turned) -> std::optional<std::pair<int, int>> {
+      const auto shown = FitSize(turned ? height : width, turned ? width : height, *fit);
+      if (!shown) return std::nullopt;
+      return turned ? std::pair(shown->pixelHeight, shown->pixelWidth) : std::pair(shown->pixelWidth, shown->pixelHeight);
+    };
+    auto wanted = needed(storedTurned);
+    // A HEIF's turn is known only once its codec has read it: enough for either.
+    if (kind == PictureKind::kHeif) {
+      const auto turned = needed(true);
+      if (!wanted || !turned) return 0;
+      wanted = std::pair(std::max(wanted->first, turned->first), std::max(wanted->second, turned->second));
+    }
+    if (!wanted) return 0;
+    return ChooseBlockReduction(width, height, wanted->first, wanted->second).value_or(0);
   };
   auto decoded = toolkit::DecodePictureWithWic(data, size, request);
   if (decoded.outcome != toolkit::WicOutcome::kDecoded) return FailureOf(decoded.outcome);
+  const int orientation = kind == PictureKind::kHeif ? decoded.heifOrientation : stored;
+  const bool turned = orientation >= 5;
   Pixels pixels{decoded.pixels.width, decoded.pixels.height, std::move(decoded.pixels.rgba)};
   // A profile the system cannot read leaves the pixels as they are.
   if (!decoded.iccProfile.empty())

@@ -120,9 +120,15 @@ TEST_F(WmfDecoderTest, ACrashingOrHangingChildCostsOnlyThePicture) {
 // The processes whose command line names `path`.
 int ProcessesDecoding(const std::string& path) {
   int found = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::string line;
+    try {
+      std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+      line.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      continue;  // a process that ended while it was read (ESRCH)
+    }
     found += line.find(kWmfChildSwitch) != std::string::npos && line.find(path) != std::string::npos ? 1 : 0;
   }
   return found;

@@ -547,8 +547,11 @@ TEST_F(MusicDeviceTest, SoundFilesThatNeverEndAreRefusedAndALongWavIsStreamed) {
 // ALSA on a machine without its card wrote eight lines of its own into the
 // host's log; the show says it in one.
 TEST_F(MusicDeviceTest, WithoutASoundCardTheShowSaysSoInOneLineOfItsOwn) {
+  // The machine's own ALSA configuration, its default device a card that is
+  // not there, whatever that configuration routes it to (a sound server).
   ::setenv("SDL_AUDIODRIVER", "alsa", 1);
   ::setenv("ALSA_CARD", "PelmoraNoSuchCard", 1);
+  ::setenv("ALSA_CONFIG_PATH", folder_.Write("asound.conf", testing::kNoCardAlsaConfig).c_str(), 1);
   const std::string mp3 = MakeSound("short.mp3", 440, 1.0);
   ::testing::internal::CaptureStderr();
   std::string driver;
@@ -562,12 +565,17 @@ TEST_F(MusicDeviceTest, WithoutASoundCardTheShowSaysSoInOneLineOfItsOwn) {
   }
   const std::string said = ::testing::internal::GetCapturedStderr();
   ::unsetenv("ALSA_CARD");
+  ::unsetenv("ALSA_CONFIG_PATH");
   EXPECT_EQ(driver, "dummy");
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(said.rfind("pelmora: no sound output could be opened (", 0), 0u) << said;
   // ALSA's own words vary with its configuration ("Unknown PCM default",
   // "Couldn't open audio device: No such device"): they follow its name.
   EXPECT_NE(said.find("(ALSA: "), std::string::npos) << "ALSA's reason is not passed on: " << said;
+  // And ALSA's own last word after SDL's (on the card that is not there, or,
+  // as ALSA evaluates its configuration differently from run to run, on the
+  // configuration that names it).
+  EXPECT_NE(said.find("; ALSA: "), std::string::npos) << said;
   EXPECT_NE(said.find("the music plays unheard"), std::string::npos) << said;
 }
 

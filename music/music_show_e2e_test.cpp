@@ -3,6 +3,7 @@
 // audio driver, its output measured tone by tone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -159,6 +160,29 @@ TEST_F(MusicShowTest, TheArrowKeysStepThroughTheDiscAndOtherKeysEndTheShow) {
   EXPECT_EQ(sounds[1].tone, 660) << testing::Describe(sounds);
   EXPECT_NEAR(sounds[1].lengthMs, 800, 250) << testing::Describe(sounds);
   EXPECT_EQ(sounds[2].tone, 440) << testing::Describe(sounds);
+}
+
+// With no sound card, ALSA wrote eight lines of its own into the log of
+// whoever hosts the show; the show says it in one, and goes on.
+TEST_F(MusicShowTest, WithoutASoundCardTheLogGetsOneLineOfOursAndNoneOfALSAs) {
+  const std::string wav = folder_ / "tone.wav";
+  const std::string mp3 = folder_ / "song.mp3";
+  ASSERT_EQ(RunCommand({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"}), 0);
+  ASSERT_EQ(RunCommand({"lame", "--quiet", wav, mp3}), 0);
+  WriteSettings("BGM区分= 2\r\nBGMﾌｧｲﾙ=" + mp3 + "\r\n");
+  const std::string log = folder_ / "log.txt";
+  const std::string alsa = folder_.Write("asound.conf", testing::kNoCardAlsaConfig);
+  ChildProcess show({program_}, {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CARD", "PelmoraNoSuchCard"}, {"ALSA_CONFIG_PATH", alsa}},
+                    folder_.Path(), log);
+  ASSERT_TRUE(WaitUntil([] { return toolkit::testing::CaptionShown("Pelmora_Main"); }, 5s));
+  EXPECT_TRUE(WaitUntil([&] { return toolkit::testing::ReadFile(log).find("no sound output") != std::string::npos; }, 10s))
+      << toolkit::testing::ReadFile(log);
+  EXPECT_FALSE(show.Exited()) << "the show ended without sound";
+  Key("space");
+  ASSERT_TRUE(show.WaitForExit(5s));
+  const std::string said = toolkit::testing::ReadFile(log);
+  EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -30,11 +32,13 @@ class RecordingLoader {
   std::optional<imaging::Picture> operator()(const std::string& path, double height) {
     return (*this)(path, height, std::atomic<bool>{false});
   }
-  std::optional<imaging::Picture> operator()(const std::string& path, double height, const std::atomic<bool>&) {
+  std::optional<imaging::Picture> operator()(const std::string& path, double height,
+                                             const std::atomic<bool>& cancelled) {
     {
       std::lock_guard lock(mutex_);
       calls_.push_back({path, std::this_thread::get_id()});
     }
+    cancelled_.store(&cancelled);
     started_.fetch_add(1);
     if (gated_) gate_.wait();
     return LoadScaledPicture(path, height).value;
@@ -43,6 +47,11 @@ class RecordingLoader {
   void Open() { opened_.set_value(); }
   void WaitUntilStarted(int count) {
     while (started_.load() < count) std::this_thread::yield();
+  }
+  // True once the decode that started last has been told to give up.
+  bool CancelSeen() const {
+    const std::atomic<bool>* cancelled = cancelled_.load();
+    return cancelled != nullptr && cancelled->load();
   }
   std::vector<std::pair<std::string, std::thread::id>> Calls() {
     std::lock_guard lock(mutex_);
@@ -53,10 +62,27 @@ class RecordingLoader {
   std::mutex mutex_;
   std::vector<std::pair<std::string, std::thread::id>> calls_;
   std::atomic<int> started_{0};
+  std::atomic<const std::atomic<bool>*> cancelled_{nullptr};
   std::atomic<bool> gated_{false};
   std::promise<void> opened_;
   std::shared_future<void> gate_ = opened_.get_future().share();
 };
+
+// True once this process has a child process, within `timeout`: every thread
+// lists the children it started in /proc.
+bool ChildProcessRuns(std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  do {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+      std::ifstream children(task.path() / "children");
+      pid_t child = 0;
+      if (children >> child) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
 
 class PrefetcherTest : public ::testing::Test {
  protected:
@@ -239,7 +265,10 @@ TEST_F(PrefetcherTest, DestroyedWhileDecodingItFinishesThatOneAndStops) {
     prefetcher.Request(blue_, 20);
     loader_.WaitUntilStarted(1);
     opener = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the destructor has begun by then
+      // The destructor has begun once it tells the decode to give up.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!loader_.CancelSeen() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      EXPECT_TRUE(loader_.CancelSeen()) << "the destructor never told the decode to give up";
       loader_.Open();
     });
   }  // joins: the red decode ends, the queued blue one never starts
@@ -257,7 +286,8 @@ TEST_F(PrefetcherTest, DestructionGivesUpAHangingMetafile) {
   {
     PicturePrefetcher prefetcher;
     prefetcher.Request(drawing, 50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the child is running by then
+    // Given up only once it runs: else the test would pass without a child.
+    ASSERT_TRUE(ChildProcessRuns(std::chrono::seconds(10))) << "the decoding child never started";
   }
   ::unsetenv("PELMORA_WMF_CHILD_FAULT");
   // Not the five seconds the child would be given otherwise.
@@ -269,12 +299,14 @@ TEST_F(PrefetcherTest, DestructionGivesUpAHangingMetafile) {
 TEST(Prefetcher, DestructionDoesNotWaitForADecodeThatCannotGiveUp) {
   const auto started = std::chrono::steady_clock::now();
   {
-    PicturePrefetcher prefetcher([](const std::string&, double, const std::atomic<bool>&) {
+    std::atomic<bool> decoding = false;
+    PicturePrefetcher prefetcher([&decoding](const std::string&, double, const std::atomic<bool>&) {
+      decoding = true;
       std::this_thread::sleep_for(std::chrono::seconds(3));
       return std::optional<imaging::Picture>();
     });
     prefetcher.Request("stuck.bmp", 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!decoding) std::this_thread::yield();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }

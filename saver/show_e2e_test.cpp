@@ -27,6 +27,7 @@
 #include "saver/testing/show_driver_linux.h"
 #include "saver/testing/show_screen.h"
 #include "settings/settings.h"
+#include "toolkit/testing/other_user.h"
 #include "toolkit/testing/screen_watch.h"
 #include "toolkit/testing/x_session.h"
 
@@ -444,6 +445,18 @@ TEST_F(ShowTest, HostedShowsRunBesideTheOpenDialogAndBesideEachOther) {
   }
 }
 
+// True when the process `pid` holds `path` open now: its descriptors name
+// what they are open on in /proc.
+bool HoldsOpen(pid_t pid, const std::string& path) {
+  const fs::path wanted = fs::weakly_canonical(path);
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code unreadable;
+    if (fs::read_symlink(fd.path(), unreadable) == wanted) return true;
+  }
+  return false;
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream file(path);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -543,6 +556,33 @@ TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
     show.Signal(SIGTERM);
     ASSERT_TRUE(show.WaitForExit(2s));
     fs::remove(beside);
+  }
+
+  // Another user's build folder (sudo ~user/build/pelmora), with that user's
+  // link beside the program aimed at a file of root's: the folder is not
+  // root's own, whatever lies in it, and the file is left alone.
+  if (const auto other = toolkit::testing::OtherUser()) {
+    const std::string secret = home + "/secret";
+    std::ofstream(secret, std::ios::binary) << "root's own\n";
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string beside = driver_.Root() + "/Pelmora.ini";
+    fs::create_symlink(secret, beside);
+    ASSERT_EQ(::lchown(beside.c_str(), other->uid, other->gid), 0);
+    ASSERT_EQ(::chown(driver_.Root().c_str(), other->uid, other->gid), 0);
+    fs::remove(log);
+    {
+      HostWindow host(64, 48);
+      toolkit::testing::ChildProcess show({driver_.Binary(), "--window-id", host.HexId()},
+                                          {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}},
+                                          "", log);
+      EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return !ReadAll(log).empty(); }, 10s));
+      EXPECT_NE(ReadAll(log).find("no settings file " + cases[0].second + ","), std::string::npos) << ReadAll(log);
+      show.Signal(SIGTERM);
+      ASSERT_TRUE(show.WaitForExit(2s));
+    }
+    ASSERT_EQ(::chown(driver_.Root().c_str(), 0, 0), 0);
+    fs::remove(beside);
+    EXPECT_EQ(ReadAll(secret), "root's own\n");
   }
 
   // The settings dialog, run by root for the installed program, says whose
@@ -804,7 +844,16 @@ TEST_F(SmallScreenShowTest, AFifoNamedLikeAPictureHoldsNeitherAKeyNorSigterm) {
     fs::remove(driver_.Pictures() + "/c_pipe.bmp");
     ASSERT_EQ(::mkfifo((driver_.Pictures() + "/c_pipe.bmp").c_str(), 0600), 0);
     ASSERT_TRUE(shows(0x00FF00));
-    std::this_thread::sleep_for(500ms);  // the FIFO has been opened by then
+    // The FIFO's turn has come once the show held it open, or, as it skips
+    // one without waiting, once the first picture comes round again.
+    const auto redShown = [] {
+      for (const uint32_t p : toolkit::testing::CaptureScreen().pixels)
+        if (Distance(p, 0xFF0000) < 40) return true;
+      return false;
+    };
+    ASSERT_TRUE(toolkit::testing::WaitUntil(
+        [&] { return HoldsOpen(show->Pid(), driver_.Pictures() + "/c_pipe.bmp") || redShown(); }, 15s))
+        << "the show did not come to the FIFO";
     if (byKey) {
       EXPECT_EQ(Xdotool({"key", "space"}), 0);
     } else {

@@ -136,8 +136,11 @@ new_home() { # new_home NAME: an empty home for the user
 as_user_in() { # as_user_in HOME command...
   local home=$1
   shift
+  # No session bus unless the command makes its own (dbus-run-session): with
+  # dbus-x11 installed a GTK program would start one whose portal and gvfs
+  # outlive the check.
   env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="${DISPLAY:-}" SDL_AUDIODRIVER=dummy \
-    XDG_RUNTIME_DIR="$home" "${as_user[@]}" "$@"
+    XDG_RUNTIME_DIR="$home" DBUS_SESSION_BUS_ADDRESS=disabled: "${as_user[@]}" "$@"
 }
 # The process of the user's that was started in HOME, found by its
 # environment: other jobs on this machine may run pelmora as nobody too.

@@ -8,7 +8,8 @@
 #   3. two X screens: one process per screen, each drawing on its own;
 #   4. xscreensaver-settings: its preview follows three resizes of its window;
 #   5. xsecurelock with XSECURELOCK_SAVER naming the program, also with the
-#      dialog open, and its saver_xscreensaver picking it from ~/.xscreensaver.
+#      dialog open, and its saver_xscreensaver picking it from ~/.xscreensaver;
+#   6. "pelmora --xscreensaver-remove" gives ~/.xscreensaver back as it was.
 # The hosts run as a user of their own (XScreenSaver launches no display mode
 # as root): as the caller, or as nobody when the caller is root. The program
 # is a copy in a folder that user cannot write, as an installed one is, so
@@ -43,7 +44,12 @@ if [[ $(id -u) -eq 0 ]]; then
   chown -R 65534:65534 "$work/home"
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
 fi
-run() { HOME="$work/home" PATH="$work/bin:$PATH" SDL_AUDIODRIVER=dummy "${as_user[@]}" "$@"; }
+# No session bus: where dbus-x11 is installed (MATE's screen saver brings it)
+# a GTK host such as xscreensaver-settings would start one of its own, and its
+# portal and gvfs would leave mounts in the home and processes behind.
+run() {
+  HOME="$work/home" PATH="$work/bin:$PATH" SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: "${as_user[@]}" "$@"
+}
 
 cleanup() {
   local pid
@@ -192,6 +198,12 @@ started+=("$locker")
 check "xsecurelock: the show picked from ~/.xscreensaver draws on the lock screen" \
   shows_picture "$xvfb_display.0" xsecurelock-list
 kill "$locker" 2>/dev/null
+
+echo "== the show taken out of XScreenSaver's list again by pelmora --xscreensaver-remove"
+cp "$work/home/.xscreensaver.before-pelmora" "$work/before-add"
+run "$work/bin/pelmora" --xscreensaver-remove >"$out/xscreensaver-remove.log" 2>&1
+check "~/.xscreensaver is the file as it was before the add, byte for byte, and the kept copy is gone" \
+  eval "cmp -s '$work/home/.xscreensaver' '$work/before-add' && [[ ! -e '$work/home/.xscreensaver.before-pelmora' ]]"
 
 echo
 if ((failures > 0)); then

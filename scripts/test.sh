@@ -28,6 +28,7 @@ scripts/screensaver-hosts.sh build
 cmake -S . -B build-asan -DPELMORA_TESTS=ON -DPELMORA_WERROR=ON -DPELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt \
   ctest --test-dir build-asan -L '^(unit|device)$' -j "$jobs" --output-on-failure --timeout 300
 
 # The Windows build, cross-compiled with the same warnings as errors, and its

@@ -122,7 +122,7 @@ TEST(NothingToShow, TheReasonsTheLoadsGaveAreCounted) {
 
 // A settings file that is there but no file, or cannot be read, was called
 // "no settings file": the user looked for one that is missing.
-TEST(NothingToShow, ASettingsFileThatCannotBeReadIsNamedForWhatItIs) {
+TEST(NothingToShow, ASettingsFileThatIsNoFileIsNamedForWhatItIs) {
   TempFolder folder;
   const std::string choose = ", so no picture folder; choose a picture folder with \"pelmora /c\"";
   const std::string asFolder = folder.MakeFolder("folder/Pelmora.ini");
@@ -147,9 +147,14 @@ TEST(NothingToShow, ASettingsFileThatCannotBeReadIsNamedForWhatItIs) {
               "pelmora: nothing to show: " + c.expected);
   }
 
+}
+
+TEST(NothingToShow, AnUnreadableSettingsFileOrAnotherUsersLinkIsNamedSo) {
   // Unreadable for the user the show runs as (root reads any file).
   const auto other = toolkit::testing::OtherUser();
-  if (!other) GTEST_SKIP() << "the unreadable file needs root, to act for a second user";
+  if (!other) GTEST_SKIP() << "needs root, to make a second user and act for it";
+  TempFolder folder;
+  const std::string choose = ", so no picture folder; choose a picture folder with \"pelmora /c\"";
   ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
   const std::string locked = folder.Write("locked/Pelmora.ini", "[Section]\r\n");
   ASSERT_EQ(::chown(locked.c_str(), other->uid, other->gid), 0);

@@ -27,7 +27,7 @@ namespace {
 // As many links as the system itself follows in one path.
 constexpr int kMaxLinks = 40;
 
-// The folder part of a path ("." for a bare name), with its last separator.
+// The folder part of a path with its last separator; empty for a bare name.
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -315,8 +315,9 @@ std::optional<std::string> ReadFileToReplace(const std::string& path, size_t lim
   // followed either.
   const int fd = ::open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) {
+    // A link loop, or a link put there since, is as unreadable as a file
+    // without the permission to read it.
     if (errno == ENOENT || errno == ENOTDIR) return fail(ReadProblem::kMissing);
-    if (errno == ELOOP) return fail(ReadProblem::kUntrustedLink);
     return fail(ReadProblem::kUnreadable);
   }
   struct stat info {};

@@ -79,5 +79,40 @@ TEST(RegularFiles, OnlyRegularFilesAreOpenedAndReadsAreBounded) {
   EXPECT_TRUE(RealFileSystem().CanOpenForReading(toFile));
 }
 
+// Why a file that is to be replaced was not read: only a file that is not
+// there may be written anew.
+TEST(FilesToReplace, SayWhyTheyWereNotRead) {
+  TempFolder folder;
+  const std::string fifo = folder / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string device = folder / "zero";
+  std::filesystem::create_symlink("/dev/zero", device);
+  const std::string file = folder.Write("Pelmora.ini", "[Section]\r\n");
+  const std::string toFile = folder / "link.ini";
+  std::filesystem::create_symlink(file, toFile);
+  const struct {
+    std::string path;
+    ReadProblem problem;
+  } cases[] = {
+      {file, ReadProblem::kNone},
+      {toFile, ReadProblem::kNone},  // our own link, in a folder of our own
+      {folder / "missing", ReadProblem::kMissing},
+      {folder / "missing/Pelmora.ini", ReadProblem::kMissing},
+      {folder.Path(), ReadProblem::kNotAFile},
+      {fifo, ReadProblem::kNotAFile},
+      {device, ReadProblem::kNotAFile},
+      // A regular file every read of which fails, as a disk that went away
+      // midway does.
+      {"/proc/self/mem", ReadProblem::kUnreadable},
+  };
+  for (const auto& c : cases) {
+    ReadProblem problem = ReadProblem::kNone;
+    bool whole = false;
+    const auto bytes = ReadFileToReplace(c.path, 100, &whole, &problem);
+    EXPECT_EQ(problem, c.problem) << c.path;
+    EXPECT_EQ(bytes.has_value(), c.problem == ReadProblem::kNone) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace toolkit

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <cwctype>
+#include <memory>
 #include <string>
+
+#include "toolkit/colour_management_win32.h"
 
 namespace toolkit {
 namespace {
@@ -161,6 +164,21 @@ std::vector<uint8_t> ProfileOf(IWICImagingFactory* factory, IWICBitmapFrameDecod
   return profile;
 }
 
+// Windows' HEIF codec gives the pixels as stored and the transforms the
+// file asks for in its own metadata block (WICHeifOrientation, 1).
+int HeifOrientationOf(IWICBitmapFrameDecode* frame) {
+  ComPtr<IWICMetadataQueryReader> reader;
+  if (FAILED(frame->GetMetadataQueryReader(reader.Out()))) return 1;
+  PROPVARIANT value;
+  ::PropVariantInit(&value);
+  int orientation = 1;
+  if (SUCCEEDED(reader->GetMetadataByName(L"/heifProps/{ushort=1}", &value)) && value.vt == VT_UI2 &&
+      value.uiVal >= 1 && value.uiVal <= 8)
+    orientation = value.uiVal;
+  ::PropVariantClear(&value);
+  return orientation;
+}
+
 // Adds bands of full-size rows into a picture `by` times smaller on each
 // side: each pixel the average of its by x by block (a block cut by the
 // right or lower edge of what is there), colours weighed by alpha.
@@ -301,23 +319,35 @@ WicPicture DecodePictureWithWic(const uint8_t* data, size_t size, const WicReque
     return result;
   }
   result.iccProfile = ProfileOf(factory.Get(), frame.Get());
+  if (result.iccProfile.empty()) result.iccProfile = request.profile;
+  GUID container{};
+  if (SUCCEEDED(decoder->GetContainerFormat(&container)) && container == GUID_ContainerFormatHeif)
+    result.heifOrientation = HeifOrientationOf(frame.Get());
 
+  WICPixelFormatGUID stored{};
+  if (FAILED(frame->GetPixelFormat(&stored))) return result;
+  // A CMYK picture with a CMYK profile goes through the profile from its own
+  // numbers; WIC's conversion to RGB knows no profile.
+  std::unique_ptr<SrgbTransform> cmyk;
+  if (stored == GUID_WICPixelFormat32bppCMYK && ProfileColourSpace(result.iccProfile) == "CMYK")
+    cmyk = SrgbTransform::From(result.iccProfile);
   int inDecoder = 1;
   while (inDecoder * 2 <= std::min(by, 8)) inDecoder *= 2;
-  if (ReduceInDecoder(frame.Get(), width, height, inDecoder, &result.pixels)) {
+  if (!cmyk && ReduceInDecoder(frame.Get(), width, height, inDecoder, &result.pixels)) {
     result.outcome = WicOutcome::kDecoded;
     return result;
   }
   // How the rows are read: R,G,B,A at 8 bits through WIC's converter, or
   // 16-bit channels (through the converter to R,G,B,A, or as the codec gives
   // them where the converter cannot: Wine's has no way from 48-bit RGB).
-  WICPixelFormatGUID stored{};
-  const bool deep = SUCCEEDED(frame->GetPixelFormat(&stored)) && HasDeepChannels(factory.Get(), stored);
+  const bool deep = !cmyk && HasDeepChannels(factory.Get(), stored);
   ComPtr<IWICBitmapSource> converted;
   IWICBitmapSource* source = nullptr;
   int channels = 4;
   bool bgr = false;
-  if (deep && SUCCEEDED(::WICConvertBitmapSource(GUID_WICPixelFormat64bppRGBA, frame.Get(), converted.Out()))) {
+  if (cmyk) {
+    source = frame.Get();
+  } else if (deep && SUCCEEDED(::WICConvertBitmapSource(GUID_WICPixelFormat64bppRGBA, frame.Get(), converted.Out()))) {
     source = converted.Get();
   } else if (deep && (stored == GUID_WICPixelFormat48bppRGB || stored == GUID_WICPixelFormat48bppBGR)) {
     source = frame.Get();
@@ -328,14 +358,14 @@ WicPicture DecodePictureWithWic(const uint8_t* data, size_t size, const WicReque
   } else {
     return result;
   }
-  const bool sixteen = source != converted.Get() || deep;
+  const bool sixteen = !cmyk && (source != converted.Get() || deep);
   const size_t stride = size_t(width) * channels * (sixteen ? 2 : 1);
   // A band at a time, so that the show's end need not wait for a large
   // picture to finish, and the whole picture is held only at its reduced size.
   constexpr UINT kBand = 64;
   if (stride * kBand > UINT_MAX) return result;
   std::vector<uint8_t> band(stride * kBand);
-  std::vector<uint8_t> row8(sixteen ? size_t(width) * 4 : 0);
+  std::vector<uint8_t> row8(sixteen || cmyk ? size_t(width) * 4 : 0);
   BlockAverager averager(width, height, by);
   for (UINT top = 0; top < height; top += kBand) {
     if (stop()) {
@@ -362,11 +392,15 @@ WicPicture DecodePictureWithWic(const uint8_t* data, size_t size, const WicReque
           q[3] = channels == 4 ? round(first + 3) : 255;
         }
         row = row8.data();
+      } else if (cmyk) {
+        if (!cmyk->ConvertCmyk(row, width, row8.data())) return result;
+        row = row8.data();
       }
       averager.AddRow(row);
     }
   }
   result.pixels = averager.Finish();
+  if (cmyk) result.iccProfile.clear();  // applied
   result.outcome = WicOutcome::kDecoded;
   return result;
 }

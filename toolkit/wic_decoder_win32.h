@@ -45,6 +45,9 @@ struct WicRequest {
   // not above it where the decoder reduces inside itself), or 0 to refuse.
   std::function<int(int64_t width, int64_t height)> reduction;
   const std::atomic<bool>* cancelled = nullptr;
+  // The picture's ICC profile as the caller read it from the file, for a
+  // codec that gives none (Wine's JPEG codec).
+  std::vector<uint8_t> profile;
 };
 
 struct WicPicture {
@@ -52,8 +55,13 @@ struct WicPicture {
   int storedWidth = 0;
   int storedHeight = 0;
   WicPixels pixels;  // at the reduced size, 16-bit channels rounded to 8
-  // The embedded ICC profile, when the frame has one (not yet applied).
+  // The embedded ICC profile, when the frame has one and it is not yet
+  // applied (a CMYK picture's CMYK profile is, in the decode itself).
   std::vector<uint8_t> iccProfile;
+  // A HEIF's own rotation and mirroring (its irot and imir), 1 to 8 as Exif
+  // numbers them, as the codec reports them beside the pixels it leaves as
+  // stored (not yet applied); 1 for every other kind.
+  int heifOrientation = 1;
 };
 
 // Decodes the first frame (a still APNG's, an animation's first). A JPEG is

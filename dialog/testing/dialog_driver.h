@@ -37,6 +37,21 @@ inline Point OnContent(int x, int y) {
   return {inner.x + x, inner.y + y};
 }
 
+// The environment a dialog is started with: the scenarios' own, in Japanese
+// unless they name a language (the test's own language may be any). Only the
+// messages' language is set: the character set stays the test's.
+inline std::map<std::string, std::string> InLanguage(std::map<std::string, std::string> environment) {
+  if (!environment.count("LANGUAGE") && !environment.count("LC_MESSAGES") && !environment.count("LC_ALL")) {
+    environment["LANGUAGE"] = "ja";
+    environment["LC_MESSAGES"] = "ja_JP.UTF-8";
+  }
+  return environment;
+}
+// English, as a user whose desktop speaks it (under Wine: the user's UI
+// language, which follows the locale).
+inline const std::map<std::string, std::string> kEnglish = {
+    {"LANGUAGE", ""}, {"LC_ALL", "en_US.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}};
+
 // What a build cannot do, said once here; the scenarios consult it.
 struct Limits {
   // The expected preview pixels come from this machine's picture library,
@@ -50,6 +65,9 @@ struct Limits {
   // when it is lost (Linux). Under Wine, Wine holds it and ends the process
   // in its own way.
   bool ownXConnection = true;
+  // WebP pictures decode in the preview: the Linux build's own decoder does;
+  // Windows needs the WebP codec of its store, which Wine 8 lacks.
+  bool decodesWebp = true;
 };
 
 class DialogDriver {

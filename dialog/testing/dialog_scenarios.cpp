@@ -312,11 +312,11 @@ TEST_F(DialogScenario, AChosenFolderReplacesThePreviewWithItsOwnFirstPicture) {
 // Counts stand whole and clear of their box's edges: the sunken edge, then at
 // least one pixel of the box's own background. 2000 is what a folder commonly
 // gives, 32767 what the list could hold before it was lifted (the first digit
-// was lost to the edge).
-TEST_F(DialogScenario, CountsUpTo32767KeepClearOfTheirBoxsEdges) {
+// was lost to the edge), 100000 a library's six digits.
+TEST_F(DialogScenario, CountsUpToSixDigitsKeepClearOfTheirBoxsEdges) {
   const Rect box = PlaceOf(Id::kCount);
   int made = 0;
-  for (const int pictures : {2000, 32767}) {
+  for (const int pictures : {2000, 32767, 100000}) {
     SCOPED_TRACE(pictures);
     for (; made < pictures; ++made) WriteBytes(pictures_ / toolkit::testing::NumberedName("p", made, ".bmp"), "");
     WriteSettings();
@@ -339,8 +339,9 @@ TEST_F(DialogScenario, CountsUpTo32767KeepClearOfTheirBoxsEdges) {
       inInk = ink;
     }
     ASSERT_GE(right, 0) << "no digits";
-    EXPECT_EQ(digits, pictures == 2000 ? 4 : 5) << "every digit stands apart";
-    EXPECT_GT(right - left, pictures == 2000 ? 18 : 24);
+    const int expected = static_cast<int>(std::to_string(pictures).size());
+    EXPECT_EQ(digits, expected) << "every digit stands apart";
+    EXPECT_GT(right - left, expected * 4);
     EXPECT_LE(right, box.width - 4);  // a column of background before the edge
     EXPECT_GE(left, 3);
     ClickCancel();
@@ -526,8 +527,10 @@ TEST_F(DialogScenario, TheNewerKindsAndTheSubfolderMarkToggleAndAreSaved) {
   MakePicture("a.bmp", {"-size", "8x8", "xc:red"});
   const fs::path webp = pictures_ / "b.webp";
   MakePicture("b.png", {"-size", "8x8", "xc:blue"});
-  ASSERT_EQ(RunCommand({"cwebp", "-quiet", (pictures_ / "b.png").string(), "-o", webp.string()}), 0);
+  ASSERT_EQ(RunCommand({"cwebp", "-quiet", "-lossless", (pictures_ / "b.png").string(), "-o", webp.string()}), 0);
   fs::remove(pictures_ / "b.png");
+  fs::create_directory(pictures_ / "sub");
+  MakePicture("c.bmp", {"-size", "8x8", "xc:green"}, pictures_ / "sub");
   WriteSettings();
   Dialog().Open();
   const int width = Fltk() ? 165 : 150;
@@ -543,6 +546,12 @@ TEST_F(DialogScenario, TheNewerKindsAndTheSubfolderMarkToggleAndAreSaved) {
   EXPECT_GT(Blue(both.At(fifth.x, fifth.y)), Red(both.At(fifth.x, fifth.y)) + 60) << "the fifth kind is on";
   EXPECT_LT(Blue(both.At(subfolders.x, subfolders.y)), Red(both.At(subfolders.x, subfolders.y)) + 60)
       << "the subfolders are off";
+  if (Dialog().Cannot().decodesWebp) {
+    // The WebP line previews its blue picture.
+    const Point box = At(Id::kPreview, 0, 0);
+    Dialog().Click(Id::kList, 30, 8 + 14);
+    EXPECT_TRUE(WaitUntil([&] { return Dialog().Shot().At(box.x + 50, box.y + 50) == 0x0000FFu; }, 10s));
+  }
 
   Image shot;
   const auto settles = [&](const std::function<bool(const Image&)>& done) {
@@ -557,10 +566,15 @@ TEST_F(DialogScenario, TheNewerKindsAndTheSubfolderMarkToggleAndAreSaved) {
   EXPECT_TRUE(settles([&](const Image& s) { return marked(s, fifth) && listArea(s) == listArea(both); }));
   EXPECT_EQ(countArea(shot), countArea(both));
 
-  Dialog().Click(Id::kSubfolderMark, 6, 6);  // on by its mark
-  EXPECT_TRUE(settles([&](const Image& s) { return marked(s, subfolders); }));
+  // The subfolders on by their mark: the folder's picture in "sub" comes
+  // as a third line, and the count follows.
+  Dialog().Click(Id::kSubfolderMark, 6, 6);
+  EXPECT_TRUE(settles([&](const Image& s) { return marked(s, subfolders) && countArea(s) != countArea(both); }));
+  EXPECT_GT(Ink(shot, list.x + 3, list.y + 3 + 2 * 14, 60, 11), 10) << "a third line, sub/c.bmp";
+  Keep(shot, "subfolders_on");
   Dialog().Click(Id::kSubfolderCaption, 10, 6);  // off by the caption
-  EXPECT_TRUE(settles([&](const Image& s) { return !marked(s, subfolders); }));
+  EXPECT_TRUE(settles([&](const Image& s) { return !marked(s, subfolders) && countArea(s) == countArea(both); }));
+  EXPECT_EQ(Ink(shot, list.x + 3, list.y + 3 + 2 * 14, 60, 11), 0);
   Dialog().Click(Id::kSubfolderCaption, 10, 6);  // on again
   Dialog().Click(KindCaption(4), 6, 6);          // the newer kinds off
   EXPECT_TRUE(settles([&](const Image& s) { return marked(s, subfolders) && !marked(s, fifth); }));
@@ -569,6 +583,71 @@ TEST_F(DialogScenario, TheNewerKindsAndTheSubfolderMarkToggleAndAreSaved) {
   EXPECT_EQ(Dialog().WaitForExit(), 0);
   EXPECT_EQ(ReadBytes(SettingsFile()), SettingsText(Choices(" 0", " 5", " 20", " 50", Path(pictures_),
                                                             {" 1", " 1", " 1", " 1", " 0"}, " 0", " 0", "", " 1")));
+}
+
+// A user whose desktop speaks English reads the dialog in English; the
+// window keeps its caption (a second start is refused by it), the controls
+// their places, and the settings file is the same bytes, whatever the
+// language it was saved in.
+TEST_F(DialogScenario, InEnglishTheDialogReadsInEnglishAndSavesTheSameBytes) {
+  MakePicture("a.bmp", {"-size", "8x8", "xc:red"});
+  std::map<std::string, Image> shots;
+  std::map<std::string, std::string> saved;
+  for (const auto& [name, language] : std::map<std::string, std::map<std::string, std::string>>{
+           {"english", kEnglish}, {"japanese", {}}}) {
+    SCOPED_TRACE(name);
+    WriteSettings();
+    Dialog().Open(language);
+    shots[name] = Dialog().Shot();
+    Keep(shots[name], name);
+    Dialog().Click(OrderCaption(1), 10, 6);      // "ﾗﾝﾀﾞﾑ", "Mix"
+    Dialog().Click(KindCaption(4), 6, 6);        // the newer kinds off
+    Dialog().Click(Id::kSubfolderCaption, 10, 6);
+    Dialog().Click(Id::kSlideSpeedBar, 81, 8);
+    ClickOk();
+    EXPECT_EQ(Dialog().WaitForExit(), 0);
+    saved[name] = ReadBytes(SettingsFile());
+  }
+  EXPECT_EQ(saved["english"], saved["japanese"]);
+  EXPECT_EQ(saved["english"], SettingsText(Choices(" 1", " 6", " 20", " 50", Path(pictures_), {" 1", " 1", " 1", " 1", " 0"},
+                                                   " 0", " 0", "", " 1")));
+  // Each caption of the buttons, titles and marks reads otherwise; the
+  // marble, the list and the panels' edges are the same.
+  const Image& english = shots["english"];
+  const Image& japanese = shots["japanese"];
+  for (const Id id : {Id::kOkButton, Id::kCancelButton, Id::kFolderButton, Id::kPictureTitle, Id::kKindCaption4,
+                      Id::kSubfolderCaption, Id::kOrderCaption1, Id::kBgmCaption2}) {
+    const Rect r = PlaceOf(id);
+    EXPECT_NE(Area(english, r.x, r.y, r.width, r.height), Area(japanese, r.x, r.y, r.width, r.height))
+        << static_cast<int>(id);
+  }
+  const Point list = At(Id::kList, 2, 2);
+  EXPECT_EQ(Area(english, list.x, list.y, 60, 12), Area(japanese, list.x, list.y, 60, 12)) << "the same file";
+  for (const Panel panel : {Panel::kContent, Panel::kPicture, Panel::kMotion, Panel::kMusic}) {
+    const Rect b = BoxRect(panel);
+    EXPECT_EQ(english.At(b.x, b.y), japanese.At(b.x, b.y));
+    EXPECT_EQ(english.At(b.x + b.width - 1, b.y + b.height - 1), japanese.At(b.x + b.width - 1, b.y + b.height - 1));
+  }
+  // A save that fails says why in English.
+  const std::string before = ReadBytes(SettingsFile());
+  fs::remove(SettingsFile());
+  fs::create_directory(SettingsFile());
+  Dialog().Open(kEnglish);
+  ClickOk();
+  ASSERT_TRUE(Dialog().MessageShown());
+  std::this_thread::sleep_for(300ms);
+  Keep(toolkit::testing::CaptureScreen(), "english_message");
+  EXPECT_TRUE(Dialog().AcknowledgeMessage());
+  ClickCancel();
+  EXPECT_EQ(Dialog().WaitForExit(), 0);
+  fs::remove(SettingsFile());
+  WriteBytes(SettingsFile(), before);
+  // Escape cancels in English too.
+  Dialog().Open(kEnglish);
+  Dialog().Click(OrderCaption(0), 10, 6);
+  Dialog().PressKeys({"Escape"});
+  EXPECT_EQ(Dialog().WaitForExit(), 0);
+  EXPECT_EQ(ReadBytes(SettingsFile()), before);
 }
 
 TEST_F(DialogScenario, PreviewShowsA200By100PictureAs100By50WithItsSize) {

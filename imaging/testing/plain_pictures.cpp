@@ -169,9 +169,21 @@ std::vector<uint8_t> EncodePlainPng(const Pixels& pixels, const PlainPictureOpti
 }
 
 std::vector<uint8_t> EncodePlainTiff(const Pixels& pixels, const PlainPictureOptions& options) {
-  const int channels = options.alpha ? 4 : 3;
+  const int channels = options.cmyk || options.alpha ? 4 : 3;
   std::vector<uint8_t> strip;
-  for (int y = 0; y < pixels.height; ++y) AppendSamples(strip, pixels, y, options, false);
+  for (int y = 0; y < pixels.height; ++y) {
+    if (!options.cmyk) {
+      AppendSamples(strip, pixels, y, options, false);
+      continue;
+    }
+    for (int x = 0; x < pixels.width; ++x) {
+      const uint8_t* p = &pixels.rgba[(size_t(y) * pixels.width + x) * 4];
+      const bool red = p[0] == 255 && p[1] == 0 && p[2] == 0, white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+      const uint8_t ink[4] = {uint8_t(white ? 0 : 255), uint8_t(red || white ? 0 : 255), uint8_t(red || white ? 0 : 255),
+                              uint8_t(red || white ? 0 : 255)};
+      strip.insert(strip.end(), ink, ink + 4);
+    }
+  }
 
   struct Entry {
     uint16_t tag, type;
@@ -188,13 +200,13 @@ std::vector<uint8_t> EncodePlainTiff(const Pixels& pixels, const PlainPictureOpt
     Put32Le(v, value);
     return v;
   };
-  const uint32_t bits = uint32_t(options.bitsPerChannel);
+  const uint32_t bits = options.cmyk ? 8 : uint32_t(options.bitsPerChannel);
   std::vector<Entry> entries = {
       {256, 4, 1, longValue(uint32_t(pixels.width))},
       {257, 4, 1, longValue(uint32_t(pixels.height))},
-      {258, 3, uint32_t(channels), options.alpha ? shorts({bits, bits, bits, bits}) : shorts({bits, bits, bits})},
+      {258, 3, uint32_t(channels), channels == 4 ? shorts({bits, bits, bits, bits}) : shorts({bits, bits, bits})},
       {259, 3, 1, shorts({1})},
-      {262, 3, 1, shorts({2})},
+      {262, 3, 1, shorts({options.cmyk ? 5u : 2u})},  // separated (CMYK) or RGB
       {273, 4, 1, {}},  // the strip's offset, set below
       {277, 3, 1, shorts({uint32_t(channels)})},
       {278, 4, 1, longValue(uint32_t(pixels.height))},
@@ -203,7 +215,8 @@ std::vector<uint8_t> EncodePlainTiff(const Pixels& pixels, const PlainPictureOpt
   };
   if (options.orientation >= 1 && options.orientation <= 8)
     entries.push_back({274, 3, 1, shorts({uint32_t(options.orientation)})});
-  if (options.alpha) entries.push_back({338, 3, 1, shorts({2})});  // unassociated alpha
+  if (options.alpha && !options.cmyk) entries.push_back({338, 3, 1, shorts({2})});  // unassociated alpha
+  if (options.cmyk) entries.push_back({332, 3, 1, shorts({1})});                    // ink set: CMYK
   if (!options.iccProfile.empty())
     entries.push_back({34675, 7, uint32_t(options.iccProfile.size()), options.iccProfile});
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
@@ -313,6 +326,65 @@ std::vector<uint8_t> RedGreenSwapProfile() {
   return profile;
 }
 
+std::vector<uint8_t> CyanIsRedCmykProfile() {
+  // lut8Type: identity matrix, identity input and output tables, the table
+  // of Lab values (L 0..100 as 0..255, a and b offset by 128).
+  std::vector<uint8_t> lut = {'m', 'f', 't', '1', 0, 0, 0, 0, 4, 3, 2, 0};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column) Put32Be(lut, row == column ? 0x10000 : 0);
+  for (int channel = 0; channel < 4; ++channel)
+    for (int v = 0; v < 256; ++v) lut.push_back(uint8_t(v));
+  // Corners in the order C, M, Y, K, the last fastest.
+  for (int corner = 0; corner < 16; ++corner) {
+    const bool cyan = (corner & 8) != 0, others = (corner & 7) != 0;
+    if (!cyan && !others) {
+      lut.insert(lut.end(), {255, 128, 128});  // white
+    } else if (cyan && !others) {
+      lut.insert(lut.end(), {136, 208, 195});  // sRGB's red: L 53.2, a 80.1, b 67.2
+    } else {
+      lut.insert(lut.end(), {0, 128, 128});  // black
+    }
+  }
+  for (int channel = 0; channel < 3; ++channel)
+    for (int v = 0; v < 256; ++v) lut.push_back(uint8_t(v));
+
+  const std::string text = "cyan is red";
+  std::vector<uint8_t> description = {'d', 'e', 's', 'c', 0, 0, 0, 0};
+  Put32Be(description, uint32_t(text.size() + 1));
+  description.insert(description.end(), text.begin(), text.end());
+  description.push_back(0);
+  description.insert(description.end(), 4 + 4 + 2 + 1 + 67, 0);
+  std::vector<uint8_t> white = {'X', 'Y', 'Z', ' ', 0, 0, 0, 0};
+  for (double v : {0.9642, 1.0, 0.8249}) Put32Be(white, uint32_t(S15Fixed16(v)));
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> tags = {
+      {"desc", description}, {"wtpt", white}, {"A2B0", lut},
+      {"cprt", {'t', 'e', 'x', 't', 0, 0, 0, 0, 'n', 'o', 'n', 'e', 0, 0, 0, 0}}};
+  std::vector<uint8_t> table, data;
+  const uint32_t dataStart = uint32_t(128 + 4 + 12 * tags.size());
+  Put32Be(table, uint32_t(tags.size()));
+  for (const auto& [signature, body] : tags) {
+    table.insert(table.end(), signature, signature + 4);
+    Put32Be(table, dataStart + uint32_t(data.size()));
+    Put32Be(table, uint32_t(body.size()));
+    data.insert(data.end(), body.begin(), body.end());
+    while (data.size() % 4) data.push_back(0);
+  }
+  std::vector<uint8_t> profile;
+  Put32Be(profile, uint32_t(128 + table.size() + data.size()));
+  profile.insert(profile.end(), {'l', 'c', 'm', 's'});
+  Put32Be(profile, 0x02100000);
+  profile.insert(profile.end(), {'p', 'r', 't', 'r', 'C', 'M', 'Y', 'K', 'L', 'a', 'b', ' '});
+  profile.insert(profile.end(), 12, 0);
+  profile.insert(profile.end(), {'a', 'c', 's', 'p'});
+  profile.insert(profile.end(), 24, 0);
+  Put32Be(profile, 0);
+  for (double v : {0.9642, 1.0, 0.8249}) Put32Be(profile, uint32_t(S15Fixed16(v)));
+  profile.resize(128, 0);
+  profile.insert(profile.end(), table.begin(), table.end());
+  profile.insert(profile.end(), data.begin(), data.end());
+  return profile;
+}
+
 std::vector<uint8_t> WithIccProfileInJpeg(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& profile) {
   static const char kName[] = "ICC_PROFILE";
   std::vector<uint8_t> marker;
@@ -323,9 +395,9 @@ std::vector<uint8_t> WithIccProfileInJpeg(const std::vector<uint8_t>& jpeg, cons
   marker.push_back(1);  // segment 1 of 1
   marker.push_back(1);
   marker.insert(marker.end(), profile.begin(), profile.end());
-  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), marker.begin(), marker.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  // The marker goes right after the start of image.
+  std::vector<uint8_t> out = jpeg;
+  out.insert(out.begin() + 2, marker.begin(), marker.end());
   return out;
 }
 

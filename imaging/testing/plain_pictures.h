@@ -22,6 +22,9 @@ struct PlainPictureOptions {
   int orientation = 0;  // 1 to 8 writes it (PNG: an eXIf chunk); 0 writes none
   std::vector<uint8_t> iccProfile;  // PNG iCCP, TIFF tag 34675, when not empty
   bool animated = false;            // PNG: an APNG whose second frame is all black
+  // TIFF: C,M,Y,K samples (8 bits, no alpha): cyan where the pixel is red,
+  // no ink where it is white, all ink elsewhere.
+  bool cmyk = false;
 };
 
 std::vector<uint8_t> EncodePlainPng(const Pixels& pixels, const PlainPictureOptions& options = {});
@@ -31,6 +34,12 @@ std::vector<uint8_t> EncodePlainTiff(const Pixels& pixels, const PlainPictureOpt
 // red and green colorants are sRGB's green and red: a picture stored green
 // means red through it. Only a reader that applies the profile shows the red.
 std::vector<uint8_t> RedGreenSwapProfile();
+
+// A printer profile (ICC version 2, CMYK to Lab through one table of 2 x 2 x
+// 2 x 2 corners) under which cyan ink alone is sRGB's red, no ink white and
+// every other corner black: only a reader that applies it shows the cyan
+// corner red.
+std::vector<uint8_t> CyanIsRedCmykProfile();
 
 // A JPEG's APP2 ICC_PROFILE marker for `profile`, put in after the start
 // marker (one segment; the profile must be below 64 KB).

@@ -73,6 +73,14 @@ inline size_t LongestQuietStretch(const std::vector<int16_t>& samples, size_t fr
   return longest;
 }
 
+// An ALSA configuration for ALSA_CONFIG_PATH: the system's, with its default
+// device a card no machine has, so that opening it fails as on a machine
+// without a sound card, however the system routes the default.
+inline constexpr char kNoCardAlsaConfig[] =
+    "</usr/share/alsa/alsa.conf>\n"
+    "pcm.!default { type hw card PelmoraNoSuchCard }\n"
+    "ctl.!default { type hw card PelmoraNoSuchCard }\n";
+
 struct ToneRun {
   int tone;
   int startMs;

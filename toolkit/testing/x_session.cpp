@@ -111,6 +111,10 @@ XvfbServer::XvfbServer(int width, int height, std::vector<std::string> extraArgu
       pid_ = pid;
       display_ = display;
       setenv("DISPLAY", display_.c_str(), 1);
+      // With dbus-x11 installed, a GTK or GIO program on this display (the
+      // dialog's file chooser) would start a session bus of its own, whose
+      // portal and gvfs outlive the test; without a bus they read local files.
+      setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
       return;
     }
     if (!ended) {
