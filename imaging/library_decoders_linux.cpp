@@ -682,8 +682,10 @@ Loaded<LibraryPicture> DecodeHeif(const uint8_t* data, size_t size, const Fit* f
   if (!context) return LoadFailure::kBroken;
   // A phone's HEIC is a grid of tiles, decoded side by side.
   heif_context_set_max_decoding_threads(context.get(), int(std::max(1u, std::thread::hardware_concurrency())));
-  if (heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr).code != heif_error_Ok)
-    return LoadFailure::kBroken;
+  // libheif refuses sizes beyond its own limits while it reads the boxes.
+  const heif_error read = heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr);
+  if (read.code != heif_error_Ok)
+    return read.subcode == heif_suberror_Security_limit_exceeded ? LoadFailure::kTooLarge : LoadFailure::kBroken;
   heif_image_handle* primary = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || primary == nullptr)
     return LoadFailure::kBroken;

@@ -395,6 +395,13 @@ TEST(LibraryKinds, BrokenAndForgedFilesSayWhy) {
   std::vector<uint8_t> hugeWebp = {'R', 'I', 'F', 'F', 30, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
                                    0,   0,   0,   0,   0x9F, 0x86, 0x01, 0x9F, 0x86, 0x01};
   std::vector<uint8_t> heicWithoutBoxes(heic.begin(), heic.begin() + 40);
+  // A HEIC whose image size box (ispe) claims 100000 x 100000.
+  auto hugeHeic = heic;
+  for (size_t at = 0; at + 16 <= hugeHeic.size(); ++at)
+    if (std::equal(hugeHeic.begin() + long(at), hugeHeic.begin() + long(at) + 4, "ispe")) {
+      PutBig32(hugeHeic, at + 8, 100000), PutBig32(hugeHeic, at + 12, 100000);
+      break;
+    }
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -413,6 +420,7 @@ TEST(LibraryKinds, BrokenAndForgedFilesSayWhy) {
       {"png claiming 100000 x 100000", hugePng, LoadFailure::kTooLarge},
       {"png claiming 108 megapixels", tallPng, LoadFailure::kTooLarge},
       {"webp claiming 100000 x 100000", hugeWebp, LoadFailure::kTooLarge},
+      {"heic claiming 100000 x 100000", hugeHeic, LoadFailure::kTooLarge},
       {"tiff claiming 100000 x 100000", TiffClaiming(100000, 100000), LoadFailure::kTooLarge},
       {"tiff claiming 256 megapixels", TiffClaiming(16000, 16000), LoadFailure::kTooLarge},
       {"tiff whose strip is not there", TiffClaiming(1000, 1000), LoadFailure::kBroken},
