@@ -705,10 +705,14 @@ Loaded<LibraryPicture> DecodeHeif(const uint8_t* data, size_t size, const Fit* f
     // The decoder's own planes: converted to RGB here a row at a time, a
     // 48-megapixel photo never has an RGB copy of its own size.
     heif_image* planar = nullptr;
-    if (heif_decode_image(primary, &planar, heif_colorspace_undefined, heif_chroma_undefined, nullptr).code !=
-            heif_error_Ok ||
-        planar == nullptr)
+    // libheif 1.15 mirrors 8-bit pictures only: a deeper one with a mirror
+    // transform is refused here, and is broken for the show.
+    const heif_error error =
+        heif_decode_image(primary, &planar, heif_colorspace_undefined, heif_chroma_undefined, nullptr);
+    if (error.code != heif_error_Ok || planar == nullptr) {
+      if (planar != nullptr) heif_image_release(planar);
       return LoadFailure::kBroken;
+    }
     const HeifImage image(planar, heif_image_release);
     if (Cancelled(cancelled)) return LoadFailure::kCancelled;
     RowReducer reducer;
