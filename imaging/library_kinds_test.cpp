@@ -337,6 +337,34 @@ TEST(ColourProfiles, AreAppliedForEveryKind) {
   }
 }
 
+// A HEIC whose nclx box names wider primaries than sRGB's (BT.2020, Display
+// P3): a muted red in them is a more saturated red in sRGB; BT.709's are
+// sRGB's own and leave it as stored.
+TEST(ColourProfiles, AHeifColourSpaceIsApplied) {
+  const Pixels muted = testing::SolidPixels(32, 32, 0xC06060);
+  struct Case {
+    int primaries;
+    bool wider;
+  };
+  for (const Case c : {Case{9, true}, Case{12, true}, Case{1, false}}) {
+    SCOPED_TRACE("primaries " + std::to_string(c.primaries));
+    testing::HeifOptions options;
+    options.primaries = c.primaries;
+    const auto bytes = testing::EncodeHeif(muted, options);
+    ASSERT_FALSE(bytes.empty());
+    const auto decoded = DecodePictureInMemory(bytes.data(), bytes.size());
+    ASSERT_TRUE(decoded) << Describe(decoded.failure);
+    const uint32_t shown = ColourAt(decoded->pixels, 16, 16);
+    const int red = int(shown >> 16), green = int(shown >> 8 & 0xFF);
+    if (c.wider) {
+      EXPECT_GT(red, 0xC0 + 4);
+      EXPECT_LT(green, 0x60 - 4);
+    } else {
+      EXPECT_LE(ColourDistance(shown, 0xC06060), 6);
+    }
+  }
+}
+
 // A profile that cannot be read (or is for ink on RGB pixels) leaves the
 // pixels as they are: the picture still shows.
 TEST(ColourProfiles, OneThatCannotBeReadLeavesThePixels) {

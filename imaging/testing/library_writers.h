@@ -42,6 +42,9 @@ struct HeifOptions : ExtraOptions {
   bool alpha = false;
   int bits = 8;  // 8 or 10
   bool rgbPlanes = false;  // RGB 4:4:4 planes instead of YCbCr 4:2:0
+  // The colour primaries its nclx box names (H.273: 1 BT.709, 9 BT.2020,
+  // 12 Display P3), with sRGB's curve.
+  int primaries = 1;
 };
 std::vector<uint8_t> EncodeHeif(const Pixels& pixels, const HeifOptions& options = {});
 

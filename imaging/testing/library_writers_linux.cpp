@@ -207,36 +207,84 @@ std::vector<uint8_t> EncodeHeif(const Pixels& pixels, const HeifOptions& options
   const heif_chroma chroma = deep ? (options.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                   : (options.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   heif_image* image = nullptr;
-  heif_image_create(pixels.width, pixels.height, heif_colorspace_RGB, chroma, &image);
-  heif_image_add_plane(image, heif_channel_interleaved, pixels.width, pixels.height, options.bits);
-  int stride = 0;
-  uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-  const size_t channels = options.alpha ? 4 : 3;
-  for (size_t y = 0; y < size_t(pixels.height); ++y)
-    for (size_t x = 0; x < size_t(pixels.width); ++x)
-      for (size_t c = 0; c < channels; ++c) {
-        const uint8_t v = pixels.rgba[(y * size_t(pixels.width) + x) * 4 + c];
-        if (deep) {
-          const uint16_t value = uint16_t(v * 1023 / 255);
-          uint8_t* at = plane + y * size_t(stride) + (x * channels + c) * 2;
-          at[0] = uint8_t(value), at[1] = uint8_t(value >> 8);
-        } else {
-          plane[y * size_t(stride) + x * channels + c] = v;
+  const uint32_t maximum = (1u << options.bits) - 1;
+  const auto put = [&](uint8_t* plane, int stride, size_t x, size_t y, double value) {
+    const uint32_t v = uint32_t(std::clamp(value, 0.0, 1.0) * maximum + 0.5);
+    if (deep) {
+      uint8_t* at = plane + y * size_t(stride) + x * 2;
+      at[0] = uint8_t(v), at[1] = uint8_t(v >> 8);
+    } else {
+      plane[y * size_t(stride) + x] = uint8_t(v);
+    }
+  };
+  const auto at = [&](size_t x, size_t y, int c) {
+    return pixels.rgba[(y * size_t(pixels.width) + x) * 4 + size_t(c)] / 255.0;
+  };
+  heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+  nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+  nclx->full_range_flag = 1;
+  heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(options.primaries));
+  heif_nclx_color_profile_set_transfer_characteristics(nclx, heif_transfer_characteristic_IEC_61966_2_1);
+  if (options.rgbPlanes) {
+    // RGB given interleaved: libheif writes it as RGB planes.
+    heif_image_create(pixels.width, pixels.height, heif_colorspace_RGB, chroma, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, pixels.width, pixels.height, options.bits);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const size_t channels = options.alpha ? 4 : 3;
+    for (size_t y = 0; y < size_t(pixels.height); ++y)
+      for (size_t x = 0; x < size_t(pixels.width); ++x)
+        for (size_t c = 0; c < channels; ++c) {
+          const uint8_t v = pixels.rgba[(y * size_t(pixels.width) + x) * 4 + c];
+          if (deep) {
+            const uint16_t value = uint16_t(v * 1023 / 255);
+            uint8_t* to = plane + y * size_t(stride) + (x * channels + c) * 2;
+            to[0] = uint8_t(value), to[1] = uint8_t(value >> 8);
+          } else {
+            plane[y * size_t(stride) + x * channels + c] = v;
+          }
         }
+  } else {
+    // YCbCr 4:2:0 with BT.601's matrix, full range, as phones write it.
+    const int w = pixels.width, h = pixels.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    heif_image_create(w, h, heif_colorspace_YCbCr, heif_chroma_420, &image);
+    heif_image_add_plane(image, heif_channel_Y, w, h, options.bits);
+    heif_image_add_plane(image, heif_channel_Cb, cw, ch, options.bits);
+    heif_image_add_plane(image, heif_channel_Cr, cw, ch, options.bits);
+    if (options.alpha) heif_image_add_plane(image, heif_channel_Alpha, w, h, options.bits);
+    int ys = 0, cbs = 0, crs = 0, as = 0;
+    uint8_t* luma = heif_image_get_plane(image, heif_channel_Y, &ys);
+    uint8_t* cb = heif_image_get_plane(image, heif_channel_Cb, &cbs);
+    uint8_t* cr = heif_image_get_plane(image, heif_channel_Cr, &crs);
+    uint8_t* alpha = options.alpha ? heif_image_get_plane(image, heif_channel_Alpha, &as) : nullptr;
+    const auto lumaOf = [&](size_t x, size_t y) { return 0.299 * at(x, y, 0) + 0.587 * at(x, y, 1) + 0.114 * at(x, y, 2); };
+    for (size_t y = 0; y < size_t(h); ++y)
+      for (size_t x = 0; x < size_t(w); ++x) {
+        put(luma, ys, x, y, lumaOf(x, y));
+        if (alpha != nullptr) put(alpha, as, x, y, at(x, y, 3));
       }
+    for (size_t y = 0; y < size_t(ch); ++y)
+      for (size_t x = 0; x < size_t(cw); ++x) {
+        double u = 0, v = 0;
+        int n = 0;
+        for (size_t dy = 0; dy < 2; ++dy)
+          for (size_t dx = 0; dx < 2; ++dx) {
+            const size_t px = std::min(size_t(w) - 1, 2 * x + dx), py = std::min(size_t(h) - 1, 2 * y + dy);
+            const double l = lumaOf(px, py);
+            u += (at(px, py, 2) - l) / 1.772, v += (at(px, py, 0) - l) / 1.402, ++n;
+          }
+        put(cb, cbs, x, y, u / n + 0.5);
+        put(cr, crs, x, y, v / n + 0.5);
+      }
+    heif_image_set_nclx_color_profile(image, nclx);
+  }
   if (!options.profile.empty())
     heif_image_set_raw_color_profile(image, "prof", options.profile.data(), options.profile.size());
   heif_encoding_options* encoding = heif_encoding_options_alloc();
   if (options.orientation > 0) encoding->image_orientation = heif_orientation(options.orientation);
-  // YCbCr 4:2:0 with BT.601's matrix, as phones write it; else RGB planes,
-  // which libheif writes for RGB input by itself.
-  heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
-  if (!options.rgbPlanes) {
-    heif_encoder_set_parameter_string(encoder, "chroma", "420");
-    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
-    nclx->full_range_flag = 1;
-    encoding->output_nclx_profile = nclx;
-  }
+  if (!options.rgbPlanes) encoding->output_nclx_profile = nclx;
+  // libheif leaves the nclx box out unless told (macOS once misread it).
+  encoding->macOS_compatibility_workaround_no_nclx_profile = 0;
   heif_image_handle* handle = nullptr;
   const bool ok = heif_context_encode_image(context, image, encoder, encoding, &handle).code == heif_error_Ok;
   if (handle != nullptr) heif_image_handle_release(handle);
