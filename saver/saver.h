@@ -28,7 +28,7 @@ struct ShowContext {
   ShowMode mode;
   settings::Settings& settings;
   pictures::PictureList& pictures;
-  std::vector<int16_t>& showOrder;
+  std::vector<int32_t>& showOrder;
   toolkit::SystemServices& system;
   toolkit::Pointer& pointer;
   music::ShowMusic& music;

@@ -39,6 +39,10 @@ struct ShowEvent {
   // For kEnd: the signal that asked for the end (SIGTERM), 0 for any other
   // cause.
   int signal = 0;
+  // For kEnd: the window system went away (the compositor ended). The
+  // display has said so; the show ends with status 1, as one that could not
+  // start does.
+  bool lost = false;
 };
 
 class ShowDisplay {

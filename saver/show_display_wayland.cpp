@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
@@ -11,8 +12,10 @@
 #include <string>
 
 #include "saver/saver.h"
+#include "saver/screen_policy.h"
 #include "saver/show_pointer.h"
 #include "saver/show_session.h"
+#include "toolkit/end_signals_posix.h"
 #include "toolkit/wayland_screens.h"
 
 namespace saver {
@@ -20,70 +23,60 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long the compositor may take to answer at the start, and to give the
-// show's toplevel its size.
-constexpr auto kConnectLimit = 2s;
+// How long the compositor may take to answer at the start (a busy desktop's
+// takes seconds for a new client), and to give the show's toplevel its size.
+constexpr auto kConnectLimit = 10s;
 constexpr auto kConfigureLimit = 2s;
-
-// SIGTERM and SIGINT: the signal, and a pipe that wakes every wait of the
-// show's at once.
-volatile std::sig_atomic_t terminateSignal = 0;
-int wakePipe[2] = {-1, -1};
-void OnTerminate(int signal) {
-  terminateSignal = signal;
-  const int saved = errno;
-  if (wakePipe[1] >= 0) {
-    const char byte = 1;
-    static_cast<void>(write(wakePipe[1], &byte, 1));
-  }
-  errno = saved;
-}
-
-void CatchTerminate() {
-  terminateSignal = 0;
-  if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
-  // What an earlier show's signal left.
-  char drained[16];
-  while (wakePipe[0] >= 0 && read(wakePipe[0], drained, sizeof drained) > 0) {
-  }
-  struct sigaction action {};
-  action.sa_handler = OnTerminate;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
 
 class WaylandShowDisplay final : public ShowDisplay {
  public:
-  explicit WaylandShowDisplay(std::unique_ptr<toolkit::WaylandScreens> screens) : screens_(std::move(screens)) {
-    screens_->WakeOn(wakePipe[0]);
-  }
+  explicit WaylandShowDisplay(std::unique_ptr<toolkit::WaylandScreens> screens) : screens_(std::move(screens)) {}
   ~WaylandShowDisplay() override { ShowSdlPointer().Detach(); }
 
   bool Open() override {
+    // The output the user named, while it is there.
     const char* output = std::getenv("PELMORA_OUTPUT");
-    if (!screens_->Open(output != nullptr ? output : "", kConfigureLimit)) return false;
+    if (!screens_->Open(Roles(output != nullptr ? output : ""), kConfigureLimit)) return false;
+    if (output != nullptr && *output != '\0' && screens_->PictureOutput() != output) SayOutputUnknown(output);
     // The screen saver's pointer is hidden before the show's windows exist;
     // from now on its count hides it over every surface of ours.
     toolkit::WaylandScreens* screens = screens_.get();
     ShowSdlPointer().Attach([screens](bool shown) { screens->HidePointer(!shown); });
     return true;
   }
+  // A misspelt name would otherwise leave the show on the first output
+  // without a word: say which names there are.
+  void SayOutputUnknown(const char* wanted) const {
+    std::string names;
+    for (const toolkit::WaylandOutputInfo& info : screens_->Outputs()) {
+      if (!names.empty()) names += ", ";
+      names += info.name.empty() ? "(unnamed)" : info.name;
+    }
+    std::fprintf(stderr, "pelmora: PELMORA_OUTPUT=%s names no output; the outputs are %s; the show is on %s\n", wanted,
+                 names.c_str(), screens_->PictureOutput().c_str());
+  }
   int Width() const override { return screens_->Width(); }
   int Height() const override { return screens_->Height(); }
   bool Hosted() const override { return false; }
   toolkit::FramePresenter* Presenter() override { return screens_->Presenter(); }
+  // The presenter waits for the compositor's frame callbacks: the beat stays
+  // a little under the output's period so that it never holds a frame back.
+  std::chrono::nanoseconds FrameInterval() const override {
+    const int milliHz = screens_->PictureRefreshMilliHz();
+    if (milliHz <= 0) return FramePacer::WithoutVsync();
+    return FramePacer::WithVsync((milliHz + 500) / 1000);
+  }
 
   void TakeEvents(std::vector<ShowEvent>& events) override {
     input_.clear();
     screens_->TakeInput(input_);
-    EndIfLost();
-    if (terminateSignal != 0) {
-      char drained[16];
-      while (wakePipe[0] >= 0 && read(wakePipe[0], drained, sizeof drained) > 0) {
-      }
+    // An output came or went: the picture stays where it is while its
+    // output lasts.
+    if (screens_->TakeOutputsChanged()) screens_->Arrange(Roles(screens_->PictureOutput()));
+    ReportIfLost(events);
+    if (const int signal = toolkit::CaughtEndSignal(); signal != 0) {
       ShowEvent end{ShowEvent::Kind::kEnd};
-      end.signal = terminateSignal;
+      end.signal = signal;
       events.push_back(end);
     }
     for (const toolkit::WaylandInput& in : input_) {
@@ -120,9 +113,8 @@ class WaylandShowDisplay final : public ShowDisplay {
   }
 
   void Wait(std::chrono::nanoseconds limit) override {
-    if (terminateSignal != 0) return;
+    if (toolkit::CaughtEndSignal() != 0) return;
     screens_->Wait(limit);
-    EndIfLost();
   }
 
   void Close(bool processEndsWithShow) override {
@@ -137,17 +129,43 @@ class WaylandShowDisplay final : public ShowDisplay {
   }
 
  private:
-  // A show whose compositor has gone has no screen left to show on, and
-  // nothing of it is worth an orderly end: it ends at once.
-  void EndIfLost() const {
+  // A show whose compositor has gone has no screen left to show on: it is
+  // said once, and the loop ends the show.
+  void ReportIfLost(std::vector<ShowEvent>& events) {
     if (!screens_->Lost()) return;
-    std::fputs("pelmora: the Wayland compositor went away; the show ends\n", stderr);
-    std::fflush(stderr);
-    _exit(1);
+    if (!toldLost_) std::fputs("pelmora: the Wayland compositor went away; the show ends\n", stderr);
+    toldLost_ = true;
+    ShowEvent end{ShowEvent::Kind::kEnd};
+    end.lost = true;
+    events.push_back(end);
+  }
+
+  // The toplevel each output gets, by the show's one rule for screens.
+  std::vector<toolkit::WaylandSurfaceRole> Roles(const std::string& keep) const {
+    std::vector<Screen> screens;
+    for (const toolkit::WaylandOutputInfo& output : screens_->Outputs()) {
+      const int scale = std::max(1, output.scale);
+      Screen screen;
+      screen.name = output.name;
+      screen.x = output.x;
+      screen.y = output.y;
+      screen.width = output.logicalWidth > 0 ? output.logicalWidth : output.pixelWidth / scale;
+      screen.height = output.logicalHeight > 0 ? output.logicalHeight : output.pixelHeight / scale;
+      screens.push_back(screen);
+    }
+    const ScreenPlan plan = PlanScreens(screens, keep);
+    std::vector<toolkit::WaylandSurfaceRole> roles;
+    for (const ScreenRole role : plan.roles) {
+      roles.push_back(role == ScreenRole::kPicture ? toolkit::WaylandSurfaceRole::kPicture
+                      : role == ScreenRole::kBlack ? toolkit::WaylandSurfaceRole::kBlack
+                                                   : toolkit::WaylandSurfaceRole::kNone);
+    }
+    return roles;
   }
 
   std::unique_ptr<toolkit::WaylandScreens> screens_;
   std::vector<toolkit::WaylandInput> input_;
+  bool toldLost_ = false;
 };
 
 }  // namespace
@@ -164,10 +182,31 @@ bool WaylandFirst(unsigned long hostWindow) {
 }
 
 std::unique_ptr<ShowDisplay> CreateWaylandShowDisplay(ShowContext&) {
-  CatchTerminate();
-  auto screens = toolkit::ConnectWaylandScreens(kConnectLimit);
-  if (!screens) return nullptr;
-  return std::make_unique<WaylandShowDisplay>(std::move(screens));
+  toolkit::CatchEndSignals();
+  toolkit::WaylandConnectFailure failure = toolkit::WaylandConnectFailure::kNone;
+  auto screens = toolkit::ConnectWaylandScreens(kConnectLimit, &failure);
+  if (screens) return std::make_unique<WaylandShowDisplay>(std::move(screens));
+  switch (failure) {
+    case toolkit::WaylandConnectFailure::kEndSignal: {
+      // Asked to end before there is a show to end: the signal does what it
+      // does to any program that has not caught it yet.
+      const int signal = toolkit::CaughtEndSignal();
+      std::signal(signal, SIG_DFL);
+      std::raise(signal);
+      break;
+    }
+    case toolkit::WaylandConnectFailure::kNoAnswer:
+      std::fprintf(stderr, "pelmora: the Wayland compositor at %s took the connection but did not answer within %lld s\n",
+                   toolkit::WaylandSocketName().c_str(), static_cast<long long>(kConnectLimit.count()));
+      break;
+    case toolkit::WaylandConnectFailure::kLacking:
+      std::fprintf(stderr, "pelmora: the Wayland compositor at %s lacks what the show needs (xdg-shell, wl_shm)\n",
+                   toolkit::WaylandSocketName().c_str());
+      break;
+    default:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace saver

@@ -27,6 +27,8 @@
 #include "saver/show_loop.h"
 #include "saver/show_session.h"
 #include "toolkit/gdi_frame_presenter_win32.h"
+#include "toolkit/wide_text.h"
+#include "toolkit/window_finder.h"
 #include "toolkit/windows_services.h"
 
 namespace saver {
@@ -34,7 +36,6 @@ namespace {
 
 constexpr wchar_t kShowClass[] = L"Pelmora_Show";
 constexpr wchar_t kBlackClass[] = L"Pelmora_Black";
-constexpr wchar_t kSaverCaption[] = L"Pelmora_Main";
 constexpr DWORD kStyle = WS_POPUP | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION (Windows 10 1803 and later).
@@ -109,7 +110,8 @@ class Win32ShowDisplay final : public ShowDisplay {
     if (!plan.picture) return false;
     MakeBlackWindows(monitors, plan);
     const Screen& shown = monitors[*plan.picture];
-    show_ = ::CreateWindowExW(kExStyle, kShowClass, kSaverCaption, kStyle, shown.x, shown.y, shown.width,
+    const std::wstring caption = toolkit::Widen(toolkit::kSaverCaption);
+    show_ = ::CreateWindowExW(kExStyle, kShowClass, caption.c_str(), kStyle, shown.x, shown.y, shown.width,
                               shown.height, nullptr, nullptr, instance_, this);
     if (show_ == nullptr) return false;
     RECT client{};

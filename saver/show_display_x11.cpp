@@ -30,15 +30,17 @@
 #include "saver/show_pointer.h"
 #include "saver/show_session.h"
 #include "saver/x11_host.h"
+#include "toolkit/end_signals_posix.h"
+#include "toolkit/window_finder.h"
 
 namespace saver {
 namespace {
 
-constexpr char kSaverCaption[] = "Pelmora_Main";
+using toolkit::kSaverCaption;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
 
-volatile std::sig_atomic_t terminateSignal = 0;
-void OnTerminate(int signal) { terminateSignal = signal; }
+// The end signal caught (toolkit/end_signals_posix.h), 0 while none came.
+int TerminateSignal() { return toolkit::CaughtEndSignal(); }
 
 // An environment variable set for a while, then as it was.
 class EnvironmentFor {
@@ -171,9 +173,9 @@ class X11ShowDisplay final : public ShowDisplay {
     waiting_.clear();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) Report(event, events);
-    if (terminateSignal != 0) {
+    if (TerminateSignal() != 0) {
       ShowEvent end{ShowEvent::Kind::kEnd};
-      end.signal = terminateSignal;
+      end.signal = TerminateSignal();
       events.push_back(end);
     }
     if (otherScreens_) otherScreens_->Poll(events);
@@ -191,7 +193,7 @@ class X11ShowDisplay final : public ShowDisplay {
   }
 
   void Wait(std::chrono::nanoseconds limit) override {
-    if (terminateSignal != 0 || !waiting_.empty() || limit.count() <= 0) return;
+    if (TerminateSignal() != 0 || !waiting_.empty() || limit.count() <= 0) return;
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(limit);
     if (milliseconds.count() >= 1) {
       // SDL's wait returns with the first event, which is kept for
@@ -368,12 +370,7 @@ class X11ShowDisplay final : public ShowDisplay {
 }  // namespace
 
 std::unique_ptr<ShowDisplay> CreateX11ShowDisplay(const ShowContext& context) {
-  terminateSignal = 0;
-  struct sigaction action {};
-  action.sa_handler = OnTerminate;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  toolkit::CatchEndSignals();
   return std::make_unique<X11ShowDisplay>(context.hostWindow);
 }
 

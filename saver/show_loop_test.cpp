@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <map>
@@ -107,9 +108,9 @@ class ShowLoopTest : public ::testing::Test {
   void UsePictures(const std::vector<std::string>& paths) {
     pictures.PictureFiles = {""};
     for (const auto& path : paths) pictures.PictureFiles.push_back(path);
-    pictures.PictureCount = static_cast<int16_t>(paths.size());
+    pictures.PictureCount = static_cast<int32_t>(paths.size());
     order.assign(paths.size() + 1, 0);
-    for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int16_t>(i);
+    for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int32_t>(i);
   }
 
   int Run(ShowMode mode = ShowMode::kScreenSaver) {
@@ -120,6 +121,7 @@ class ShowLoopTest : public ::testing::Test {
     ShowLoopOptions options;
     options.clock = display.Clock();
     options.prefetcher = &prefetcher;
+    options.relist = relist;
     // The show's clock stands still until the worker has answered: a decode
     // takes no time of the show's, however slow the machine is.
     display.settle = [&] {
@@ -140,7 +142,8 @@ class ShowLoopTest : public ::testing::Test {
 
   settings::Settings settings;
   pictures::PictureList pictures;
-  std::vector<int16_t> order;
+  std::vector<int32_t> order;
+  std::function<bool(pictures::PictureList&, const std::atomic<bool>&)> relist = nullptr;
   toolkit::testing::FakeSystemServices system;
   toolkit::testing::FakePointer pointer;
   RecordingMusic music;
@@ -186,6 +189,58 @@ TEST_F(ShowLoopTest, ASlowDecodeTakesNoneOfTheShowsTime) {
   // first frame's beat: 40 + 16.7 ms of the show's time (seconds, were
   // the decodes' real time the show's).
   EXPECT_LE(*shownAt, std::chrono::milliseconds(100));
+}
+
+// With the folders below shown too, the tree is listed again while a round
+// ends: a later round shows what it holds now, a picture gone is skipped.
+// (The walk runs on its own thread: the round it ends before is the first
+// after it has ended.)
+TEST_F(ShowLoopTest, WithSubfoldersTheTreeIsListedAgainForALaterRound) {
+  settings.Subfolders = 1;
+  UsePictures({"red", "green"});
+  std::atomic<int> walks = 0;
+  relist = [&](pictures::PictureList& list, const std::atomic<bool>&) {
+    // The tree now: green removed, red and a broken one that has gone since.
+    ++walks;
+    list.PictureFiles = {"", "broken", "red"};
+    list.PictureCount = 2;
+    return true;
+  };
+  std::vector<uint32_t> seen;
+  display.onWait = [&](FakeShowDisplay& d) {
+    const uint32_t colour = PictureColour();
+    if (colour != 0 && (seen.empty() || seen.back() != colour)) seen.push_back(colour);
+    const auto asked = decoder.Asked();
+    const auto broken = std::find(asked.begin(), asked.end(), "broken");
+    if (broken != asked.end() && asked.end() - broken >= 2 && seen.back() == kRed) d.End();
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(display.timedOut);
+  EXPECT_GE(walks, 1);
+  EXPECT_EQ(pictures.PictureCount, 2);
+  // The first round as it was listed at the start, then only what the tree
+  // holds now: no green once the new list is in use.
+  const auto asked = decoder.Asked();
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_THAT(std::vector<std::string>(asked.begin(), asked.begin() + 2), ElementsAre("red", "green"));
+  const auto broken = std::find(asked.begin(), asked.end(), "broken");
+  EXPECT_THAT(std::vector<std::string>(broken, asked.end()), Not(Contains("green")));
+}
+
+TEST_F(ShowLoopTest, WithoutSubfoldersTheListIsNeverWalkedAgain) {
+  UsePictures({"red", "green"});
+  relist = [&](pictures::PictureList&, const std::atomic<bool>&) {
+    ADD_FAILURE() << "walked again";
+    return false;
+  };
+  std::vector<uint32_t> seen;
+  display.onWait = [&](FakeShowDisplay& d) {
+    const uint32_t colour = PictureColour();
+    if (colour != 0 && (seen.empty() || seen.back() != colour)) seen.push_back(colour);
+    if (seen.size() == 3) d.End();
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_THAT(seen, ElementsAre(kRed, kGreen, kRed));
 }
 
 TEST_F(ShowLoopTest, AnUnreadablePictureIsSkippedForTheNext) {
@@ -369,8 +424,24 @@ TEST_F(ShowLoopTest, UnderAHostInputIsTheHostsAndSigtermEndsNamingTheSignal) {
 TEST_F(ShowLoopTest, AnEndOfTheWindowSystemNamesNoSignal) {
   UsePictures({"red"});
   display.onWait = [&](FakeShowDisplay& d) { d.End(); };
-  Run();
+  EXPECT_EQ(Run(), 0);
   EXPECT_EQ(context.endedBySignal, 0);
+}
+
+// A window system that went away has been reported by the display: the loop
+// ends, and the status says the show did not end as asked.
+TEST_F(ShowLoopTest, AWindowSystemThatWentAwayEndsTheShowWithStatusOne) {
+  UsePictures({"red"});
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (d.Elapsed() < std::chrono::milliseconds(300)) return;
+    ShowEvent gone{ShowEvent::Kind::kEnd};
+    gone.lost = true;
+    d.Queue(gone);
+  };
+  EXPECT_EQ(Run(), 1);
+  EXPECT_FALSE(display.timedOut);
+  EXPECT_EQ(context.endedBySignal, 0);
+  EXPECT_EQ(display.closedWithProcessEnding.has_value(), true);
 }
 
 TEST_F(ShowLoopTest, AHostedShowWithNothingToShowSaysSoOnce) {

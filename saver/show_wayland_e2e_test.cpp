@@ -4,14 +4,22 @@
 // judged by the same checks as the X11 show's; wtype types the keys and a
 // virtual pointer moves and clicks.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -86,8 +94,9 @@ class ProgramFolder final : public testing::ShowDriver {
 
 class WaylandShowTest : public ::testing::Test {
  protected:
-  explicit WaylandShowTest(int width = 320, int height = 240, int secondWidth = 400, int secondHeight = 300)
-      : sway_(width, height) {
+  explicit WaylandShowTest(int width = 320, int height = 240, int secondWidth = 400, int secondHeight = 300,
+                           bool wholeRepaints = true)
+      : sway_(width, height, wholeRepaints) {
     second_ = sway_.AddOutput(secondWidth, secondHeight);
   }
 
@@ -176,6 +185,12 @@ TEST_F(WaylandShowTest, PictureAndMirrorOnEitherOfTwoOutputsOfDifferentSizes) {
     show->Signal(SIGTERM);
     ASSERT_TRUE(show->WaitForExit(2s));
     EXPECT_EQ(show->ExitStatus(), 0);
+    // A name no output has is said, with the names there are.
+    const bool unknown = c.chosen != nullptr && std::string(c.chosen) == "NO-SUCH-OUTPUT";
+    EXPECT_EQ(Errors().find("pelmora: PELMORA_OUTPUT=NO-SUCH-OUTPUT names no output; the outputs are HEADLESS-1, "
+                            "HEADLESS-2; the show is on HEADLESS-1\n") != std::string::npos,
+              unknown)
+        << Errors();
   }
 }
 
@@ -277,6 +292,132 @@ TEST_F(WaylandShowTest, AnOutputSwitchedOffStallsNeitherAKeyNorSigterm) {
   }
 }
 
+// Two outputs repainted only where damaged, as on a real screen: every
+// pixel of each is the show's own (black about the picture), never the
+// compositor's background showing through.
+class WaylandShowDamageTest : public WaylandShowTest {
+ protected:
+  WaylandShowDamageTest() : WaylandShowTest(320, 240, 400, 300, false) {}
+};
+
+TEST_F(WaylandShowDamageTest, EveryOutputIsBlackToItsEdgesAroundThePicture) {
+  folder_.WriteSettings(10, 0, 0);
+  folder_.AddSolidPicture("red.bmp", 0xFF0000);
+  // Twice each: the compositor's buffers that miss a frame are not the same
+  // ones every time.
+  for (const char* chosen : {"HEADLESS-1", "HEADLESS-2", "HEADLESS-1", "HEADLESS-2"}) {
+    SCOPED_TRACE(std::string("the picture on ") + chosen);
+    auto show = Start({"/s"}, {{"PELMORA_OUTPUT", chosen}}, false);
+    ASSERT_TRUE(AnyLit(WaitForPicture(chosen)));
+    for (const std::string& output : sway_.Outputs()) {
+      SCOPED_TRACE(output);
+      Image shot;
+      // Nothing of the compositor's grey once the surfaces are up...
+      const bool covered = toolkit::testing::WaitUntil(
+          [&] {
+            shot = sway_.Screenshot(output);
+            return !shot.pixels.empty() && std::count(shot.pixels.begin(), shot.pixels.end(), kBareOutput) == 0;
+          },
+          5s);
+      EXPECT_TRUE(covered) << "the compositor's grey shows on " << output;
+      // ...nor later, while the glide goes on and the picture's surface has
+      // taken frames into every buffer of the compositor's.
+      std::this_thread::sleep_for(1500ms);
+      shot = sway_.Screenshot(output);
+      Save(shot, std::string("wayland_edges_") + chosen + "_" + output + ".ppm");
+      ASSERT_FALSE(shot.pixels.empty());
+      EXPECT_EQ(std::count(shot.pixels.begin(), shot.pixels.end(), kBareOutput), 0)
+          << "pixels of the compositor's grey on " << output;
+      if (output != chosen) {
+        EXPECT_TRUE(AllBlack(shot)) << output << " is not black";
+      }
+    }
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(2s));
+  }
+}
+
+// A compositor that stops for a while (a busy desktop, a debugger, SIGSTOP)
+// holds every buffer of the show's: once it goes on, so does the glide.
+TEST_F(WaylandShowTest, TheGlideGoesOnAfterTheCompositorStalled) {
+  folder_.WriteSettings(40, 0, 0);
+  folder_.AddStripedPicture("stripes.bmp");
+  auto show = Start({"/s"});
+  ASSERT_TRUE(AnyLit(WaitForPicture("HEADLESS-1")));
+  for (const auto stall : {300ms, 1000ms, 5000ms}) {
+    SCOPED_TRACE(std::to_string(stall.count()) + " ms stalled");
+    ASSERT_EQ(kill(sway_.Pid(), SIGSTOP), 0);
+    // The length of the stall is what is tested.
+    std::this_thread::sleep_for(stall);
+    ASSERT_EQ(kill(sway_.Pid(), SIGCONT), 0);
+    const Image resumed = sway_.Screenshot("HEADLESS-1");
+    ASSERT_FALSE(resumed.pixels.empty());
+    Image later;
+    const bool moving = toolkit::testing::WaitUntil(
+        [&] {
+          later = sway_.Screenshot("HEADLESS-1");
+          return !later.pixels.empty() && AnyLit(later) && later.pixels != resumed.pixels;
+        },
+        5s);
+    Save(resumed, "wayland_stall_" + std::to_string(stall.count()) + "_resumed.ppm");
+    Save(later, "wayland_stall_" + std::to_string(stall.count()) + "_later.ppm");
+    EXPECT_TRUE(moving) << "the picture stands still after the compositor went on";
+    EXPECT_FALSE(show->Exited());
+  }
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+// The frames the picture's surface took, from the client's own protocol log
+// (WAYLAND_DEBUG): the time of each attach to the surface attached most.
+std::vector<double> PictureAttachTimes(const std::string& log) {
+  std::map<std::string, std::vector<double>> bySurface;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t attach = line.find(".attach(");
+    const size_t surface = line.find("-> wl_surface@");
+    if (attach == std::string::npos || surface == std::string::npos || line.empty() || line[0] != '[') continue;
+    const double ms = std::strtod(line.c_str() + 1, nullptr);
+    bySurface[line.substr(surface, attach - surface)].push_back(ms);
+  }
+  std::vector<double> most;
+  for (const auto& [name, times] : bySurface) {
+    if (times.size() > most.size()) most = times;
+  }
+  return most;
+}
+
+// The show draws at its output's rate: a frame for each of the compositor's
+// frame callbacks, never two for one.
+TEST_F(WaylandShowTest, ThePictureTakesAtMostOneFrameForEachRefreshOfItsOutput) {
+  folder_.WriteSettings(40, 20, 100);
+  folder_.AddStripedPicture("stripes.bmp");
+  for (const int hertz : {30, 20}) {
+    SCOPED_TRACE(std::to_string(hertz) + " Hz");
+    ASSERT_EQ(sway_.Message({"output", "HEADLESS-1", "mode", "320x240@" + std::to_string(hertz) + "Hz"}), 0);
+    std::string described;
+    sway_.Message({"-t", "get_outputs"}, &described);
+    ASSERT_NE(described.find("\"refresh\": " + std::to_string(hertz * 1000)), std::string::npos) << described;
+    std::filesystem::remove(errors_);
+    auto show = Start({"/s"}, {{"WAYLAND_DEBUG", "client"}});
+    ASSERT_TRUE(AnyLit(WaitForPicture("HEADLESS-1")));
+    // Frames are counted over the two seconds that follow, by the log's
+    // own clock.
+    std::this_thread::sleep_for(2500ms);
+    show->Signal(SIGTERM);
+    ASSERT_TRUE(show->WaitForExit(3s));
+    const std::vector<double> times = PictureAttachTimes(Errors());
+    ASSERT_GE(times.size(), 10u);
+    const double from = times[times.size() / 4];
+    const int frames = static_cast<int>(std::count_if(times.begin(), times.end(),
+                                                      [&](double t) { return t >= from && t < from + 1000.0; }));
+    EXPECT_LE(frames, hertz + hertz / 10 + 1) << "frames in one second on a " << hertz << " Hz output";
+    EXPECT_GE(frames, 1);
+  }
+}
+
 TEST_F(WaylandShowTest, AnOutputAddedWhileTheShowRunsTurnsBlack) {
   folder_.WriteSettings();
   folder_.AddStripedPicture("stripes.bmp");
@@ -365,6 +506,86 @@ TEST_F(WaylandShowTest, X11WhenAskedAndAMessageWhereNeitherAnswersForTheShowOrTh
     EXPECT_EQ(dialog->ExitStatus(), 1);
     EXPECT_NE(Errors().find("the settings dialog needs an X display (under Wayland, Xwayland's)"), std::string::npos)
         << Errors();
+  }
+}
+
+// A Wayland socket that takes connections and never answers, as a
+// compositor busy with other clients for seconds does.
+class SilentCompositor {
+ public:
+  SilentCompositor() {
+    char pattern[] = "/tmp/pelmora-silent-XXXXXX";
+    runtime_ = mkdtemp(pattern);
+    chmod(runtime_.c_str(), 0700);
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", runtime_.c_str(), kName);
+    ready_ = listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+             listen(listener_, 4) == 0;
+  }
+  ~SilentCompositor() {
+    for (const int fd : accepted_) close(fd);
+    if (listener_ >= 0) close(listener_);
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime_, ignored);
+  }
+  bool Ready() const { return ready_; }
+  std::map<std::string, std::string> Environment() const {
+    return {{"XDG_RUNTIME_DIR", runtime_}, {"WAYLAND_DISPLAY", kName}};
+  }
+  std::string Socket() const { return runtime_ + "/" + kName; }
+  // Takes the next connection within `limit`; it is kept open, unanswered.
+  bool Accept(std::chrono::milliseconds limit) {
+    pollfd watch{listener_, POLLIN, 0};
+    if (poll(&watch, 1, static_cast<int>(limit.count())) != 1) return false;
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return false;
+    accepted_.push_back(fd);
+    return true;
+  }
+
+ private:
+  static constexpr char kName[] = "wayland-pelmora-silent";
+  std::string runtime_;
+  int listener_ = -1;
+  bool ready_ = false;
+  std::vector<int> accepted_;
+};
+
+// A compositor that took the connection is given time to answer (a busy
+// desktop's answers a new client after seconds); SIGTERM still ends the
+// wait at once, and one that never answers is named when the show gives up.
+TEST(WaylandShowStartTest, ACompositorThatTakesTheConnectionIsWaitedForButNotForever) {
+  ProgramFolder folder;
+  folder.WriteSettings();
+  folder.AddStripedPicture("stripes.bmp");
+  const std::string errors = folder.Root() + "/errors.txt";
+  for (const bool signalled : {true, false}) {
+    SCOPED_TRACE(signalled ? "SIGTERM while waiting" : "no answer at all");
+    SilentCompositor compositor;
+    ASSERT_TRUE(compositor.Ready());
+    std::map<std::string, std::string> environment = compositor.Environment();
+    environment["SDL_AUDIODRIVER"] = "dummy";
+    environment["DISPLAY"] = kUnset;
+    ChildProcess show({folder.Binary(), "/s"}, environment, "", errors);
+    ASSERT_TRUE(compositor.Accept(10s)) << "the show did not connect";
+    // Longer than a start was given before: a busy compositor's answer
+    // may come this late.
+    EXPECT_FALSE(show.WaitForExit(3s)) << "the show gave up on a compositor that took its connection";
+    if (signalled) {
+      show.Signal(SIGTERM);
+      ASSERT_TRUE(show.WaitForExit(2s)) << "SIGTERM did not end the wait for the compositor";
+      EXPECT_EQ(show.ExitStatus(), 128 + SIGTERM);
+      continue;
+    }
+    ASSERT_TRUE(show.WaitForExit(15s)) << "the show waited for a silent compositor without end";
+    EXPECT_EQ(show.ExitStatus(), 1);
+    std::ifstream in(errors);
+    const std::string said(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(said.find("the Wayland compositor at " + compositor.Socket() + " took the connection but did not answer within 10 s"),
+              std::string::npos)
+        << said;
   }
 }
 

@@ -17,14 +17,14 @@
 
 namespace startup {
 
-inline constexpr char kSaverCaption[] = "Pelmora_Main";
+using toolkit::kSaverCaption;
 inline constexpr char kDialogCaption[] = "Pelmoraの設定";
 
 // What lives for the whole run: the settings, the picture list, the show order.
 struct ProgramState {
   settings::Settings Settings;
   pictures::PictureList Pictures;
-  std::vector<int16_t> ShowOrder;
+  std::vector<int32_t> ShowOrder;
 };
 
 // The windows that carry each mode out. Each returns the exit status.

@@ -33,8 +33,21 @@ class WaylandScreensTest : public ::testing::Test {
     auto screens = ConnectWaylandScreens(2s);
     EXPECT_NE(screens, nullptr);
     if (!screens) return nullptr;
-    EXPECT_TRUE(screens->Open(pictureOutput, 2s));
+    EXPECT_TRUE(screens->Open(Roles(*screens, pictureOutput), 2s));
     return screens;
+  }
+
+  // What a shell asks for: the picture on the output named `picture`, or on
+  // the first, the others black.
+  static std::vector<WaylandSurfaceRole> Roles(const WaylandScreens& screens, const std::string& picture) {
+    const auto outputs = screens.Outputs();
+    size_t chosen = 0;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+      if (outputs[i].name == picture) chosen = i;
+    }
+    std::vector<WaylandSurfaceRole> roles(outputs.size(), WaylandSurfaceRole::kBlack);
+    if (!roles.empty()) roles[chosen] = WaylandSurfaceRole::kPicture;
+    return roles;
   }
 
   // Lets the compositor's news in while `condition` does not hold, at most
@@ -250,6 +263,9 @@ TEST_F(WaylandScreensTest, AnOutputAddedWhileOpenTurnsBlack) {
   ASSERT_NE(screens, nullptr);
   const std::string third = sway_->AddOutput(320, 240);
   ASSERT_FALSE(third.empty());
+  // Told of the new output, the shell asks for a black toplevel on it.
+  ASSERT_TRUE(PumpUntil(*screens, [&] { return screens->TakeOutputsChanged() && screens->Outputs().size() == 3; }));
+  screens->Arrange(Roles(*screens, screens->PictureOutput()));
   const Image shot = ShotOnceEqual(*screens, third, [](const Image& s) { return AllOf(s, 0); });
   EXPECT_TRUE(AllOf(shot, 0)) << "the added output shows " << (shot.pixels.empty() ? 0 : shot.pixels[0]);
   EXPECT_EQ(screens->Outputs().size(), 3u);

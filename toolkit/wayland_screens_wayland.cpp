@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -31,7 +32,10 @@
 #include <vector>
 
 #include "fractional-scale-v1-client-protocol.h"
+#include "toolkit/end_signals_posix.h"
+#include "toolkit/wayland_scale.h"
 #include "toolkit/wayland_screens.h"
+#include "toolkit/window_finder.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -50,11 +54,17 @@ constexpr uint32_t kEvdevRight = 106;
 constexpr size_t kMostBuffers = 4;
 // How many frames of damage are kept to bring an older buffer up to date.
 constexpr size_t kDamageHistory = kMostBuffers;
-// The longest a frame waits for the compositor to call back for the last one:
-// a frame at 60 Hz, and a little.
+// Beyond this many rectangles owed to the compositor (frames that found no
+// free buffer), the whole surface is damaged instead.
+constexpr size_t kMostUndamaged = 64;
+// The longest a frame waits for the compositor to call back for the last one
+// where the output names no refresh rate: a frame at 60 Hz, and a little.
+// Where it does, half a period more than its period.
 constexpr auto kFrameCallbackLimit = 20ms;
-// The fractional scale's denominator.
-constexpr int kFractionalDenominator = 120;
+// Frames damaged whole after each configure: more than a compositor keeps
+// buffers for one output.
+constexpr int kWholeFramesAfterConfigure = 4;
+constexpr int kFractionalDenominator = kScaleDenominator;
 
 class Screens;
 
@@ -144,6 +154,11 @@ struct Surface {
   bool picture = false;
   // The picture's surface has taken a frame of the presenter.
   bool presented = false;
+  // Frames still to be damaged whole after a configure. A compositor that
+  // repaints only the damage into output buffers of its own (sway's) may
+  // hold some that never saw the surface's first frames: as many whole
+  // frames as it may have buffers bring each of them up to date.
+  int wholeFrames = 0;
 };
 
 struct Output {
@@ -152,8 +167,6 @@ struct Output {
   wl_output* output = nullptr;
   zxdg_output_v1* xdgOutput = nullptr;
   WaylandOutputInfo info;
-  int x = 0;  // logical place in the compositor's layout
-  int y = 0;
   std::unique_ptr<Surface> surface;
 };
 
@@ -164,8 +177,14 @@ class Screens final : public WaylandScreens {
   Screens() = default;
   ~Screens() override;
 
-  bool Connect(std::chrono::milliseconds limit);
-  bool Open(const std::string& pictureOutput, std::chrono::milliseconds limit) override;
+  WaylandConnectFailure Connect(std::chrono::milliseconds limit);
+  bool Open(const std::vector<WaylandSurfaceRole>& roles, std::chrono::milliseconds limit) override;
+  void Arrange(const std::vector<WaylandSurfaceRole>& roles) override;
+  bool TakeOutputsChanged() override {
+    const bool changed = outputsChanged_;
+    outputsChanged_ = false;
+    return changed;
+  }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   std::vector<WaylandOutputInfo> Outputs() const override {
@@ -175,6 +194,9 @@ class Screens final : public WaylandScreens {
   }
   std::string PictureOutput() const override {
     return picture_ != nullptr && picture_->output != nullptr ? picture_->output->info.name : std::string();
+  }
+  int PictureRefreshMilliHz() const override {
+    return picture_ != nullptr && picture_->output != nullptr ? picture_->output->info.refreshMilliHz : 0;
   }
   FramePresenter* Presenter() override;
   void HidePointer(bool hidden) override;
@@ -188,7 +210,6 @@ class Screens final : public WaylandScreens {
     Pump(std::chrono::duration_cast<std::chrono::milliseconds>(limit + 999us));
   }
   bool Lost() const override { return lost_; }
-  void WakeOn(int fd) override { wakeFd_ = fd; }
 
   // Reads and handles what the compositor sent, waiting at most `limit` for
   // it; false when a signal cut the wait short or the connection is gone.
@@ -221,6 +242,7 @@ class Screens final : public WaylandScreens {
   void DestroySurface(std::unique_ptr<Surface>& surface);
   void Configure(Surface* surface, uint32_t serial);
   void PaintBlack(Surface* surface);
+  void SetOpaque(Surface* surface);
   void PictureSizeChanged();
   int ScaleOf(const Surface* surface) const {
     if (surface == nullptr) return kFractionalDenominator;
@@ -258,7 +280,7 @@ class Screens final : public WaylandScreens {
   std::unique_ptr<Surface> loose_;
   Surface* picture_ = nullptr;
   bool opened_ = false;
-  std::string pictureOutputName_;
+  bool outputsChanged_ = false;
   int width_ = 0;
   int height_ = 0;
   bool pointerHidden_ = false;
@@ -266,7 +288,6 @@ class Screens final : public WaylandScreens {
   bool pointerInside_ = false;
   Output* pointerOutput_ = nullptr;
   bool lost_ = false;
-  int wakeFd_ = -1;
   std::deque<WaylandInput> input_;
   std::unique_ptr<ShmPresenter> presenter_;
 };
@@ -303,8 +324,7 @@ class ShmPresenter final : public FramePresenter {
   }
 
   bool Present(const std::vector<PixelRect>& changed) override {
-    Surface* target = screens_.Picture();
-    if (target == nullptr || target->surface == nullptr || memory_.empty() || screens_.Lost()) return false;
+    if (memory_.empty() || screens_.Lost()) return false;
     ++frame_;
     history_.push_back(Clipped(changed));
     while (history_.size() > kDamageHistory) history_.pop_front();
@@ -312,14 +332,37 @@ class ShmPresenter final : public FramePresenter {
     // no buffer still owes the compositor its damage.
     const std::vector<PixelRect>& latest = history_.back();
     undamaged_.insert(undamaged_.end(), latest.begin(), latest.end());
-    // A surface the compositor has not configured yet takes no buffer (the
-    // picture just moved to it): it is drawn afresh once configured.
-    if (!target->configured) return true;
+    if (undamaged_.size() > kMostUndamaged) undamaged_.assign(1, PixelRect{0, 0, width_, height_});
+    pending_ = true;
+    // A picture on no surface yet (its output just went), or on one the
+    // compositor has not configured yet: the frame waits, and the surface
+    // is drawn afresh once configured.
+    const Surface* target = screens_.Picture();
+    if (target == nullptr || target->surface == nullptr || !target->configured) return true;
+    // Every buffer still the compositor's (it is busy, or stopped): the
+    // frame waits in memory, and the first buffer that comes back takes the
+    // newest one. A stall of any length is no failure.
+    ShowPending();
+    // Still pending with room for another buffer: none could be made.
+    if (pending_ && buffers_.size() < kMostBuffers) return false;
+    return !screens_.Lost();
+  }
+
+  // Puts the newest frame into a free buffer, when one has not gone yet and
+  // a buffer is free.
+  void ShowPending() {
+    Surface* target = screens_.Picture();
+    if (!pending_ || target == nullptr || target->surface == nullptr || !target->configured || memory_.empty() ||
+        screens_.Lost()) {
+      return;
+    }
     ShmBuffer* buffer = FreeBuffer();
-    if (buffer == nullptr) return false;
+    if (buffer == nullptr) return;
+    pending_ = false;
     BringUpToDate(*buffer);
-    const bool whole = !target->presented;
+    const bool whole = !target->presented || target->wholeFrames > 0;
     target->presented = true;
+    if (target->wholeFrames > 0) --target->wholeFrames;
     SetScale(*target);
     wl_surface_attach(target->surface, buffer->Buffer(), 0, 0);
     if (whole) {
@@ -335,7 +378,6 @@ class ShmPresenter final : public FramePresenter {
     buffer->SetBusy();
     presentedAt_ = Clock::now();
     wl_display_flush(WaylandDisplay());
-    return true;
   }
 
   bool WaitUntilShown(std::chrono::milliseconds limit) override {
@@ -344,7 +386,7 @@ class ShmPresenter final : public FramePresenter {
     // The compositor's call for the next frame, for at most a frame's time
     // after the last one went: it paces the show where it calls, and a
     // compositor that has stopped calling (an output hidden) does not.
-    const auto callbackEnd = std::min(end, presentedAt_ + kFrameCallbackLimit);
+    const auto callbackEnd = std::min(end, presentedAt_ + CallbackLimit());
     while (callback_ != nullptr && !screens_.Lost()) {
       const auto now = Clock::now();
       if (now >= callbackEnd) break;
@@ -375,6 +417,13 @@ class ShmPresenter final : public FramePresenter {
   static constexpr wl_callback_listener kCallbackListener{OnFrameDone};
 
   wl_display* WaylandDisplay() const;
+
+  Clock::duration CallbackLimit() const {
+    const int milliHz = screens_.PictureRefreshMilliHz();
+    if (milliHz <= 0) return kFrameCallbackLimit;
+    const auto period = std::chrono::microseconds(1000000000LL / milliHz);
+    return std::max<Clock::duration>(kFrameCallbackLimit, period + period / 2);
+  }
 
   void DropCallback() {
     if (callback_ != nullptr) wl_callback_destroy(callback_);
@@ -445,29 +494,24 @@ class ShmPresenter final : public FramePresenter {
   // The buffer is the output's pixel size: an integer scale tells the
   // compositor so by the buffer scale, a fractional one by the viewport.
   void SetScale(Surface& target) const {
-    const int scale120 = screens_.PictureScale120();
-    if (target.viewport != nullptr && (scale120 % kFractionalDenominator != 0 || target.destinationWidth != -1)) {
-      const int w = target.logicalWidth > 0 ? target.logicalWidth
-                                            : static_cast<int>(std::lround(width_ * 120.0 / scale120));
-      const int h = target.logicalHeight > 0 ? target.logicalHeight
-                                             : static_cast<int>(std::lround(height_ * 120.0 / scale120));
-      if (target.bufferScale != 1) {
-        wl_surface_set_buffer_scale(target.surface, 1);
-        target.bufferScale = 1;
-      }
-      if (w != target.destinationWidth || h != target.destinationHeight) {
-        wp_viewport_set_destination(target.viewport, std::max(1, w), std::max(1, h));
-        target.destinationWidth = w;
-        target.destinationHeight = h;
-      }
-      return;
-    }
-    int scale = std::max(1, scale120 / kFractionalDenominator);
-    // A buffer scale must divide the buffer's size.
+    const SurfaceScaling scaling = ScaleSurface(target.logicalWidth, target.logicalHeight, screens_.PictureScale120(),
+                                                target.viewport != nullptr, width_, height_);
+    int scale = scaling.bufferScale;
+    // The buffer is the presenter's, which a resize brings to the planned
+    // size a moment later: the scale must divide this one.
     if (width_ % scale != 0 || height_ % scale != 0) scale = 1;
     if (scale != target.bufferScale) {
       wl_surface_set_buffer_scale(target.surface, scale);
       target.bufferScale = scale;
+    }
+    if (target.viewport == nullptr) return;
+    // -1 x -1 takes a destination set before away again.
+    const int w = scaling.destinationWidth > 0 ? scaling.destinationWidth : -1;
+    const int h = scaling.destinationHeight > 0 ? scaling.destinationHeight : -1;
+    if (w != target.destinationWidth || h != target.destinationHeight) {
+      wp_viewport_set_destination(target.viewport, w, h);
+      target.destinationWidth = w;
+      target.destinationHeight = h;
     }
   }
 
@@ -480,6 +524,8 @@ class ShmPresenter final : public FramePresenter {
   std::deque<std::vector<PixelRect>> history_;
   std::vector<PixelRect> undamaged_;
   uint64_t frame_ = 0;
+  // A frame went to memory that no buffer has taken yet.
+  bool pending_ = false;
   wl_callback* callback_ = nullptr;
   Clock::time_point presentedAt_{};
 
@@ -527,19 +573,22 @@ struct Listeners {
                              const char*, int32_t) {
     auto* output = static_cast<Output*>(data);
     if (output->xdgOutput == nullptr) {
-      output->x = x;
-      output->y = y;
+      output->info.x = x;
+      output->info.y = y;
     }
   }
-  static void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+  static void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t refresh) {
     auto* output = static_cast<Output*>(data);
     if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
       output->info.pixelWidth = width;
       output->info.pixelHeight = height;
+      // Below 1 Hz is no rate a frame could follow.
+      output->info.refreshMilliHz = refresh >= 1000 ? refresh : 0;
     }
   }
   static void OutputDone(void* data, wl_output*) {
     auto* output = static_cast<Output*>(data);
+    output->owner->outputsChanged_ = true;
     if (output->surface && output->surface->picture) output->owner->PictureSizeChanged();
   }
   static void OutputScale(void* data, wl_output*, int32_t factor) {
@@ -556,11 +605,15 @@ struct Listeners {
   // logical place.
   static void XdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     auto* output = static_cast<Output*>(data);
-    output->x = x;
-    output->y = y;
+    output->info.x = x;
+    output->info.y = y;
   }
-  static void XdgSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
-  static void XdgDone(void*, zxdg_output_v1*) {}
+  static void XdgSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    auto* output = static_cast<Output*>(data);
+    output->info.logicalWidth = std::max(0, width);
+    output->info.logicalHeight = std::max(0, height);
+  }
+  static void XdgDone(void* data, zxdg_output_v1*) { static_cast<Output*>(data)->owner->outputsChanged_ = true; }
   static void XdgName(void* data, zxdg_output_v1*, const char* name) {
     auto* output = static_cast<Output*>(data);
     if (name != nullptr && output->info.name.empty()) output->info.name = name;
@@ -641,8 +694,8 @@ struct Listeners {
   static void Moved(Screens* self, wl_fixed_t x, wl_fixed_t y) {
     const Output* output = self->pointerOutput_;
     WaylandInput moved{WaylandInput::Kind::kPointerMoved};
-    moved.x = (output != nullptr ? output->x : 0) + wl_fixed_to_int(x);
-    moved.y = (output != nullptr ? output->y : 0) + wl_fixed_to_int(y);
+    moved.x = (output != nullptr ? output->info.x : 0) + wl_fixed_to_int(x);
+    moved.y = (output != nullptr ? output->info.y : 0) + wl_fixed_to_int(y);
     self->input_.push_back(moved);
   }
   static void Enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
@@ -776,26 +829,26 @@ bool Screens::Pump(std::chrono::milliseconds limit) {
     lost_ = true;
     return false;
   }
-  pollfd watch[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  const int timeout = static_cast<int>(std::clamp<int64_t>(limit.count(), 0, 60000));
-  const int ready = poll(watch, wakeFd_ >= 0 ? 2 : 1, timeout);
-  if (ready <= 0) {
-    wl_display_cancel_read(display_);
-    return !(ready < 0 && errno == EINTR);
-  }
-  if (wakeFd_ >= 0 && (watch[1].revents & POLLIN) != 0 && (watch[0].revents & POLLIN) == 0) {
-    wl_display_cancel_read(display_);
-    return false;
-  }
-  if ((watch[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (watch[0].revents & POLLIN) == 0) {
-    wl_display_cancel_read(display_);
-    lost_ = true;
-    return false;
+  switch (WaitReadableOrEndSignal(wl_display_get_fd(display_), limit)) {
+    case Wake::kReadable:
+      break;
+    case Wake::kTimedOut:
+      wl_display_cancel_read(display_);
+      return true;
+    case Wake::kSignal:
+      wl_display_cancel_read(display_);
+      return false;
+    case Wake::kHungUp:
+      wl_display_cancel_read(display_);
+      lost_ = true;
+      return false;
   }
   if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0) {
     lost_ = true;
     return false;
   }
+  // A buffer may have come back for a frame that found none.
+  if (presenter_) presenter_->ShowPending();
   return true;
 }
 
@@ -804,7 +857,7 @@ bool Screens::Roundtrip(std::chrono::milliseconds limit) {
   wl_callback* callback = wl_display_sync(display_);
   wl_callback_add_listener(callback, &Listeners::kSync, &done);
   const auto end = Clock::now() + limit;
-  while (!done && !lost_) {
+  while (!done && !lost_ && CaughtEndSignal() == 0) {
     const auto now = Clock::now();
     if (now >= end) break;
     Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now));
@@ -817,16 +870,23 @@ bool Screens::Roundtrip(std::chrono::milliseconds limit) {
   return done;
 }
 
-bool Screens::Connect(std::chrono::milliseconds limit) {
+WaylandConnectFailure Screens::Connect(std::chrono::milliseconds limit) {
   display_ = wl_display_connect(nullptr);
-  if (display_ == nullptr) return false;
+  if (display_ == nullptr) return WaylandConnectFailure::kNoCompositor;
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &Listeners::kRegistry, this);
-  // The globals, then what the outputs and the seat say of themselves.
-  const auto end = Clock::now() + limit;
-  if (!Roundtrip(limit)) return false;
-  Roundtrip(std::max(1ms, std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now())));
-  return !lost_ && compositor_ != nullptr && shm_ != nullptr && wmBase_ != nullptr;
+  // The socket took the connection: a compositor is there, but a busy one
+  // may take seconds to answer a new client. The globals, then what the
+  // outputs and the seat say of themselves, each answer within the limit.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (Roundtrip(limit)) continue;
+    if (CaughtEndSignal() != 0) return WaylandConnectFailure::kEndSignal;
+    if (lost_) return WaylandConnectFailure::kLost;
+    return WaylandConnectFailure::kNoAnswer;
+  }
+  if (lost_) return WaylandConnectFailure::kLost;
+  return compositor_ != nullptr && shm_ != nullptr && wmBase_ != nullptr ? WaylandConnectFailure::kNone
+                                                                         : WaylandConnectFailure::kLacking;
 }
 
 void Screens::AddOutput(uint32_t name, uint32_t version) {
@@ -839,8 +899,7 @@ void Screens::AddOutput(uint32_t name, uint32_t version) {
   Output* added = output.get();
   outputs_.push_back(std::move(output));
   AddXdgOutput(*added);
-  // An output that comes while the show runs turns black at once.
-  if (opened_) added->surface = MakeSurface(added, false);
+  // What it gets is the shell's to say, once it has described itself.
 }
 
 void Screens::AddXdgOutput(Output& output) {
@@ -859,22 +918,42 @@ void Screens::RemoveOutput(uint32_t name) {
   DestroySurface(output->surface);
   if (output->xdgOutput != nullptr) zxdg_output_v1_destroy(output->xdgOutput);
   wl_output_destroy(output->output);
-  if (!hadPicture) return;
-  // The picture moves to the first output that remains (or to a toplevel of
-  // no output in particular when none does).
-  picture_ = nullptr;
-  Surface* next = nullptr;
-  if (!outputs_.empty()) {
-    Output& first = *outputs_.front();
-    DestroySurface(first.surface);
-    first.surface = MakeSurface(&first, true);
-    next = first.surface.get();
-  } else {
-    loose_ = MakeSurface(nullptr, true);
-    next = loose_.get();
+  outputsChanged_ = true;
+  // The picture's frames wait in memory until the shell says where the
+  // picture goes now.
+  if (hadPicture && presenter_) presenter_->Retarget();
+}
+
+void Screens::Arrange(const std::vector<WaylandSurfaceRole>& roles) {
+  bool moved = false;
+  bool anyPicture = false;
+  for (size_t i = 0; i < outputs_.size(); ++i) {
+    Output& output = *outputs_[i];
+    const WaylandSurfaceRole role = i < roles.size() ? roles[i] : WaylandSurfaceRole::kNone;
+    if (role == WaylandSurfaceRole::kNone) {
+      DestroySurface(output.surface);
+      continue;
+    }
+    const bool picture = role == WaylandSurfaceRole::kPicture;
+    anyPicture = anyPicture || picture;
+    if (output.surface && output.surface->picture == picture) continue;
+    DestroySurface(output.surface);
+    output.surface = MakeSurface(&output, picture);
+    if (picture) {
+      picture_ = output.surface.get();
+      moved = true;
+    }
   }
-  picture_ = next;
-  if (presenter_) presenter_->Retarget();
+  if (anyPicture) {
+    DestroySurface(loose_);
+  } else if (!loose_) {
+    // No output to put it on: a toplevel of no output in particular.
+    loose_ = MakeSurface(nullptr, true);
+    picture_ = loose_.get();
+    moved = true;
+  }
+  if (moved && presenter_) presenter_->Retarget();
+  wl_display_flush(display_);
 }
 
 std::unique_ptr<Surface> Screens::MakeSurface(Output* output, bool picture) {
@@ -892,7 +971,7 @@ std::unique_ptr<Surface> Screens::MakeSurface(Output* output, bool picture) {
   xdg_surface_add_listener(made->xdgSurface, &Listeners::kXdgSurface, made.get());
   made->toplevel = xdg_surface_get_toplevel(made->xdgSurface);
   xdg_toplevel_add_listener(made->toplevel, &Listeners::kToplevel, made.get());
-  xdg_toplevel_set_title(made->toplevel, picture ? "Pelmora_Main" : "Pelmora");
+  xdg_toplevel_set_title(made->toplevel, picture ? kSaverCaption : "Pelmora");
   xdg_toplevel_set_app_id(made->toplevel, "pelmora");
   xdg_toplevel_set_fullscreen(made->toplevel, output != nullptr ? output->output : nullptr);
   wl_surface_commit(made->surface);
@@ -915,6 +994,8 @@ void Screens::Configure(Surface* surface, uint32_t serial) {
   xdg_surface_ack_configure(surface->xdgSurface, serial);
   const bool first = !surface->configured;
   surface->configured = true;
+  surface->wholeFrames = kWholeFramesAfterConfigure;
+  SetOpaque(surface);
   if (!surface->picture) {
     PaintBlack(surface);
     return;
@@ -924,6 +1005,23 @@ void Screens::Configure(Surface* surface, uint32_t serial) {
   if (!surface->presented) PaintBlack(surface);
   // The picture moved here from an output that went: drawn afresh.
   if (first && opened_) input_.push_back(WaylandInput{WaylandInput::Kind::kShowExposed});
+}
+
+// Every pixel of our surfaces is opaque: the compositor need draw nothing
+// beneath them (its background never shows through).
+void Screens::SetOpaque(Surface* surface) {
+  const int scale = std::max(1, ScaleOf(surface) / kFractionalDenominator);
+  int width = surface->logicalWidth;
+  int height = surface->logicalHeight;
+  if ((width <= 0 || height <= 0) && surface->output != nullptr) {
+    width = surface->output->info.pixelWidth / scale;
+    height = surface->output->info.pixelHeight / scale;
+  }
+  if (width <= 0 || height <= 0) return;
+  wl_region* region = wl_compositor_create_region(compositor_);
+  wl_region_add(region, 0, 0, width, height);
+  wl_surface_set_opaque_region(surface->surface, region);
+  wl_region_destroy(region);
 }
 
 // Black over the whole surface: one black pixel stretched by the viewport,
@@ -967,17 +1065,12 @@ void Screens::PaintBlack(Surface* surface) {
 void Screens::PictureSizeChanged() {
   Surface* surface = picture_;
   if (surface == nullptr) return;
-  const int scale120 = ScaleOf(surface);
-  int width = 0;
-  int height = 0;
-  if (surface->logicalWidth > 0 && surface->logicalHeight > 0) {
-    width = static_cast<int>(std::lround(surface->logicalWidth * static_cast<double>(scale120) / kFractionalDenominator));
-    height =
-        static_cast<int>(std::lround(surface->logicalHeight * static_cast<double>(scale120) / kFractionalDenominator));
-  } else if (surface->output != nullptr && surface->output->info.pixelWidth > 0) {
-    width = surface->output->info.pixelWidth;
-    height = surface->output->info.pixelHeight;
-  }
+  const Output* output = surface->output;
+  const SurfaceScaling scaling =
+      ScaleSurface(surface->logicalWidth, surface->logicalHeight, ScaleOf(surface), surface->viewport != nullptr,
+                   output != nullptr ? output->info.pixelWidth : 0, output != nullptr ? output->info.pixelHeight : 0);
+  const int width = scaling.bufferWidth;
+  const int height = scaling.bufferHeight;
   if (width <= 0 || height <= 0) return;
   if (width == width_ && height == height_) return;
   width_ = width;
@@ -990,26 +1083,16 @@ void Screens::PictureSizeChanged() {
   }
 }
 
-bool Screens::Open(const std::string& pictureOutput, std::chrono::milliseconds limit) {
+bool Screens::Open(const std::vector<WaylandSurfaceRole>& roles, std::chrono::milliseconds limit) {
   if (lost_ || opened_) return false;
-  pictureOutputName_ = pictureOutput;
-  Output* chosen = outputs_.empty() ? nullptr : outputs_.front().get();
-  for (const auto& output : outputs_) {
-    if (!pictureOutput.empty() && output->info.name == pictureOutput) chosen = output.get();
-  }
-  if (chosen == nullptr) {
-    loose_ = MakeSurface(nullptr, true);
-    picture_ = loose_.get();
-  }
-  for (const auto& output : outputs_) {
-    output->surface = MakeSurface(output.get(), output.get() == chosen);
-    if (output.get() == chosen) picture_ = output->surface.get();
-  }
+  Arrange(roles);
+  outputsChanged_ = false;
+  const Output* chosen = picture_ != nullptr ? picture_->output : nullptr;
   const auto end = Clock::now() + limit;
-  while (!lost_ && picture_ != nullptr && !picture_->configured) {
+  while (!lost_ && picture_ != nullptr && !picture_->configured && CaughtEndSignal() == 0) {
     const auto now = Clock::now();
     if (now >= end) break;
-    if (!Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now)) && !lost_) continue;
+    Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now));
   }
   if (lost_ || picture_ == nullptr) return false;
   if (width_ <= 0 || height_ <= 0) {
@@ -1036,10 +1119,21 @@ void Screens::HidePointer(bool hidden) {
 
 }  // namespace
 
-std::unique_ptr<WaylandScreens> ConnectWaylandScreens(std::chrono::milliseconds limit) {
+std::unique_ptr<WaylandScreens> ConnectWaylandScreens(std::chrono::milliseconds limit, WaylandConnectFailure* failure) {
   auto screens = std::make_unique<Screens>();
-  if (!screens->Connect(limit)) return nullptr;
+  const WaylandConnectFailure why = screens->Connect(limit);
+  if (failure != nullptr) *failure = why;
+  if (why != WaylandConnectFailure::kNone) return nullptr;
   return screens;
+}
+
+std::string WaylandSocketName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  const std::string display = name != nullptr && *name != '\0' ? name : "wayland-0";
+  if (display.front() == '/') return display;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return (runtime != nullptr && *runtime != '\0' ? std::string(runtime) : std::string("$XDG_RUNTIME_DIR")) + "/" +
+         display;
 }
 
 }  // namespace toolkit
