@@ -101,7 +101,7 @@ class ShowLoop {
     }
     hosted_ = display_.Hosted();
     // Under a host there is no command line, and input is the host's.
-    session_.emplace(hosted_ ? std::string() : context_.argumentText, context_.settings,
+    session_.emplace(hosted_ ? ShowMode::kPlain : context_.mode, context_.settings,
                      SessionServices{context_.music, context_.system, context_.pointer,
                                      [this] { return pointerAt_; }, [this] { FreeMemoryImage(mirror_); },
                                      display_.WindowHandle()});

@@ -56,7 +56,7 @@ MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows&
   if (commandLine.hostMode) {
     LoadSettingsAndList(state, platform);
     PrepareShow(state, platform);
-    return {Outcome::kShow, windows.RunShow(state, "", commandLine.hostWindow)};
+    return {Outcome::kShow, windows.RunShow(state, saver::ShowMode::kPlain, commandLine.hostWindow)};
   }
 
   if (platform.windows.CaptionExists(kSaverCaption) || platform.windows.CaptionExists(kDialogCaption)) {
@@ -81,7 +81,8 @@ MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows&
     platform.pointer.ShowCursor(false);
     SetSaverRunning(platform.system, false);
   }
-  return {Outcome::kShow, windows.RunShow(state, text, 0)};
+  const saver::ShowMode mode = letter == "S" ? saver::ShowMode::kScreenSaver : saver::ShowMode::kPlain;
+  return {Outcome::kShow, windows.RunShow(state, mode, 0)};
 }
 
 }  // namespace startup
