@@ -57,6 +57,20 @@ void ShowDriver::AddCorruptPicture(const std::string& name) const {
   std::ofstream(Pictures() + "/" + name) << "BM this is no picture at all";
 }
 
+toolkit::testing::Image ShowDriver::Screenshot() const { return toolkit::testing::CaptureScreen(); }
+
+bool ShowDriver::TypeKey(const std::string& keyName) { return Xdotool({"key", keyName}) == 0; }
+
+bool ShowDriver::Click() { return Xdotool({"click", "1"}) == 0; }
+
+bool ShowDriver::MovePointerTo(int x, int y) {
+  return Xdotool({"mousemove", std::to_string(x), std::to_string(y)}) == 0;
+}
+
+std::optional<bool> ShowDriver::PointerVisible() const { return saver::PointerVisible(); }
+
+bool ShowDriver::ShowWindowShown() const { return toolkit::testing::CaptionShown("Pelmora_Main"); }
+
 bool ShowDriver::AddScreenMode(int width, int height, bool switchToIt) {
   const std::string name = std::to_string(width) + "x" + std::to_string(height) + "_test";
   const std::string w = std::to_string(width);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,23 @@ class ShowDriver {
   // X only a window manager would resize the show's window, and the tests
   // run none).
   virtual bool ChangeResolution(int width, int height) = 0;
+
+  // The screen as the user sees it, and the user's keys and mouse. On X
+  // (the Linux build, and Wine's) these are the X screen, XGetImage and
+  // xdotool; a Wayland driver has its compositor's own.
+  virtual toolkit::testing::Image Screenshot() const;
+  // Presses and lets go a key by its X keysym name ("space", "Escape").
+  virtual bool TypeKey(const std::string& keyName);
+  // The left button, down and up, where the pointer is.
+  virtual bool Click();
+  // Moves the pointer to x, y of the screen in one movement.
+  virtual bool MovePointerTo(int x, int y);
+  // Whether the pointer is drawn on the screen; nullopt where the driver
+  // cannot tell (a Wayland compositor's screenshots of a moving picture).
+  virtual std::optional<bool> PointerVisible() const;
+  // Whether the show's window is on the screen (once the screen has caught
+  // up with a window just gone).
+  virtual bool ShowWindowShown() const;
 
  protected:
   // Gives the X screen's output a mode of width x height; switches to it
