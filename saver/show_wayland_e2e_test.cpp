@@ -64,9 +64,9 @@ void Save(const Image& shot, const std::string& name) {
 }
 
 // The program's folder in /tmp: a copy of the built pelmora, its settings
-// file beside it and a picture folder, filled as the X11 scenarios fill
-// theirs.
-class ProgramFolder final : public testing::ShowDriver {
+// file beside it and a picture folder, filled as the scenarios fill theirs.
+// The tests start the program themselves, on their compositor.
+class ProgramFolder final : public testing::ShowFolder {
  public:
   ProgramFolder() {
     char pattern[] = "/tmp/pelmora-wayland-show-XXXXXX";
@@ -83,12 +83,6 @@ class ProgramFolder final : public testing::ShowDriver {
   std::string SettingsFile() const override { return root_ + "/" + settings::kFileName; }
   std::string Pictures() const override { return root_ + "/pictures"; }
   std::string ProgramPath(const std::string& path) const override { return path; }
-  // The tests start the program themselves, on their compositor.
-  std::unique_ptr<ChildProcess> Start(const std::vector<std::string>&) override { return nullptr; }
-  std::chrono::milliseconds EndLimit() const override { return 3s; }
-  std::chrono::milliseconds PointerLag() const override { return 0ms; }
-  std::string ScreenshotPrefix() const override { return "wayland"; }
-  bool ChangeResolution(int, int) override { return false; }
 
  private:
   std::string root_;

@@ -13,7 +13,7 @@ namespace saver::testing {
 
 namespace pictures = imaging::testing;
 
-void ShowDriver::WriteSettings(int slideSpeed, int waveSize, int waveSpeed,
+void ShowFolder::WriteSettings(int slideSpeed, int waveSize, int waveSpeed,
                                const std::array<const char*, 4>& kinds) const {
   const std::map<std::string, std::string> values = {
       {"画像ﾁｪﾝｼﾞ", "0"},
@@ -32,28 +32,28 @@ void ShowDriver::WriteSettings(int slideSpeed, int waveSize, int waveSpeed,
   }
 }
 
-void ShowDriver::EnableAllKinds() const {
+void ShowFolder::EnableAllKinds() const {
   for (const char* key : {"画像種類_1", "画像種類_2", "画像種類_3"}) {
     ASSERT_TRUE(settings::WriteIniValue(settings::kSection, key, "1", SettingsFile()));
   }
 }
 
-void ShowDriver::AddStripedPicture(const std::string& name) const {
+void ShowFolder::AddStripedPicture(const std::string& name) const {
   ASSERT_TRUE(pictures::WriteBmp(Pictures() + "/" + name,
                                  pictures::StripedPixels(kPictureWidth, kPictureHeight, kBands, kBandRows)));
 }
 
-void ShowDriver::AddSolidPicture(const std::string& name, uint32_t colour) const {
+void ShowFolder::AddSolidPicture(const std::string& name, uint32_t colour) const {
   ASSERT_TRUE(pictures::WriteBmp(Pictures() + "/" + name, pictures::SolidPixels(kPictureWidth, kPictureHeight, colour)));
 }
 
-void ShowDriver::AddMetafile(const std::string& name) const {
+void ShowFolder::AddMetafile(const std::string& name) const {
   pictures::WmfDrawing drawing(kPictureWidth, kPictureHeight);
   drawing.Rectangle(0, 0, kPictureWidth, kPictureHeight, 0x20C040);
   ASSERT_TRUE(drawing.Write(Pictures() + "/" + name));
 }
 
-void ShowDriver::AddCorruptPicture(const std::string& name) const {
+void ShowFolder::AddCorruptPicture(const std::string& name) const {
   std::ofstream(Pictures() + "/" + name) << "BM this is no picture at all";
 }
 

@@ -17,15 +17,34 @@
 
 namespace saver::testing {
 
-class ShowDriver {
+// The program's settings file and picture folder, and the writers that
+// fill them for a scenario.
+class ShowFolder {
  public:
-  virtual ~ShowDriver() = default;
+  virtual ~ShowFolder() = default;
 
   // Where the program's settings file and pictures lie on this machine.
   virtual std::string SettingsFile() const = 0;
   virtual std::string Pictures() const = 0;
   // The name the program knows a path of this machine by.
   virtual std::string ProgramPath(const std::string& path) const = 0;
+
+  // Settings for a quick, checkable show of the pictures in the picture
+  // folder, in order: `kinds` switches BMP, GIF, JPEG and WMF.
+  void WriteSettings(int slideSpeed = 10, int waveSize = 0, int waveSpeed = 0,
+                     const std::array<const char*, 4>& kinds = {"1", "0", "0", "0"}) const;
+  // Every picture kind on, not just bitmaps.
+  void EnableAllKinds() const;
+  void AddStripedPicture(const std::string& name) const;
+  void AddSolidPicture(const std::string& name, uint32_t colour) const;
+  void AddMetafile(const std::string& name) const;
+  void AddCorruptPicture(const std::string& name) const;
+};
+
+// A folder, the program that runs in it, and the screen and input it runs
+// on.
+class ShowDriver : public ShowFolder {
+ public:
   // Starts the show with `arguments` and returns once its window is up and
   // takes input.
   virtual std::unique_ptr<toolkit::testing::ChildProcess> Start(const std::vector<std::string>& arguments) = 0;
@@ -63,19 +82,6 @@ class ShowDriver {
   // Gives the X screen's output a mode of width x height; switches to it
   // too when asked.
   static bool AddScreenMode(int width, int height, bool switchToIt);
-
- public:
-
-  // Settings for a quick, checkable show of the pictures in the picture
-  // folder, in order: `kinds` switches BMP, GIF, JPEG and WMF.
-  void WriteSettings(int slideSpeed = 10, int waveSize = 0, int waveSpeed = 0,
-                     const std::array<const char*, 4>& kinds = {"1", "0", "0", "0"}) const;
-  // Every picture kind on, not just bitmaps.
-  void EnableAllKinds() const;
-  void AddStripedPicture(const std::string& name) const;
-  void AddSolidPicture(const std::string& name, uint32_t colour) const;
-  void AddMetafile(const std::string& name) const;
-  void AddCorruptPicture(const std::string& name) const;
 };
 
 // The driver of this test program's build, on a screen of width x height.
