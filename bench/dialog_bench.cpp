@@ -10,7 +10,9 @@
 //           that turned it off and emptied the list) to the list of 32767
 //           drawn again.
 //
-// Usage: dialog_bench [rounds, default 3] [pictures, default 32767] [wine]
+// Usage: dialog_bench [rounds, default 3] [pictures, default 32767] [wine] [tree]
+// With "tree" each folder is a library of folders (forty pictures to a
+// folder, two levels down), listed with its subfolders (ｻﾌﾞﾌｫﾙﾀﾞ=1).
 // With "wine" the Windows build's Pelmora.scr runs under Wine instead
 // ($PELMORA_WINDOWS_BUILD and $PELMORA_WINEPREFIX as its tests have them);
 // there the folder chooser is not driven, so "chosen" is left out.
@@ -99,13 +101,30 @@ void Click(unsigned long window, Point p) {
   Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(p.x), std::to_string(p.y), "click", "1"});
 }
 
-// A folder of `count` hard links to `picture`.
-void MakeFolder(const fs::path& folder, const fs::path& picture, int count) {
+// A folder of `count` hard links to `picture`; in a tree, forty to a
+// folder two levels below it ("1990/07/").
+void MakeFolder(const fs::path& folder, const fs::path& picture, int count, bool tree) {
   fs::create_directories(folder);
   for (int i = 1; i <= count; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "%s%05d.jpg", folder.filename().c_str(), i);
-    fs::create_hard_link(picture, folder / name);
+    std::snprintf(name, sizeof name, "%s%06d.jpg", folder.filename().c_str(), i);
+    fs::path at = folder;
+    if (tree) {
+      char below[32];
+      const int album = (i - 1) / 40;
+      std::snprintf(below, sizeof below, "%04d/%02d", 1990 + album / 100, album % 100);
+      at /= below;
+      if ((i - 1) % 40 == 0) fs::create_directories(at);
+    }
+    // A file takes only so many hard links (65,000 on ext4): a copy of the
+    // picture serves each 50,000.
+    fs::path source = picture;
+    if (i > 50000) {
+      source += ".";
+      source += std::to_string(i / 50000);
+      if (!fs::exists(source)) fs::copy_file(picture, source);
+    }
+    fs::create_hard_link(source, at / name);
   }
 }
 
@@ -150,8 +169,12 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const int pictures = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 32767) : 32767;
-  const bool wine = argc > 3 && std::string(argv[3]) == "wine";
+  const int pictures = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 1000000) : 32767;
+  bool wine = false, tree = false;
+  for (int i = 3; i < argc; ++i) {
+    wine = wine || std::string(argv[i]) == "wine";
+    tree = tree || std::string(argv[i]) == "tree";
+  }
   std::optional<toolkit::testing::WindowsProgramFolder> windowsProgram;
   std::string rootText;
   if (wine) {
@@ -175,10 +198,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto madeAt = Clock::now();
-  MakeFolder(root / "a", root / "red.jpg", pictures);
-  if (!wine) MakeFolder(root / "b", root / "blue.jpg", pictures);
-  std::printf("dialog_bench: %s, folders of %d pictures made in %.0f ms\n", wine ? "Pelmora.scr under Wine" : "pelmora",
-              pictures, Ms(Clock::now() - madeAt));
+  MakeFolder(root / "a", root / "red.jpg", pictures, tree);
+  if (!wine) MakeFolder(root / "b", root / "blue.jpg", pictures, tree);
+  std::printf("dialog_bench: %s, %s of %d pictures made in %.0f ms\n", wine ? "Pelmora.scr under Wine" : "pelmora",
+              tree ? "trees" : "folders", pictures, Ms(Clock::now() - madeAt));
 
   std::optional<toolkit::testing::XvfbServer> xvfb;
   std::optional<toolkit::testing::WineSession> wineSession;
@@ -193,7 +216,8 @@ int main(int argc, char** argv) {
   for (int round = 1; round <= rounds; ++round) {
     // The settings file as the dialog keeps it: CP932, CR LF.
     std::ofstream(root / "Pelmora.ini", std::ios::binary)
-        << toolkit::Utf8ToCp932("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folderA + "\r\n").value();
+        << toolkit::Utf8ToCp932("[Section]\r\n画像のﾌｫﾙﾀﾞ=" + folderA + "\r\n" + (tree ? "ｻﾌﾞﾌｫﾙﾀﾞ=1\r\n" : ""))
+               .value();
     const auto launched = Clock::now();
     std::unique_ptr<ChildProcess> dialog =
         wine ? wineSession->Start(windowsProgram->Program(), {"/c"}, windowsProgram->Root())

@@ -12,13 +12,16 @@
 
 namespace {
 
+// The largest folder the list once held.
+constexpr int kFolderPictures = 32767;
+
 const std::string& PictureFolder() {
   static const std::string folder = [] {
     const std::string path = (std::filesystem::temp_directory_path() / "pelmora-bench-32767").string();
     std::filesystem::create_directories(path);
-    if (std::distance(std::filesystem::directory_iterator(path), {}) != pictures::kMaxPictures) {
+    if (std::distance(std::filesystem::directory_iterator(path), {}) != kFolderPictures) {
       std::mt19937 random(7);
-      for (int i = 0; i < pictures::kMaxPictures; ++i) {
+      for (int i = 0; i < kFolderPictures; ++i) {
         // Names in no particular order, as cameras and downloads leave them.
         std::ofstream(path + "/IMG_" + std::to_string(random() % 1000000) + "_" + std::to_string(i) + ".jpg") << 'x';
       }
@@ -28,7 +31,7 @@ const std::string& PictureFolder() {
   return folder;
 }
 
-constexpr std::array<int16_t, 4> kAllKinds = {1, 1, 1, 1};
+constexpr pictures::KindSwitches kAllKinds = {1, 1, 1, 1, 1};
 
 void BuildWholeList(benchmark::State& state) {
   pictures::PictureList list;
@@ -52,11 +55,10 @@ void SortOnly(benchmark::State& state) {
   const auto shuffled = ShuffledPaths();
   for (auto _ : state) {
     pictures::PictureList list;
-    list.PictureFiles.assign(1, "");
-    list.PictureFiles.insert(list.PictureFiles.end(), shuffled.begin(), shuffled.end());
-    list.PictureCount = static_cast<int16_t>(shuffled.size());
+    for (const auto& path : shuffled) list.PictureFiles.push_back(path);
+    list.PictureCount = static_cast<int32_t>(shuffled.size());
     pictures::SortPictureList(list);
-    benchmark::DoNotOptimize(list.PictureFiles.data());
+    benchmark::DoNotOptimize(list.PictureFiles.size());
   }
 }
 BENCHMARK(SortOnly)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);

@@ -58,7 +58,7 @@ void LoadSixteenMegabytesOfNewlines(benchmark::State& state) {
     const size_t before = liveBytes;
     peakBytes = before;
     settings::Settings loaded;
-    settings::LoadSettings(loaded, file, toolkit::RealFileSystem());
+    settings::LoadSettings(loaded, file);
     benchmark::DoNotOptimize(loaded.BgmKind);
     peakMb = std::max(peakMb, static_cast<double>(peakBytes - before) / (1024.0 * 1024.0));
     if (loaded.BgmKind != 1) state.SkipWithError("the key after the newlines was not read");

@@ -228,15 +228,15 @@ ChangeFigures RunInProcess(const std::string& pictures, double seconds) {
   settings.SlideSpeed = kFastSlideSpeed;
   settings.WaveSize = 20;
   settings.WaveSpeed = 100;
-  settings.KindOn = {0, 0, 1, 0};
+  settings.KindOn = {0, 0, 1, 0, 0};
   settings.PictureFolder = pictures;
   pictures::PictureList list;  // slot 0 is there already
   for (int i = 0; i < kPhotos; ++i) list.PictureFiles.push_back(pictures + "/photo" + std::to_string(i) + ".jpg");
   list.PictureCount = kPhotos;
-  std::vector<int16_t> order = {0, 1, 2, 3};
+  std::vector<int32_t> order = {0, 1, 2, 3};
   SilentMusic music;
   toolkit::StandardRandom random;
-  saver::ShowContext context{"", settings, list, order, toolkit::LinuxSystemServices(), saver::ShowPointer(),
+  saver::ShowContext context{saver::ShowMode::kPlain, settings, list, order, toolkit::LinuxSystemServices(), saver::ShowPointer(),
                              music, random, 0};
   std::vector<double> intervals;
   std::vector<size_t> changes;

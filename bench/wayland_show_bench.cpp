@@ -65,15 +65,15 @@ RunFigures MeasureShow(const std::string& pictures, pid_t server, double seconds
   settings.SlideSpeed = 40;
   settings.WaveSize = 20;
   settings.WaveSpeed = 100;
-  settings.KindOn = {0, 0, 1, 0};
+  settings.KindOn = {0, 0, 1, 0, 0};
   settings.PictureFolder = pictures;
   pictures::PictureList list;
   for (int i = 0; i < kPhotos; ++i) list.PictureFiles.push_back(pictures + "/photo" + std::to_string(i) + ".jpg");
   list.PictureCount = kPhotos;
-  std::vector<int16_t> order = {0, 1, 2};
+  std::vector<int32_t> order = {0, 1, 2};
   auto music = music::CreateShowMusic(settings);
   toolkit::StandardRandom random;
-  saver::ShowContext context{"", settings, list, order, toolkit::LinuxSystemServices(), saver::ShowPointer(),
+  saver::ShowContext context{saver::ShowMode::kPlain, settings, list, order, toolkit::LinuxSystemServices(), saver::ShowPointer(),
                              *music, random, 0};
   const double start = Now();
   double measuredFrom = 0;

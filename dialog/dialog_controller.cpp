@@ -3,6 +3,8 @@
 #include <cmath>
 #include <exception>
 
+#include "dialog/texts.h"
+
 namespace dialog {
 namespace {
 
@@ -19,6 +21,19 @@ void Try(Step step) {
 }
 
 }  // namespace
+
+void CopyControlsIntoSettings(const SavedControls& controls, settings::Settings& settings) {
+  settings.SlideSpeed = static_cast<int16_t>(controls.SlideSpeedValue());
+  settings.WaveSize = static_cast<int16_t>(controls.WaveSizeValue());
+  settings.WaveSpeed = static_cast<int16_t>(controls.WaveSpeedValue());
+  settings.PictureFolder = controls.FolderPathCaption();
+  const std::string repeat = controls.RepeatText();
+  if (const auto number = settings::ReadNumber(repeat, settings::Rounding::kNearest)) {
+    settings.BgmRepeat = *number;
+  } else if (!settings::IsNumber(repeat)) {
+    settings.BgmRepeat = 0;
+  }
+}
 
 DialogController::DialogController(settings::Settings& settings, pictures::PictureList& pictures,
                                    const std::string& settingsFile, toolkit::FileSystem& files, DialogWindow& window)
@@ -94,6 +109,9 @@ void DialogController::MarkClicked(MarkGroup group, int index) {
     case MarkGroup::kBgm:
       musicPage_.SelectBgmKind(index);
       break;
+    case MarkGroup::kSubfolders:
+      picturePage_.ToggleSubfolders();
+      break;
   }
 }
 
@@ -102,13 +120,13 @@ void DialogController::BarMoved(Bar bar, int value) { window_.SetBarCaption(bar,
 void DialogController::BrowsePictureFolder() {
   // A folder walk in progress keeps serving input; a second one must wait.
   if (picturePage_.Walking()) return;
-  const std::optional<std::string> folder = window_.ChooseFolder(kFolderChooserTitle);
+  const std::optional<std::string> folder = window_.ChooseFolder(Text(kFolderChooserTitle));
   if (!folder || folder->empty()) return;
   picturePage_.ShowChosenFolder(*folder);
 }
 
 void DialogController::ChooseBgmFile() {
-  std::optional<std::string> path = window_.ChooseFile(kFileChooserTitle);
+  std::optional<std::string> path = window_.ChooseFile(Text(kFileChooserTitle));
   if (path && path->empty()) path.reset();
   musicPage_.FileChosen(path);
 }
@@ -174,7 +192,8 @@ void DialogController::LinkClicked() {
 void DialogController::Unload(bool save) {
   if (closing_) return;
   if (save) {
-    if (const auto saved = settings::SaveSettings(settings_, window_, settingsFile_); !saved) {
+    CopyControlsIntoSettings(window_, settings_);
+    if (const auto saved = settings::SaveSettings(settings_, settingsFile_); !saved) {
       // Nothing was written: say why, and stay open so the user can cancel or
       // try again after freeing the file.
       window_.ShowMessage(SaveFailureMessage(saved, settingsFile_));

@@ -20,9 +20,26 @@
 
 namespace dialog {
 
+// The controls whose values a save copies into the settings first.
+class SavedControls {
+ public:
+  virtual ~SavedControls() = default;
+  virtual int SlideSpeedValue() const = 0;
+  virtual int WaveSizeValue() const = 0;
+  virtual int WaveSpeedValue() const = 0;
+  virtual std::string FolderPathCaption() const = 0;
+  virtual std::string RepeatText() const = 0;
+};
+
+// Takes the controls' values into the record, as a save writes them: the
+// scroll bars' positions, the folder label, and the repeat box read to
+// nearest (a number out of range keeps the old value; anything else that is
+// not a number, the empty text included, means no repeat).
+void CopyControlsIntoSettings(const SavedControls& controls, settings::Settings& settings);
+
 // What the controller asks of the window, beyond the pages' controls and the
 // values the settings are saved from.
-class DialogWindow : public PageControls, public settings::DialogControls {
+class DialogWindow : public PageControls, public SavedControls {
  public:
   // The load sequence's steps that belong to the window, in their order.
   virtual void PlaceOnScreen() = 0;                      // size and centre the window

@@ -11,6 +11,12 @@
 #include <stdexcept>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "toolkit/testing/other_user.h"
+#endif
 #include "toolkit/testing/fakes.h"
 #include "toolkit/testing/temp_folder.h"
 
@@ -76,12 +82,14 @@ class FakeWindow final : public DialogWindow {
     messages.push_back(text);
   }
 
-  // settings::DialogControls
-  int SlideSpeedValue() const override { return 5; }
-  int WaveSizeValue() const override { return 20; }
-  int WaveSpeedValue() const override { return 50; }
+  // SavedControls
+  int slide = 5, waveSize = 20, waveSpeed = 50;
+  std::string repeat;
+  int SlideSpeedValue() const override { return slide; }
+  int WaveSizeValue() const override { return waveSize; }
+  int WaveSpeedValue() const override { return waveSpeed; }
   std::string FolderPathCaption() const override { return folder; }
-  std::string RepeatText() const override { return ""; }
+  std::string RepeatText() const override { return repeat; }
 
   // DialogWindow
   void PlaceOnScreen() override { Note("place"); }
@@ -308,6 +316,45 @@ TEST_F(ControllerTest, OkSavesAndClosesCancelClosesWithoutSaving) {
   EXPECT_EQ(saving.log.back(), "close");
 }
 
+// The file is written from the record, so a save copies the controls into it
+// first: the bars, the folder label and the repeat box.
+TEST_F(ControllerTest, OkSavesTheControlsValues) {
+  window.slide = 9;
+  window.waveSize = 33;
+  window.waveSpeed = 250;
+  window.folder = "/photos/夏";
+  window.repeat = "7";
+  controller.ButtonReleased(kOkButtonIndex);
+  ASSERT_TRUE(controller.Closing());
+  const struct {
+    const char* key;
+    const char* value;
+  } stored[] = {{"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", "9"}, {"波のｻｲｽﾞ", "33"}, {"波のｽﾋﾟｰﾄﾞ", "250"}, {"画像のﾌｫﾙﾀﾞ", "/photos/夏"}, {"BGMﾘﾋﾟｰﾄ", "7"}};
+  for (const auto& key : stored) {
+    EXPECT_EQ(settings::ReadIniValue(settings::kSection, key.key, settingsFile), key.value) << key.key;
+  }
+}
+
+// The repeat box is free text: it is read to nearest, a number out of range
+// keeps the old value, and anything else means no repeat.
+TEST(CopyControlsIntoSettings, TheRepeatTextIsReadToNearestAndAnythingElseMeansNoRepeat) {
+  struct Case {
+    const char* text;
+    int16_t before;
+    int16_t after;
+  } const cases[] = {
+      {"", 5, 0}, {"abc", 5, 0}, {"2.5", 5, 2}, {"3.5", 5, 4}, {" 12 ", 5, 12}, {"99999", 5, 5}, {"-40000", 5, 5},
+  };
+  for (const auto& c : cases) {
+    FakeWindow window;
+    window.repeat = c.text;
+    settings::Settings settings;
+    settings.BgmRepeat = c.before;
+    CopyControlsIntoSettings(window, settings);
+    EXPECT_EQ(settings.BgmRepeat, c.after) << '"' << c.text << '"';
+  }
+}
+
 TEST_F(ControllerTest, ASaveThatFailsSaysWhyAndTheDialogStaysOpen) {
   // A folder where the file should be: nothing can be written.
   temp.MakeFolder("Pelmora.ini");
@@ -319,6 +366,29 @@ TEST_F(ControllerTest, ASaveThatFailsSaysWhyAndTheDialogStaysOpen) {
   controller.ButtonReleased(kCancelButtonIndex);
   EXPECT_TRUE(Logged("close"));
 }
+
+#ifndef _WIN32
+// Another user's link in a folder anyone may write, aimed at a file of ours:
+// the file is left alone and the dialog says why.
+TEST_F(ControllerTest, ASettingsFileThatIsAnotherUsersLinkIsLeftAloneAndTheDialogSaysWhy) {
+  const auto other = toolkit::testing::OtherUser();
+  if (!other) GTEST_SKIP() << "needs root, to make a second user";
+  const std::string notes = temp.Write("notes.txt", "mine\n");
+  const std::string shared = temp.MakeFolder("shared");
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string link = shared + "/Pelmora.ini";
+  std::filesystem::create_symlink(notes, link);
+  ASSERT_EQ(::lchown(link.c_str(), other->uid, other->gid), 0);
+  FakeWindow linked;
+  DialogController dialog(settings, pictures, link, files, linked);
+  dialog.ButtonReleased(kOkButtonIndex);
+  ASSERT_EQ(linked.messages.size(), 1u);
+  EXPECT_NE(linked.messages[0].find("ほかのユーザー"), std::string::npos) << linked.messages[0];
+  EXPECT_NE(linked.messages[0].find(link), std::string::npos) << linked.messages[0];
+  EXPECT_FALSE(dialog.Closing());
+  EXPECT_EQ(toolkit::testing::ReadFile(notes), "mine\n");
+}
+#endif
 
 TEST_F(ControllerTest, APreviewIsDecodedOffTheWindowAndShownAtTheBoxsSize) {
   window.folder = temp.Path();

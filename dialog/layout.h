@@ -25,8 +25,10 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// The three radio and check groups drawn with mark pictures.
-enum class MarkGroup { kKind, kOrder, kBgm };
+// The radio and check groups drawn with mark pictures: the picture kinds, the
+// order, the music source, and the one check mark of the subfolders.
+enum class MarkGroup { kKind, kOrder, kBgm, kSubfolders };
+inline constexpr int kMarkGroupCount = 4;
 
 struct BarRange {
   int minimum, maximum, smallStep, largeStep, initial;
@@ -63,9 +65,9 @@ enum class Id {
   // Picture page.
   kPicturePlate, kPictureTitle, kFolderButtonFace, kFolderButton, kCount, kCountUnit, kList, kFolderPath,
   kPreviewPlate, kPreviewTitle, kPreviewSize, kPreview, kKindPlate, kKindTitle,
-  kKindMark0, kKindMark1, kKindMark2, kKindMark3,
-  kKindCaption0, kKindCaption1, kKindCaption2, kKindCaption3,
-  kClearButtonFace, kClearButton,
+  kKindMark0, kKindMark1, kKindMark2, kKindMark3, kKindMark4,
+  kKindCaption0, kKindCaption1, kKindCaption2, kKindCaption3, kKindCaption4,
+  kClearButtonFace, kClearButton, kSubfolderMark, kSubfolderCaption,
   // Motion page.
   kOrderPlate, kOrderTitle, kOrderMark0, kOrderMark1, kOrderCaption0, kOrderCaption1,
   kSlideSpeedPlate, kSlideSpeedTitle, kSlideSpeedLow, kSlideSpeedBar, kSlideSpeedHigh, kSlideSpeedValue,
@@ -106,7 +108,11 @@ inline constexpr Control kControls[] = {
     {Id::kFolderButtonFace, Panel::kPicture, Kind::kButtonFace, 12, 40, 109, 22, "", Align::kLeft, kFolderButtonIndex},
     {Id::kFolderButton, Panel::kPicture, Kind::kButton, 16, 44, 101, 17, "ﾌｫﾙﾀﾞで指定...", Align::kCentre,
      kFolderButtonIndex},
-    {Id::kCount, Panel::kPicture, Kind::kCount, 128, 44, 33, 17, "", Align::kRight},
+    // The count box reaches into the free space on both sides of the 33
+    // pixels it once had, up to the folder button's face and the unit, so
+    // that a count of five digits stands whole at the dialog's size and one
+    // of seven in a smaller size.
+    {Id::kCount, Panel::kPicture, Kind::kCount, 122, 44, 41, 17, "", Align::kRight},
     {Id::kCountUnit, Panel::kPicture, Kind::kLabel, 164, 48, 17, 13, "枚"},
     {Id::kList, Panel::kPicture, Kind::kList, 12, 68, 169, 225},
     {Id::kFolderPath, Panel::kPicture, Kind::kWrapLabel, 12, 300, 281, 29},
@@ -130,6 +136,18 @@ inline constexpr Control kControls[] = {
      MarkGroup::kKind},
     {Id::kClearButtonFace, Panel::kPicture, Kind::kButtonFace, 196, 272, 95, 22, "", Align::kLeft, kClearButtonIndex},
     {Id::kClearButton, Panel::kPicture, Kind::kButton, 200, 276, 85, 17, "ｸﾘｱ", Align::kCentre, kClearButtonIndex},
+    // The kinds that came later (PNG, WebP, HEIF and AVIF, TIFF), in a second
+    // column on the first kind's row: the only room the page has beside
+    // the four.
+    {Id::kKindMark4, Panel::kPicture, Kind::kMark, 266, 192, 12, 12, "", Align::kLeft, 4, MarkGroup::kKind},
+    {Id::kKindCaption4, Panel::kPicture, Kind::kMarkCaption, 280, 192, 29, 13, "他", Align::kLeft, 4,
+     MarkGroup::kKind},
+    // The subfolders too: between the two title plates, over the count and
+    // beside the folder button it belongs to.
+    {Id::kSubfolderMark, Panel::kPicture, Kind::kMark, 122, 31, 12, 12, "", Align::kLeft, 0,
+     MarkGroup::kSubfolders},
+    {Id::kSubfolderCaption, Panel::kPicture, Kind::kMarkCaption, 135, 30, 57, 13, "ｻﾌﾞﾌｫﾙﾀﾞ", Align::kLeft, 0,
+     MarkGroup::kSubfolders},
 
     // Motion page.
     {Id::kMotionPanel, Panel::kContent, Kind::kPanel, 336, 12, 197, 269},
@@ -256,13 +274,45 @@ constexpr bool EveryControlInsideItsBox() {
 }
 static_assert(EveryControlInsideItsBox(), "a control reaches out of its box");
 
+constexpr bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+constexpr bool Within(const Rect& inner, const Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+// A caption drawn over a header plate or a button's face: the one way two
+// controls share pixels.
+constexpr bool CaptionOnItsPicture(const Control& a, const Control& b) {
+  const bool caption = a.kind == Kind::kLabel || a.kind == Kind::kButton;
+  const bool picture = b.kind == Kind::kPlate || b.kind == Kind::kButtonFace;
+  return caption && picture && Within(PlaceOf(a.id), PlaceOf(b.id));
+}
+// No two controls of one box share a pixel, but for captions on their
+// pictures; a page panel is a box of its own and is checked against the
+// content box's other controls.
+constexpr bool NothingOverlaps() {
+  for (const Control& a : kControls) {
+    for (const Control& b : kControls) {
+      if (&a == &b) continue;
+      const Panel boxA = a.kind == Kind::kPanel ? Panel::kContent : a.panel;
+      const Panel boxB = b.kind == Kind::kPanel ? Panel::kContent : b.panel;
+      if (boxA != boxB) continue;
+      if (CaptionOnItsPicture(a, b) || CaptionOnItsPicture(b, a)) continue;
+      if (Overlap(PlaceOf(a.id), PlaceOf(b.id))) return false;
+    }
+  }
+  return true;
+}
+static_assert(NothingOverlaps(), "two controls overlap");
+
 // The ids of the members of each family, by index.
 constexpr Id KindMark(int i) { return static_cast<Id>(static_cast<int>(Id::kKindMark0) + i); }
 constexpr Id KindCaption(int i) { return static_cast<Id>(static_cast<int>(Id::kKindCaption0) + i); }
 constexpr Id OrderMark(int i) { return static_cast<Id>(static_cast<int>(Id::kOrderMark0) + i); }
 constexpr Id OrderCaption(int i) { return static_cast<Id>(static_cast<int>(Id::kOrderCaption0) + i); }
-constexpr Id BgmMark(int i) { return static_cast<Id>(static_cast<int>(Id::kBgmMark0) + i); }
 constexpr Id BgmCaption(int i) { return static_cast<Id>(static_cast<int>(Id::kBgmCaption0) + i); }
+inline constexpr int kKindMarkCount = 5;
 inline constexpr std::array<Id, 3> kBarIds = {Id::kSlideSpeedBar, Id::kWaveSizeBar, Id::kWaveSpeedBar};
 inline constexpr std::array<Id, 3> kBarValueIds = {Id::kSlideSpeedValue, Id::kWaveSizeValue, Id::kWaveSpeedValue};
 inline constexpr std::array<Id, kButtonCount> kButtonIds = {Id::kFolderButton, Id::kClearButton, Id::kOkButton,

@@ -6,26 +6,37 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dialog/texts.h"
 #include "toolkit/text_encoding.h"
 #include "toolkit/wildcard.h"
 
 namespace dialog {
 
 std::string SaveFailureMessage(const settings::SaveResult& result, const std::string& settingsFile) {
-  const std::string head = "設定を保存できませんでした。";
+  const std::string head = Text("設定を保存できませんでした。");
   if (result.refusedKey != nullptr) {
-    return head + "「" + result.refusedKey + "」の名前に改行が含まれているため、ファイルに書けません。\n" +
-           "名前を変えたフォルダかファイルを選んでください。";
+    std::string text = Text("「%s」の名前に改行が含まれているため、ファイルに書けません。\n"
+                            "名前を変えたフォルダかファイルを選んでください。");
+    text.replace(text.find("%s"), 2, result.refusedKey);
+    return head + text;
   }
   switch (result.problem) {
     case settings::WriteProblem::kReadOnly:
-      return head + "次のファイルは読み取り専用です:\n" + settingsFile;
+      return head + Text("次のファイルは読み取り専用です:\n") + settingsFile;
     case settings::WriteProblem::kNotAFile:
-      return head + "次の名前は通常のファイルではありません:\n" + settingsFile;
+      return head + Text("次の名前は通常のファイルではありません:\n") + settingsFile;
     case settings::WriteProblem::kTooLarge:
-      return head + "次のファイルは大きすぎて全部を読めなかったため、書き換えると内容が失われます:\n" + settingsFile;
+      return head + Text("次のファイルは大きすぎて全部を読めなかったため、書き換えると内容が失われます:\n") +
+             settingsFile;
+    case settings::WriteProblem::kUnreadable:
+      return head + Text("次のファイルを読めなかったため、書き換えると内容が失われます:\n") + settingsFile;
+    case settings::WriteProblem::kUntrustedLink:
+      return head +
+             Text("次の名前は、ほかのユーザーが共有フォルダーに置いたシンボリックリンクです。"
+                  "リンク先がどこでも書き換えないよう、そのままにしました:\n") +
+             settingsFile;
     default:
-      return head + "次のファイルに書き込めません:\n" + settingsFile;
+      return head + Text("次のファイルに書き込めません:\n") + settingsFile;
   }
 }
 
@@ -96,17 +107,48 @@ std::string ListedNames::Of(const std::string& path) {
   return "";
 }
 
-ListLine ListedNames::LineOf(const std::string& path) {
+ListLine ListedNames::LineOf(const std::string& path, const std::string& top) {
   std::string name = Of(path);
-  std::string shown = toolkit::DisplayText(name);
-  return {std::move(shown), std::move(name)};
+  // A picture in a folder below the chosen one is named by its path from
+  // there; one that has gone stays an empty line.
+  if (!name.empty() && !top.empty() && path.size() > top.size() && path.compare(0, top.size(), top) == 0) {
+    const auto slash = path.find_last_of('/');
+    if (slash >= top.size()) name = path.substr(top.size(), slash + 1 - top.size()) + name;
+  }
+  return {DisplayPath(name), std::move(name)};
 }
 
-std::vector<ListLine> ListLinesOf(const std::vector<std::string>& paths, toolkit::FileSystem& files) {
+std::vector<ListLine> ListLinesOf(const std::vector<std::string>& paths, toolkit::FileSystem& files,
+                                  const std::string& top) {
   ListedNames names(files);
   std::vector<ListLine> lines;
   lines.reserve(paths.size());
-  for (const std::string& path : paths) lines.push_back(names.LineOf(path));
+  for (const std::string& path : paths) lines.push_back(names.LineOf(path, top));
+  return lines;
+}
+
+std::string DisplayPath(std::string_view relative) {
+  std::string shown;
+  shown.reserve(relative.size());
+  size_t begin = 0;
+  for (;;) {
+    const size_t slash = relative.find('/', begin);
+    shown += toolkit::DisplayText(std::string(relative.substr(begin, slash == std::string_view::npos ? slash : slash - begin)));
+    if (slash == std::string_view::npos) return shown;
+    shown += '/';
+    begin = slash + 1;
+  }
+}
+
+ListLine LineBelow(const std::string& top, std::string_view path) {
+  std::string name(path.size() > top.size() && path.substr(0, top.size()) == top ? path.substr(top.size()) : path);
+  return {DisplayPath(name), std::move(name)};
+}
+
+std::vector<ListLine> LinesBelow(const std::string& top, const std::vector<std::string>& paths) {
+  std::vector<ListLine> lines;
+  lines.reserve(paths.size());
+  for (const std::string& path : paths) lines.push_back(LineBelow(top, path));
   return lines;
 }
 
@@ -118,18 +160,18 @@ std::string StoredPictureFolder(const settings::Settings& settings, const std::s
 std::string FolderWalkErrorText(int code) {
   switch (code) {
     case 0:
-      return "オーバーフローしました。";
+      return Text("オーバーフローしました。");
     case ENOENT:
     case ENOTDIR:
-      return "パスが見つかりません。";
+      return Text("パスが見つかりません。");
     case EACCES:
     case EPERM:
-      return "パス名またはファイル名が無効です。";
+      return Text("パス名またはファイル名が無効です。");
     case EMFILE:
     case ENFILE:
-      return "開いているファイルが多すぎます。";
+      return Text("開いているファイルが多すぎます。");
     default:
-      return "デバイス I/O エラーです。";
+      return Text("デバイス I/O エラーです。");
   }
 }
 
@@ -139,12 +181,16 @@ void PicturePage::InitialState() {
   controls_.ClearList();
   if (pictures_.PictureCount != 0) {
     const auto first = pictures_.PictureFiles.begin() + 1;
-    controls_.FillList(ListLinesOf(std::vector<std::string>(first, first + pictures_.PictureCount), files_));
+    controls_.FillList(ListLinesOf(std::vector<std::string>(first, first + pictures_.PictureCount), files_,
+                                   settings_.PictureFolder + "/"));
     controls_.SetCountCaption(Decimal(controls_.ListLineCount()));
   }
   controls_.SetSizeCaption("");
   controls_.SetFolderCaption(StoredPictureFolder(settings_, settingsFile_));
-  for (int i = 0; i < 4; ++i) controls_.SetMark(MarkGroup::kKind, i, settings_.KindOn[static_cast<size_t>(i)]);
+  for (int i = 0; i < kKindMarkCount; ++i) {
+    controls_.SetMark(MarkGroup::kKind, i, settings_.KindOn[static_cast<size_t>(i)]);
+  }
+  controls_.SetMark(MarkGroup::kSubfolders, 0, settings_.Subfolders);
 }
 
 void PicturePage::ShowChosenFolder(const std::string& folder) {
@@ -155,65 +201,44 @@ void PicturePage::ShowChosenFolder(const std::string& folder) {
   lastYield_ = std::chrono::steady_clock::now() - kWalkYieldInterval;
   controls_.SetFolderCaption(folder);
   folderEntries_.clear();
-  for (const int16_t attribute : pictures::kScanAttributes) {
-    pictures_.ScanAttribute = attribute;
-    for (size_t kind = 0; kind < 4 && !stopRequested_; ++kind) {
-      if (settings_.KindOn[kind] != 1) continue;
-      // The folder is used as it comes: one that already ends in a separator
-      // gets a second one, which the file system reads as one.
-      CollectFolderEntries(folder + "/" + pictures::kKindPatterns[kind], pictures_.ScanAttribute);
+  bool full = false;
+  // The count and the input are served every few hundredths of a second,
+  // not at every entry: a redraw per entry cost seconds for a folder of
+  // thousands, while a slow folder (a network share) still gets one per
+  // entry. A folder's pictures are counted as its entries are read, before
+  // the walk gives them.
+  const auto serve = [this](size_t readSoFar) {
+    if (stopRequested_) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastYield_ >= kWalkYieldInterval) {
+      lastYield_ = now;
+      controls_.SetCountCaption(Decimal(static_cast<int>(folderEntries_.size() + readSoFar)));
+      controls_.Yield();
     }
-  }
+    return !stopRequested_;
+  };
+  // The folder is used as it comes: one that already ends in a separator
+  // gets a second one, which the file system reads as one.
+  const pictures::WalkOutcome outcome = pictures::WalkPictures(
+      folder, settings_.KindOn, settings_.Subfolders == 1, pictures::WalkOrder::kByScan, files_,
+      {[&](std::string_view path) {
+         if (folderEntries_.size() >= static_cast<size_t>(pictures::kMaxPictures)) {
+           full = true;
+           return false;
+         }
+         folderEntries_.emplace_back(path);
+         return true;
+       },
+       serve});
+  if (!outcome.listed || outcome.brokeOff) controls_.ShowMessage(FolderWalkErrorText(outcome.error));
+  if (full) controls_.ShowMessage(FolderWalkErrorText(0));
   controls_.ClearList();
-  controls_.FillList(ListLinesOf(folderEntries_, files_));
+  controls_.FillList(LinesBelow(folder + "/", folderEntries_));
   controls_.SetCountCaption(Decimal(controls_.ListLineCount()));
   walking_ = false;
   // The preview shows this folder's picture, never the one chosen before
   // (unless the dialog is closing and nothing of it is shown any more).
   if (!stopRequested_) controls_.PreviewFirstLine();
-}
-
-void PicturePage::CollectFolderEntries(const std::string& pattern, int16_t attribute) {
-  const std::string folder = pictures::FolderPart(pattern) + "/";
-  errno = 0;
-  auto listing = files_.List(pattern, attribute);
-  if (!listing) {
-    controls_.ShowMessage(FolderWalkErrorText(errno != 0 ? errno : ENOENT));
-    return;
-  }
-  std::string name;
-  for (;;) {
-    if (stopRequested_) return;
-    errno = 0;
-    const auto step = listing->Next(name);
-    if (step == toolkit::DirectoryListing::Step::kEnd) return;
-    if (step == toolkit::DirectoryListing::Step::kFailed) {
-      controls_.ShowMessage(FolderWalkErrorText(errno != 0 ? errno : EIO));
-      return;
-    }
-    errno = 0;
-    const auto attributes = files_.AttributesOf(folder + name);
-    if (!attributes) {
-      controls_.ShowMessage(FolderWalkErrorText(errno != 0 ? errno : ENOENT));
-      return;
-    }
-    if (*attributes != attribute) continue;
-    if (folderEntries_.size() >= static_cast<size_t>(pictures::kMaxPictures)) {
-      controls_.ShowMessage(FolderWalkErrorText(0));
-      return;
-    }
-    folderEntries_.push_back(folder + name);
-    // The count and the input are served every few hundredths of a second,
-    // not at every entry: a redraw per entry cost seconds for a folder of
-    // thousands, while a slow folder (a network share) still gets one per
-    // entry.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastYield_ >= kWalkYieldInterval) {
-      lastYield_ = now;
-      controls_.SetCountCaption(Decimal(static_cast<int>(folderEntries_.size())));
-      controls_.Yield();
-    }
-  }
 }
 
 void PicturePage::Clear() {
@@ -223,31 +248,44 @@ void PicturePage::Clear() {
 }
 
 void PicturePage::ToggleKind(int index) {
-  if (walking_ || index < 0 || index > 3) return;
+  if (walking_ || index < 0 || index >= kKindMarkCount) return;
   auto& kind = settings_.KindOn[static_cast<size_t>(index)];
   kind = static_cast<int16_t>(kind ^ 1);
   controls_.SetMark(MarkGroup::kKind, index, kind);
+  ListAgain();
+}
+
+void PicturePage::ToggleSubfolders() {
+  if (walking_) return;
+  // Any value but 1 reads as off, so a click turns it on.
+  settings_.Subfolders = settings_.Subfolders == 1 ? 0 : 1;
+  controls_.SetMark(MarkGroup::kSubfolders, 0, settings_.Subfolders);
+  ListAgain();
+}
+
+void PicturePage::ListAgain() {
   controls_.Yield();
+  RebuildFromCaption();
+}
+
+void PicturePage::RebuildFromCaption() {
   // The yield may have served a folder choice that is still walking; its
   // listing must not be replaced under it.
   if (walking_) return;
   settings_.PictureFolder = controls_.FolderCaption();
   if (settings_.PictureFolder.empty() || !pictures::FolderExists(settings_.PictureFolder, files_)) return;
   controls_.SetCountCaption("");
-  pictures::BuildPictureList(pictures_, settings_.PictureFolder, settings_.KindOn, files_);
+  pictures::BuildPictureList(pictures_, settings_.PictureFolder, settings_.KindOn, files_, settings_.Subfolders == 1);
   controls_.ClearList();
   if (pictures_.PictureCount == 0) return;
   ShowPictureList();
 }
 
 void PicturePage::ShowPictureList() {
+  const std::string top = settings_.PictureFolder + "/";
   std::vector<ListLine> lines;
   lines.reserve(static_cast<size_t>(pictures_.PictureCount));
-  for (int i = 1; i <= pictures_.PictureCount; ++i) {
-    std::string name = pictures::FileNamePart(pictures_.PictureFiles[static_cast<size_t>(i)]);
-    std::string shown = toolkit::DisplayText(name);
-    lines.push_back({std::move(shown), std::move(name)});
-  }
+  for (int i = 1; i <= pictures_.PictureCount; ++i) lines.push_back(LineBelow(top, pictures_.PictureFiles[static_cast<size_t>(i)]));
   controls_.FillList(lines);
   controls_.SetCountCaption(Decimal(controls_.ListLineCount()));
 }

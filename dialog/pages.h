@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -98,8 +99,10 @@ class ListedNames {
   // pattern (letter case ignored, * and ? as wildcards), or the empty text
   // when it lists none (the file has gone, the folder cannot be read).
   std::string Of(const std::string& path);
-  // The line the list shows for a path.
-  ListLine LineOf(const std::string& path);
+  // The line the list shows for a path: its name, and for a picture in a
+  // folder below `top` (the chosen folder with its separator) its path from
+  // there.
+  ListLine LineOf(const std::string& path, const std::string& top = {});
 
  private:
   struct Folder {
@@ -114,8 +117,20 @@ class ListedNames {
   std::map<std::string, Folder> folders_;
 };
 
-// The lines of a folder's pictures, given as full paths.
-std::vector<ListLine> ListLinesOf(const std::vector<std::string>& paths, toolkit::FileSystem& files);
+// The lines of a folder's pictures, given as full paths, named as the
+// folders' listings spell them.
+std::vector<ListLine> ListLinesOf(const std::vector<std::string>& paths, toolkit::FileSystem& files,
+                                  const std::string& top = {});
+
+// A path below the chosen folder ("2024/06/IMG_0001.jpg") as the list shows
+// it: each folder's name and the file's read as toolkit::DisplayText reads
+// a name, since each may come from another system.
+std::string DisplayPath(std::string_view relative);
+
+// The line of a picture the walk found under `top` (the chosen folder with
+// its separator): its path from there, as the listing spelled it.
+ListLine LineBelow(const std::string& top, std::string_view path);
+std::vector<ListLine> LinesBelow(const std::string& top, const std::vector<std::string>& paths);
 
 // The folder the picture page shows at load: the one the settings hold, or,
 // when they hold none because it could not be reached (an unplugged drive, an
@@ -139,13 +154,16 @@ class PicturePage {
 
   // Fills the page from the settings and the picture list at load.
   void InitialState();
-  // Lists the pictures of a folder the user has chosen (three passes over the
-  // enabled kinds), counting as it goes.
+  // Lists the pictures of a folder the user has chosen (and of the folders
+  // below it when the settings say so), counting as it goes.
   void ShowChosenFolder(const std::string& folder);
   // The "ｸﾘｱ" button.
   void Clear();
   // A click on a kind's mark or caption.
   void ToggleKind(int index);
+  // A click on the "subfolders too" mark or its caption: the list is built
+  // again with or without the folders below.
+  void ToggleSubfolders();
 
   // While a folder walk runs the dialog keeps serving input; every request
   // that would start another listing is refused until it has ended.
@@ -156,7 +174,9 @@ class PicturePage {
   const std::vector<std::string>& FolderEntries() const { return folderEntries_; }
 
  private:
-  void CollectFolderEntries(const std::string& pattern, int16_t attribute);
+  void RebuildFromCaption();
+  // The folder listed again after a kind or the subfolders were switched.
+  void ListAgain();
   void ShowPictureList();
 
   settings::Settings& settings_;
@@ -220,7 +240,6 @@ class CreditFade {
   };
   // One 50 ms tick; returns the colour as 0xRRGGBB.
   uint32_t Tick(toolkit::Random& random);
-  const std::array<Channel, 3>& Channels() const { return channels_; }
 
  private:
   std::array<Channel, 3> channels_{};

@@ -163,62 +163,54 @@ TEST_F(PictureFolderFixture, AllKindsOffListsNothingAndCountsZero) {
   EXPECT_TRUE(controls.messages.empty());
 }
 
-TEST_F(PictureFolderFixture, AFailingListingShowsOneMessagePerPatternAndKeepsWhatItFound) {
-  // The folder vanishes after one name of each listing.
+TEST_F(PictureFolderFixture, AFailingListingShowsOneMessageAndKeepsWhatItFound) {
+  // The folder vanishes after one name: it is read once for every kind and
+  // scan, so its failure is told once.
   files.failAfter = 1;
   files.folders["/pics/"] = {{"a.bmp", kArchive}, {"b.bmp", kArchive}, {"c.jpg", kArchive}};
   page.ShowChosenFolder("/pics");
-  // The bmp and jpg listings fail in each of the three passes; the gif and
-  // wmf ones end before the failure. b.bmp, not yet read, is skipped.
-  EXPECT_EQ(controls.messages.size(), 6u);
-  EXPECT_EQ(Sorted(controls.list), (std::vector<std::string>{"a.bmp", "c.jpg"}));
+  EXPECT_EQ(controls.messages, (std::vector<std::string>{FolderWalkErrorText(EIO)}));
+  EXPECT_EQ(controls.list, (std::vector<std::string>{"a.bmp"}));
 
   controls.messages.clear();
   page.ShowChosenFolder("/gone");
-  EXPECT_EQ(controls.messages.size(), 12u);
-  EXPECT_EQ(controls.messages[0], FolderWalkErrorText(ENOENT));
+  EXPECT_EQ(controls.messages, (std::vector<std::string>{FolderWalkErrorText(ENOENT)}));
   EXPECT_EQ(controls.count, "0");
 }
 
-// A folder of 32768 archive pictures, answered without storing them.
+// A folder of one picture more than a list holds, answered without storing
+// their names.
 class CrowdedFolder final : public toolkit::FileSystem {
  public:
-  class Listing final : public toolkit::DirectoryListing {
+  class Listing final : public toolkit::FolderListing {
    public:
-    explicit Listing(std::vector<std::string> names) : names_(std::move(names)) {}
-    Step Next(std::string& name) override {
-      if (next_ >= names_.size()) return Step::kEnd;
-      name = names_[next_++];
-      return Step::kName;
+    std::optional<toolkit::FolderIdentity> Identity() const override { return std::nullopt; }
+    toolkit::DirectoryListing::Step Next(toolkit::FolderEntry& entry) override {
+      if (next_ > pictures::kMaxPictures) return toolkit::DirectoryListing::Step::kEnd;
+      entry = {toolkit::testing::NumberedName("p", next_++, ".bmp"), toolkit::EntryType::kFile, kArchive};
+      return toolkit::DirectoryListing::Step::kName;
     }
 
    private:
-    std::vector<std::string> names_;
-    size_t next_ = 0;
+    int next_ = 0;
   };
-  std::unique_ptr<toolkit::DirectoryListing> List(const std::string& pattern, int) override {
-    const std::string leaf = pattern.substr(pattern.rfind('/') + 1);
-    if (leaf != "*.bmp") return std::make_unique<Listing>(std::vector<std::string>{leaf});
-    std::vector<std::string> names;
-    for (int i = 0; i < 32768; ++i) names.push_back("p" + std::to_string(i) + ".bmp");
-    return std::make_unique<Listing>(std::move(names));
-  }
+  std::unique_ptr<toolkit::DirectoryListing> List(const std::string&, int) override { return nullptr; }
+  std::unique_ptr<toolkit::FolderListing> ListFolder(const std::string&) override { return std::make_unique<Listing>(); }
   std::optional<int> AttributesOf(const std::string&) override { return kArchive; }
   bool CanOpenForReading(const std::string&) override { return true; }
 };
 
-TEST(PicturePageWalk, TheCountStopsWithAMessageWhenItWouldPass32767) {
+TEST(PicturePageWalk, TheCountStopsWithAMessageWhenItWouldPassAMillion) {
   CrowdedFolder files;
   settings::Settings settings;
   settings.KindOn = {1, 0, 0, 0};
   pictures::PictureList pictures;
   FakeControls controls;
   PicturePage page(settings, pictures, files, controls);
-  page.ShowChosenFolder("/many");
-  EXPECT_EQ(page.FolderEntries().size(), 32767u);
-  EXPECT_EQ(controls.count, "32767");
-  EXPECT_EQ(controls.list.size(), 32767u);
-  // The archive pass overflows; the other two passes accept none of the files.
+  page.ShowChosenFolder("/m");
+  EXPECT_EQ(page.FolderEntries().size(), static_cast<size_t>(pictures::kMaxPictures));
+  EXPECT_EQ(controls.count, "1000000");
+  EXPECT_EQ(controls.list.size(), static_cast<size_t>(pictures::kMaxPictures));
   EXPECT_EQ(controls.messages, (std::vector<std::string>{FolderWalkErrorText(0)}));
 }
 
@@ -244,7 +236,10 @@ TEST_F(PictureFolderFixture, WhileTheWalkYieldsNoOtherListingCanStart) {
 TEST_F(PictureFolderFixture, StoppingTheWalkEndsItAtTheNextEntry) {
   controls.onYield = [&] { page.StopWalk(); };
   page.ShowChosenFolder("/pics");
-  EXPECT_EQ(page.FolderEntries().size(), 1u);
+  // The first entry read yields; the walk ends there, before the folder's
+  // pictures are given.
+  EXPECT_EQ(controls.yields, 1);
+  EXPECT_TRUE(page.FolderEntries().empty());
   EXPECT_EQ(controls.firstLinePreviews, 0);  // the dialog is closing: no preview starts
 }
 
@@ -268,6 +263,54 @@ TEST_F(PictureFolderFixture, KindTogglesRebuildTheListFromTheFolderCaption) {
   EXPECT_EQ(controls.list, (std::vector<std::string>{"plain.jpg"}));
 }
 
+// The fifth kind (PNG, WebP, HEIF and AVIF, TIFF) and the subfolder mark
+// toggle as the four kinds do: the mark follows, the setting flips, and the
+// folder is listed again.
+TEST_F(PictureFolderFixture, TheNewerKindsAndTheSubfolderMarkToggleAndListAgain) {
+  files.folders["/pics/"].push_back({"photo.webp", kArchive});
+  files.folders["/pics/"].push_back({"shot.PNG", 0});
+  controls.folder = "/pics";
+  settings.KindOn = {0, 0, 0, 0, 0};
+  page.ToggleKind(4);
+  EXPECT_EQ(settings.KindOn[4], 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 4), 1);
+  EXPECT_EQ(Sorted(controls.list), (std::vector<std::string>{"photo.webp", "shot.PNG"}));
+  EXPECT_EQ(controls.count, "2");
+  page.ToggleKind(4);
+  EXPECT_EQ(settings.KindOn[4], 0);
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 4), 0);
+  EXPECT_TRUE(controls.list.empty());
+  page.ToggleKind(5);  // no such kind
+  EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kKind, 5}), 0u);
+
+  // Any stored value but 1 is off: the first click turns it on.
+  settings.KindOn[2] = 1;
+  for (const int16_t stored : {int16_t{0}, int16_t{7}, int16_t{-1}}) {
+    settings.Subfolders = stored;
+    controls.list.clear();
+    const int yields = controls.yields;
+    page.ToggleSubfolders();
+    EXPECT_EQ(settings.Subfolders, 1) << stored;
+    EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 1) << stored;
+    EXPECT_EQ(controls.yields, yields + 1);  // the mark is repainted before the walk
+    EXPECT_EQ(controls.list, (std::vector<std::string>{"plain.jpg"})) << stored;
+    page.ToggleSubfolders();
+    EXPECT_EQ(settings.Subfolders, 0);
+    EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 0);
+  }
+}
+
+TEST_F(PictureFolderFixture, NoToggleStartsWhileAWalkYields) {
+  controls.onYield = [&] {
+    page.ToggleKind(4);
+    page.ToggleSubfolders();
+  };
+  page.ShowChosenFolder("/pics");
+  EXPECT_EQ(settings.KindOn[4], 0);
+  EXPECT_EQ(settings.Subfolders, 0);
+  EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kSubfolders, 0}), 0u);
+}
+
 TEST_F(PictureFolderFixture, AToggleWithoutAListableFolderOnlyChangesTheMark) {
   for (const std::string folder : {"", "/gone"}) {
     controls.folder = folder;
@@ -284,7 +327,8 @@ TEST_F(PictureFolderFixture, AToggleWithoutAListableFolderOnlyChangesTheMark) {
 
 TEST_F(PictureFolderFixture, InitialStateShowsTheLoadedListAndClearEmptiesThePage) {
   settings.PictureFolder = "/pics";
-  settings.KindOn = {1, 0, 7, 1};
+  settings.KindOn = {1, 0, 7, 1, 1};
+  settings.Subfolders = 1;
   pictures.PictureFiles = {"", "/pics/archive.bmp", "/pics/PLAIN.JPG", "/pics/removed.bmp"};
   pictures.PictureCount = 3;
   page.InitialState();
@@ -296,6 +340,8 @@ TEST_F(PictureFolderFixture, InitialStateShowsTheLoadedListAndClearEmptiesThePag
   EXPECT_EQ(controls.Mark(MarkGroup::kKind, 0), 1);
   EXPECT_EQ(controls.Mark(MarkGroup::kKind, 1), 0);
   EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kKind, 2}), 0u);  // 7 picks no picture
+  EXPECT_EQ(controls.Mark(MarkGroup::kKind, 4), 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 1);
 
   page.Clear();
   EXPECT_TRUE(controls.list.empty());
@@ -344,8 +390,9 @@ TEST_F(PictureFolderFixture, AChosenFolderIsNamedFromOneMoreListingAndItsFirstPi
   CountingFiles counting(files);
   PicturePage counted(settings, pictures, counting, controls);
   counted.ShowChosenFolder("/pics");
-  // Twelve walks (three passes of four kinds), then one listing for the names.
-  EXPECT_EQ(counting.lists, 13);
+  // One reading of the folder for every kind and scan; the names come from
+  // it as it spelled them.
+  EXPECT_EQ(counting.lists, 1);
   EXPECT_EQ(controls.fills, 1);
   EXPECT_EQ(controls.firstLinePreviews, 1);
   // A folder with nothing to list still clears the preview of the last one.
@@ -384,6 +431,88 @@ TEST(ListedNames, EachPathIsNamedAsTheListingSpellsIt) {
   EXPECT_EQ(files.lists, 3);  // once for each folder
 }
 
+// A library of folders, as the scripted file system holds it: pictures in
+// the folder, in year and month folders, a dot folder and a hidden one.
+struct PictureTreeFixture : ::testing::Test {
+  ScriptedFileSystem files;
+  settings::Settings settings;
+  pictures::PictureList pictures;
+  FakeControls controls;
+  PicturePage page{settings, pictures, files, controls};
+
+  PictureTreeFixture() {
+    settings.KindOn = {1, 1, 1, 1, 1};
+    files.folders["/lib/"] = {{"top.jpg", kArchive},          {"2024", toolkit::kFolder}, {"2023", toolkit::kFolder},
+                              {".thumbnails", toolkit::kFolder}, {"Secret", toolkit::kFolder | kHidden}};
+    files.folders["/lib/2023/"] = {{"12", toolkit::kFolder}};
+    files.folders["/lib/2023/12/"] = {{"IMG_0001.jpg", kArchive}};
+    // 写真 in Shift_JIS, as an archive made on Windows names a folder.
+    files.folders["/lib/2024/"] = {{"06", toolkit::kFolder}, {"\x8E\xCA\x90\x5E", toolkit::kFolder}};
+    files.folders["/lib/2024/06/"] = {{"b.png", kArchive}, {"a.gif", kReadOnly}};
+    files.folders["/lib/2024/\x8E\xCA\x90\x5E/"] = {{"x.bmp", kArchive}};
+    files.folders["/lib/.thumbnails/"] = {{"t.jpg", kArchive}};
+    files.folders["/lib/Secret/"] = {{"s.jpg", kArchive}};
+  }
+};
+
+TEST_F(PictureTreeFixture, AChosenFolderListsTheFoldersBelowByTheirPathsWhenTheSettingsSaySo) {
+  struct Case {
+    int16_t subfolders;
+    std::vector<ListLine> lines;
+  } const cases[] = {
+      {0, {{"top.jpg", "top.jpg"}}},
+      {2, {{"top.jpg", "top.jpg"}}},  // only 1 is on
+      {1,
+       {{"top.jpg", "top.jpg"},
+        {"2023/12/IMG_0001.jpg", "2023/12/IMG_0001.jpg"},
+        {"2024/06/b.png", "2024/06/b.png"},
+        {"2024/06/a.gif", "2024/06/a.gif"},  // the read-only scan after the archive one
+        {"2024/写真/x.bmp", "2024/\x8E\xCA\x90\x5E/x.bmp"}}},
+  };
+  for (const Case& c : cases) {
+    settings.Subfolders = c.subfolders;
+    controls.messages.clear();
+    page.ShowChosenFolder("/lib");
+    EXPECT_EQ(controls.lines, c.lines) << c.subfolders;
+    EXPECT_EQ(controls.count, std::to_string(c.lines.size())) << c.subfolders;
+    EXPECT_TRUE(controls.messages.empty());
+  }
+  // An unreadable folder below is skipped without a message.
+  files.folders.erase("/lib/2023/12/");
+  page.ShowChosenFolder("/lib");
+  EXPECT_EQ(controls.lines.size(), 4u);
+  EXPECT_TRUE(controls.messages.empty());
+}
+
+TEST_F(PictureTreeFixture, TheSubfoldersMarkRebuildsTheShowsListAndTheLoadedListIsNamedByPath) {
+  controls.folder = "/lib";
+  page.ToggleSubfolders();
+  EXPECT_EQ(settings.Subfolders, 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 1);
+  EXPECT_EQ(settings.PictureFolder, "/lib");
+  // The show's list in path order: the folder's own, then each folder below.
+  ASSERT_EQ(pictures.PictureCount, 5);
+  EXPECT_EQ(pictures.PictureFiles[2], "/lib/2023/12/IMG_0001.jpg");
+  EXPECT_EQ(pictures.PictureFiles[3], "/lib/2024/06/a.gif");
+  EXPECT_EQ(controls.count, "5");
+  EXPECT_EQ(controls.lines[1], (ListLine{"2023/12/IMG_0001.jpg", "2023/12/IMG_0001.jpg"}));
+
+  // The dialog opened again on that list names its pictures the same way.
+  FakeControls reopened;
+  PicturePage(settings, pictures, files, reopened).InitialState();
+  EXPECT_EQ(reopened.lines, controls.lines);
+  EXPECT_EQ(reopened.Mark(MarkGroup::kSubfolders, 0), 1);
+
+  page.ToggleSubfolders();
+  EXPECT_EQ(settings.Subfolders, 0);
+  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 0);
+  EXPECT_EQ(controls.list, (std::vector<std::string>{"top.jpg"}));
+  // Any number but 1 was off: a click turns it on.
+  settings.Subfolders = 7;
+  page.ToggleSubfolders();
+  EXPECT_EQ(settings.Subfolders, 1);
+}
+
 TEST(ListedNames, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
   ScriptedFileSystem files;
   pictures::PictureList pictures;
@@ -398,7 +527,7 @@ TEST(ListedNames, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
     files.folders["/sjis/"].push_back({bytes, kArchive});
     pictures.PictureFiles.push_back("/sjis/" + bytes);
   }
-  pictures.PictureCount = static_cast<int16_t>(names.size());
+  pictures.PictureCount = static_cast<int32_t>(names.size());
   settings::Settings settings;
   settings.PictureFolder = "/sjis";
   FakeControls controls;
@@ -408,20 +537,6 @@ TEST(ListedNames, NamesThatAreNotUtf8AreShownReadableAndKeptAsBytes) {
     EXPECT_EQ(controls.lines[i], (ListLine{names[i].second, names[i].first})) << names[i].second;
   }
 }
-
-// The controls saving reads, as the dialog's window gives them.
-class FolderCaptionControls final : public settings::DialogControls {
- public:
-  explicit FolderCaptionControls(const FakeControls& page) : page_(page) {}
-  int SlideSpeedValue() const override { return 2; }
-  int WaveSizeValue() const override { return 20; }
-  int WaveSpeedValue() const override { return 50; }
-  std::string FolderPathCaption() const override { return page_.folder; }
-  std::string RepeatText() const override { return ""; }
-
- private:
-  const FakeControls& page_;
-};
 
 TEST(PicturePageInitialState, AFolderThatCannotBeReachedIsShownAndSavedBackUnchanged) {
   const toolkit::testing::TempFolder temp;
@@ -446,7 +561,8 @@ TEST(PicturePageInitialState, AFolderThatCannotBeReachedIsShownAndSavedBackUncha
       page.ToggleKind(0);
       EXPECT_EQ(controls.folder, folder);
       EXPECT_TRUE(controls.list.empty());
-      ASSERT_TRUE(settings::SaveSettings(settings, FolderCaptionControls(controls), file));
+      settings.PictureFolder = controls.folder;  // as a save copies the folder label
+      ASSERT_TRUE(settings::SaveSettings(settings, file));
       EXPECT_EQ(settings::ReadIniValue(settings::kSection, settings::kPictureFolderKey, file), folder);
     }
   }
@@ -669,6 +785,8 @@ TEST(SaveFailureMessage, NamesTheFileAndWhyItWasNotWritten) {
       {settings::WriteProblem::kReadOnly, "読み取り専用"},
       {settings::WriteProblem::kNotAFile, "通常のファイルではありません"},
       {settings::WriteProblem::kTooLarge, "大きすぎて"},
+      {settings::WriteProblem::kUnreadable, "読めなかった"},
+      {settings::WriteProblem::kUntrustedLink, "ほかのユーザー"},
   };
   for (const auto& c : cases) {
     const std::string message = SaveFailureMessage({c.problem, nullptr}, file);

@@ -18,6 +18,11 @@ namespace dialog {
 // animation of its own for a window that opens or closes.
 void AnimateRectangles(const std::vector<Rect>& steps);
 
+// What keeps the dialog off the X screen: its visual, as "8-bit PseudoColor",
+// when the screen's colours go through a colour map (the labels' smoothed
+// text cannot be drawn over the marble there); empty when it can be shown.
+std::string ScreenTheDialogCannotUse();
+
 // Asks the window manager to leave the window out of its task bar.
 void SkipTaskBar(unsigned long window);
 

@@ -5,6 +5,7 @@
 #include <spawn.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "dialog/platform.h"
@@ -12,6 +13,25 @@
 extern char** environ;
 
 namespace dialog {
+
+std::string ScreenTheDialogCannotUse() {
+  fl_open_display();
+  if (fl_display == nullptr || fl_visual == nullptr) return "";
+  const char* kind = nullptr;
+  switch (fl_visual->c_class) {
+    case TrueColor:
+    case DirectColor:
+      return "";
+    case StaticGray: kind = "StaticGray"; break;
+    case GrayScale: kind = "GrayScale"; break;
+    case StaticColor: kind = "StaticColor"; break;
+    case PseudoColor: kind = "PseudoColor"; break;
+    default: kind = "unknown"; break;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%d-bit %s", fl_visual->depth, kind);
+  return text;
+}
 
 void AnimateRectangles(const std::vector<Rect>& steps) {
   fl_open_display();

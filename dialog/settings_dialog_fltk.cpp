@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "dialog/pages.h"
 #include "dialog/platform.h"
 #include "dialog/skin.h"
+#include "dialog/texts.h"
 #include "dialog/widgets.h"
 #include "toolkit/x_connection_x11.h"
 
@@ -80,7 +82,7 @@ class CorvaneP final : public DialogWindow {
   void Yield() override { Fl::check(); }
   void ShowMessage(const std::string& text) override { fl_message("%s", text.c_str()); }
 
-  // settings::DialogControls
+  // SavedControls
   int SlideSpeedValue() const override { return bars_[0]->value(); }
   int WaveSizeValue() const override { return bars_[1]->value(); }
   int WaveSpeedValue() const override { return bars_[2]->value(); }
@@ -136,8 +138,8 @@ class CorvaneP final : public DialogWindow {
   std::array<ImageBox*, kButtonCount> buttonFaces_{};  // Img_Button
   std::array<Label*, kButtonCount> buttonCaptions_{};  // lbl_Button
   std::vector<std::function<void(const PointerPicture*)>> handGivers_;
-  // By MarkGroup: Img_Kind (4), Img_SR (2), Img_BGM (3).
-  std::array<std::array<ImageBox*, 4>, 3> marks_{};
+  // By MarkGroup: Img_Kind (5), Img_SR (2), Img_BGM (3), the subfolder mark (1).
+  std::array<std::array<ImageBox*, kKindMarkCount>, kMarkGroupCount> marks_{};
   std::array<StepScrollBar*, 3> bars_{};          // Slide_Speed, Wave_Size, Wave_Speed
   std::array<Label*, 3> barValues_{};             // lbl_S_Speed, lbl_Size, lbl_W_Speed
   SortedList* list_ = nullptr;                    // List_1
@@ -154,8 +156,8 @@ class CorvaneP final : public DialogWindow {
 // --- building the controls -------------------------------------------------
 
 Label* CorvaneP::MakeLabel(const Control& control, PictureBox* box, bool border) {
-  return new Label(box->InnerX(control.x), box->InnerY(control.y), control.width, control.height, control.caption,
-                   LabelAlign(control.align), border);
+  return new Label(box->InnerX(control.x), box->InnerY(control.y), control.width, control.height,
+                   Text(control.caption), LabelAlign(control.align), border);
 }
 
 void CorvaneP::Make(const Control& c, PictureBox* box) {
@@ -307,10 +309,10 @@ void CorvaneP::EnableFileButton(bool enabled) {
 
 void CorvaneP::SetMark(MarkGroup group, int index, int flag) {
   // A flag that is neither 0 nor 1 picks no picture and leaves the mark as it is.
-  if (index < 0 || index >= 4 || (flag != 0 && flag != 1)) return;
+  if (index < 0 || index >= kKindMarkCount || (flag != 0 && flag != 1)) return;
   ImageBox* mark = marks_[static_cast<size_t>(group)][static_cast<size_t>(index)];
   if (mark == nullptr) return;
-  const bool check = group == MarkGroup::kKind;
+  const bool check = group == MarkGroup::kKind || group == MarkGroup::kSubfolders;
   mark->Picture(check ? (flag ? skin_.checkOn : skin_.checkOff).get() : (flag ? skin_.optionOn : skin_.optionOff).get());
 }
 
@@ -357,12 +359,13 @@ std::optional<std::string> CorvaneP::ChooseFolder(const char* title) {
 }
 
 std::optional<std::string> CorvaneP::ChooseFile(const char* title) {
-  ChooserResult result = ChooseFileOnDesktop(title, {kBgmFilterName, kBgmFilterPattern});
+  ChooserResult result = ChooseFileOnDesktop(title, {Text(kBgmFilterName), kBgmFilterPattern});
   if (!result.shown) {
     // No desktop chooser: FLTK's own.
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
     chooser.title(title);
-    chooser.filter(kBgmFilter);
+    const std::string filter = std::string(Text(kBgmFilterName)) + "\t" + kBgmFilterPattern;
+    chooser.filter(filter.c_str());
     if (chooser.show() == 0 && chooser.filename() != nullptr) result.path = chooser.filename();
   }
   return result.path;
@@ -459,8 +462,16 @@ int CorvaneP::Run() {
 
 int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pictures,
                        const std::string& settingsFile, toolkit::FileSystem& files) {
+  UseLanguage(UserLanguage());
   // Without a display FLTK ends the process with its own message here.
   fl_open_display();
+  if (const std::string visual = ScreenTheDialogCannotUse(); !visual.empty()) {
+    std::fprintf(stderr,
+                 "pelmora: cannot show the settings dialog on this X screen: its visual is %s; only TrueColor or "
+                 "DirectColor screens can show it\n",
+                 visual.c_str());
+    return 1;
+  }
   CorvaneP dialog(settings, pictures, settingsFile, files);
   return dialog.Run();
 }

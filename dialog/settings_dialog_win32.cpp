@@ -35,6 +35,7 @@
 #include "dialog/layout.h"
 #include "dialog/pages.h"
 #include "dialog/skin_win32.h"
+#include "dialog/texts.h"
 #include "dialog/text_layout.h"
 #include "toolkit/wide_text.h"
 
@@ -47,7 +48,6 @@ using win32::Canvas;
 using toolkit::Narrow;
 using toolkit::Widen;
 
-constexpr char kFontFace[] = "ＭＳ Ｐゴシック";
 constexpr wchar_t kWindowClass[] = L"Pelmora_Corvane_P";
 // 9.75 points at the 96 dots per inch the dialog's thread sees.
 constexpr int kFontPixels = 13;
@@ -101,7 +101,7 @@ Label MakeLabel(const Control& control, bool border = false) {
   Label label;
   label.rect = ToRect(PlaceOf(control.id));
   label.container = ToRect(InnerRect(control.panel));
-  label.text = Widen(control.caption);
+  label.text = Widen(Text(control.caption));
   label.align = TextAlign(control.align);
   label.border = border;
   return label;
@@ -170,7 +170,7 @@ class CorvaneP final : public DialogWindow {
   void Yield() override;
   void ShowMessage(const std::string& text) override;
 
-  // settings::DialogControls
+  // SavedControls
   int SlideSpeedValue() const override { return GetScrollPos(bars_[0], SB_CTL); }
   int WaveSizeValue() const override { return GetScrollPos(bars_[1], SB_CTL); }
   int WaveSpeedValue() const override { return GetScrollPos(bars_[2], SB_CTL); }
@@ -250,7 +250,7 @@ class CorvaneP final : public DialogWindow {
   win32::Skin skin_;
   HFONT font_ = nullptr;
   HFONT linkFont_ = nullptr;
-  std::array<HFONT, 4> smallFonts_{};  // one to four pixels smaller, made when first needed
+  std::array<HFONT, 5> smallFonts_{};  // one to five pixels smaller (down to 8), made when first needed
 
   HWND owner_ = nullptr;   // hidden; an owned window stays out of the task bar
   HWND window_ = nullptr;  // Corvane_P
@@ -267,7 +267,8 @@ class CorvaneP final : public DialogWindow {
   std::vector<Image> plates_;                       // Img_H(1..8)
   std::array<Image, kButtonCount> faces_{};         // Img_Button
   std::array<Label, kButtonCount> buttonCaptions_{};  // lbl_Button
-  std::array<std::vector<MarkPlace>, 3> marks_;     // by MarkGroup: Img_Kind, Img_SR, Img_BGM and their captions
+  // By MarkGroup: Img_Kind, Img_SR, Img_BGM, the subfolder mark, and their captions.
+  std::array<std::vector<MarkPlace>, kMarkGroupCount> marks_;
   std::array<Label, 3> barValues_{};                // lbl_S_Speed, lbl_Size, lbl_W_Speed
   std::vector<Label> fixedLabels_;                  // titles and units, never changed
   Label count_, folderPath_, previewSize_, fileName_, credit_, link_;
@@ -403,11 +404,7 @@ void CorvaneP::Make(const Control& c) {
   }
 }
 
-HFONT CorvaneP::MakeFont(int pixels, bool underline) const {
-  return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, underline ? TRUE : FALSE, FALSE, SHIFTJIS_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     Widen(kFontFace).c_str());
-}
+HFONT CorvaneP::MakeFont(int pixels, bool underline) const { return win32::MakeDialogFont(pixels, underline); }
 
 void CorvaneP::Build() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -533,14 +530,14 @@ void CorvaneP::SetMark(MarkGroup group, int index, int flag) {
   if (index < 0 || static_cast<size_t>(index) >= marks.size()) return;
   // A flag that is neither 0 nor 1 picks no picture and leaves the mark as it is.
   if (flag != 0 && flag != 1) return;
-  const bool check = group == MarkGroup::kKind;
+  const bool check = group == MarkGroup::kKind || group == MarkGroup::kSubfolders;
   Image& mark = marks[static_cast<size_t>(index)].mark;
   mark.picture = check ? (flag ? &skin_.checkOn : &skin_.checkOff) : (flag ? &skin_.optionOn : &skin_.optionOff);
   Repaint(mark.rect);
 }
 
-// A number in a bordered box that is wider than the box's inside ("2000" in
-// the count box: four digits of 8 pixels, where the box holds 27) would touch
+// A number in a bordered box that is wider than the box's inside (a count of
+// seven digits, where the count box holds 35 pixels) would touch
 // the edge or lose its first digit: it is drawn in the largest smaller size of
 // the same face that keeps it inside, its baseline where the caption's is.
 // False when the text fits as it is, or fits at no size offered.
@@ -664,7 +661,7 @@ Hit CorvaneP::HitAt(POINT p) const {
     // A disabled button takes no mouse events.
     if (buttonCaptions_[i].enabled && Inside(buttonCaptions_[i].rect, p)) return {Target::kButton, static_cast<int>(i)};
   }
-  for (const MarkGroup group : {MarkGroup::kKind, MarkGroup::kOrder, MarkGroup::kBgm}) {
+  for (const MarkGroup group : {MarkGroup::kKind, MarkGroup::kOrder, MarkGroup::kBgm, MarkGroup::kSubfolders}) {
     const std::vector<MarkPlace>& marks = marks_[static_cast<size_t>(group)];
     for (size_t i = 0; i < marks.size(); ++i) {
       if (Inside(marks[i].mark.rect, p) || Inside(marks[i].caption.rect, p)) {
@@ -836,7 +833,7 @@ std::optional<std::string> CorvaneP::ChooseFolder(const char* title) {
 }
 
 std::optional<std::string> CorvaneP::ChooseFile(const char* caption) {
-  const std::wstring filter = Widen(kBgmFilterName) + L'\0' + Widen(kBgmFilterPatternWin32) + L'\0' + L'\0';
+  const std::wstring filter = Widen(Text(kBgmFilterName)) + L'\0' + Widen(kBgmFilterPatternWin32) + L'\0' + L'\0';
   const std::wstring title = Widen(caption);
   // Room for the longest path Windows has, so a long name is never cut.
   std::vector<wchar_t> file(32768, L'\0');
@@ -980,7 +977,9 @@ LRESULT CorvaneP::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       // The list reports every change of its selected line, by mouse or keys.
       if (LOWORD(wParam) == kListId && HIWORD(wParam) == LBN_SELCHANGE) ListSelectionChanged();
-      // Enter and Escape have no default or cancel button to press.
+      // Escape (IsDialogMessage sends it as IDCANCEL, with no control) is
+      // "ｷｬﾝｾﾙ", as it is in the Linux build; Enter presses no button.
+      if (LOWORD(wParam) == IDCANCEL && lParam == 0) controller_.Unload(false);
       return 0;
     case WM_TIMER:
       if (wParam == kPreviewPollTimer && !controller_.PollPreview()) KillTimer(window_, kPreviewPollTimer);
@@ -1023,6 +1022,7 @@ int CorvaneP::Run() {
 
 int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pictures,
                        const std::string& settingsFile, toolkit::FileSystem& files) {
+  UseLanguage(UserLanguage());
   // The layout is in pixels, the program is aware of the screen's scale for
   // the show: the dialog's thread is not, so on a scaled screen Windows
   // enlarges the dialog as a whole and the text keeps to its boxes. Windows

@@ -9,6 +9,12 @@
 
 namespace dialog::win32 {
 
+HFONT MakeDialogFont(int pixels, bool underline) {
+  return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, underline ? TRUE : FALSE, FALSE, SHIFTJIS_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     L"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF");  // ＭＳ Ｐゴシック
+}
+
 // --- bitmaps and canvases ------------------------------------------------------
 
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {

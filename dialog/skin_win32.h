@@ -9,6 +9,10 @@
 
 namespace dialog::win32 {
 
+// The dialog's font, "ＭＳ Ｐゴシック" with the Japanese character set, at
+// `pixels` (13: 9.75 points at 96 dots per inch).
+HFONT MakeDialogFont(int pixels, bool underline = false);
+
 // A GDI bitmap and its size; owns the handle.
 class Bitmap {
  public:

@@ -161,15 +161,16 @@ void Label::draw() {
   if (clip) fl_pop_clip();
 }
 
-// A number in a bordered box that is wider than the box's inside ("2000" in
+// A number in a bordered box that is wider than the box's inside ("32767" in
 // the count box) would touch the edge or lose its first digit: it is drawn in
-// the largest of the next smaller sizes that keeps it inside, on the
-// caption's own baseline. False when it fits as it is, or at none of them.
+// the largest of the next smaller sizes, down to 8 pixels (seven digits in the
+// count box), that keeps it inside, on the caption's own baseline. False when
+// it fits as it is, or at none of them.
 bool Label::DrawFitted(int x, int y, int w, int h, Fl_Align align) {
   if (shown_.empty() || fl_width(shown_.c_str()) <= w) return false;
   const int ascent = fl_height() - fl_descent();
   bool drawn = false;
-  for (int size = labelsize() - 1; size >= labelsize() - 4 && !drawn; --size) {
+  for (int size = labelsize() - 1; size >= kSmallestFittedSize && !drawn; --size) {
     fl_font(labelfont(), size);
     if (fl_width(shown_.c_str()) > w) continue;
     const int lower = ascent - (fl_height() - fl_descent());

@@ -26,6 +26,8 @@ namespace dialog {
 // The dialog's font: IPA P Gothic, named with a leading blank (a leading
 // letter would be read as a style), at 9.75 points on a 96 dpi screen.
 inline constexpr int kFontSize = 13;
+// The smallest size a number is drawn in to fit its box.
+inline constexpr int kSmallestFittedSize = 8;
 void UseDialogFont();
 
 // A custom pointer: the picture and its hot spot.
@@ -193,7 +195,6 @@ class StepScrollBar : public WithPointer<Fl_Scrollbar> {
   StepScrollBar(int x, int y, int w, int h, int minimum, int maximum, int smallStep, int largeStep, int initial);
   ~StepScrollBar() override { Fl::remove_timeout(Repeat, this); }
   int handle(int event) override;
-  int LargeStep() const { return largeStep_; }
 
  private:
   // The thumb's left and right edge in window coordinates, as FLTK draws it.

@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   pictures::PictureList list;
   list.PictureFiles = {""};
-  list.PictureFiles.insert(list.PictureFiles.end(), names.begin(), names.end());
-  list.PictureCount = static_cast<int16_t>(names.size());
+  for (const auto& name : names) list.PictureFiles.push_back(name);
+  list.PictureCount = static_cast<int32_t>(names.size());
   pictures::SortPictureList(list);
   std::vector<std::string> sorted(list.PictureFiles.begin() + 1, list.PictureFiles.end());
   Check(std::is_sorted(sorted.begin(), sorted.end(), less));

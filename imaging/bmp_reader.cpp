@@ -11,6 +11,7 @@
 #include <array>
 
 #include "imaging/readers.h"
+#include "toolkit/little_endian.h"
 
 namespace imaging {
 namespace {
@@ -19,8 +20,8 @@ constexpr size_t kFileHeaderSize = 14;
 
 enum Compression : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
 
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+using toolkit::Le16;
+using toolkit::Le32;
 
 struct Header {
   int64_t width = 0;

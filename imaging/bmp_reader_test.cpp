@@ -8,6 +8,7 @@
 #include "imaging/testing/picture_writers.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/testing/x_session.h"
+#include "toolkit/little_endian.h"
 
 namespace imaging {
 namespace {
@@ -19,10 +20,8 @@ constexpr uint32_t kRed = 0xD02010, kGreen = 0x10C030, kBlue = 0x2040D0, kYellow
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-uint32_t Le16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return toolkit::Le32(&b[at]); }
+uint32_t Le16(const std::vector<uint8_t>& b, size_t at) { return toolkit::Le16(&b[at]); }
 
 // Every layout another encoder (ImageMagick) writes, read back to the
 // picture it was made from: four quadrants over a 13 x 7 picture (odd

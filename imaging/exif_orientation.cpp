@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "toolkit/little_endian.h"
+
 namespace imaging {
 namespace {
 
@@ -13,12 +15,8 @@ class TiffReader {
  public:
   TiffReader(const uint8_t* data, size_t size, bool bigEndian) : data_(data), size_(size), bigEndian_(bigEndian) {}
   bool Has(size_t offset, size_t length) const { return offset <= size_ && length <= size_ - offset; }
-  uint32_t U16(size_t at) const {
-    return bigEndian_ ? uint32_t(data_[at]) << 8 | data_[at + 1] : uint32_t(data_[at + 1]) << 8 | data_[at];
-  }
-  uint32_t U32(size_t at) const {
-    return bigEndian_ ? U16(at) << 16 | U16(at + 2) : U16(at + 2) << 16 | U16(at);
-  }
+  uint32_t U16(size_t at) const { return bigEndian_ ? toolkit::Be16(data_ + at) : toolkit::Le16(data_ + at); }
+  uint32_t U32(size_t at) const { return bigEndian_ ? toolkit::Be32(data_ + at) : toolkit::Le32(data_ + at); }
 
  private:
   const uint8_t* data_;
@@ -54,6 +52,12 @@ int OrientationFromTiff(const uint8_t* tiff, size_t size) {
 
 }  // namespace
 
+int ReadTiffOrientation(const uint8_t* data, size_t size) {
+  if (data == nullptr) return 1;
+  if (size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) data += 6, size -= 6;
+  return OrientationFromTiff(data, size);
+}
+
 int ReadExifOrientation(const uint8_t* data, size_t size) {
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 1;
   size_t at = 2;
@@ -75,6 +79,39 @@ int ReadExifOrientation(const uint8_t* data, size_t size) {
     at += 2 + length;
   }
   return 1;
+}
+
+int ReadStoredOrientation(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < 12) return 1;
+  static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (std::equal(kPng, kPng + sizeof kPng, data)) {
+    // eXIf must come before the image data.
+    for (size_t at = 8; at + 8 <= size;) {
+      const size_t length = toolkit::Be32(data + at);
+      if (length > size - at - 8) return 1;
+      if (std::equal(data + at + 4, data + at + 8, "eXIf")) return OrientationFromTiff(data + at + 8, length);
+      if (std::equal(data + at + 4, data + at + 8, "IDAT")) return 1;
+      at += 12 + length;
+    }
+    return 1;
+  }
+  if (std::equal(data, data + 4, "RIFF") && std::equal(data + 8, data + 12, "WEBP")) {
+    for (size_t at = 12; at + 8 <= size;) {
+      const size_t length = toolkit::Le32(data + at + 4);
+      if (length > size - at - 8) return 1;
+      if (std::equal(data + at, data + at + 4, "EXIF")) {
+        // Some writers keep JPEG's "Exif\0\0" before the TIFF block.
+        const uint8_t* body = data + at + 8;
+        size_t bodySize = length;
+        if (bodySize >= 6 && std::equal(body, body + 6, "Exif\0\0")) body += 6, bodySize -= 6;
+        return OrientationFromTiff(body, bodySize);
+      }
+      at += 8 + length + (length & 1);
+    }
+    return 1;
+  }
+  if ((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')) return OrientationFromTiff(data, size);
+  return ReadExifOrientation(data, size);
 }
 
 Pixels ApplyExifOrientation(const Pixels& stored, int orientation) {

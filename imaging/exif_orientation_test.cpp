@@ -101,9 +101,10 @@ std::vector<uint8_t> WithExif(const std::vector<uint8_t>& tiff) {
   const size_t length = tiff.size() + 8;
   out.push_back(uint8_t(length >> 8));
   out.push_back(uint8_t(length));
-  out.insert(out.end(), {'E', 'x', 'i', 'f', 0, 0});
+  for (const uint8_t byte : {'E', 'x', 'i', 'f', '\0', '\0'}) out.push_back(byte);
   out.insert(out.end(), tiff.begin(), tiff.end());
-  out.insert(out.end(), {0xFF, 0xD9});
+  out.push_back(0xFF);
+  out.push_back(0xD9);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "imaging/readers.h"
+#include "toolkit/little_endian.h"
 
 namespace imaging {
 namespace {
@@ -19,8 +20,9 @@ class Reader {
   bool Has(size_t count) const { return count <= size_ - at_; }
   uint8_t Byte() { return data_[at_++]; }
   uint32_t Le16() {
-    const uint32_t low = Byte();
-    return low | uint32_t(Byte()) << 8;
+    const uint32_t value = toolkit::Le16(data_ + at_);
+    at_ += 2;
+    return value;
   }
   void Skip(size_t count) { at_ += count; }
   // Appends the data of a chain of sub-blocks, as far as the file has it: a

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/readers.h"
+#include "toolkit/little_endian.h"
 
 namespace imaging {
 namespace {
@@ -14,11 +15,8 @@ constexpr size_t kDirectoryHeader = 6;
 constexpr size_t kDirectoryEntry = 16;
 constexpr size_t kFileHeaderSize = 14;
 
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+using toolkit::Le16;
+using toolkit::Le32;
 
 }  // namespace
 
@@ -56,10 +54,10 @@ std::optional<IconImage> DecodeIcon(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bmp(kFileHeaderSize + size_t(maskOffset));
   bmp[0] = 'B';
   bmp[1] = 'M';
-  Put32(&bmp[2], uint32_t(bmp.size()));
-  Put32(&bmp[10], uint32_t(kFileHeaderSize + pixelOffset));
+  toolkit::SetLe32(&bmp[2], uint32_t(bmp.size()));
+  toolkit::SetLe32(&bmp[10], uint32_t(kFileHeaderSize + pixelOffset));
   std::memcpy(&bmp[kFileHeaderSize], dib, size_t(maskOffset));
-  Put32(&bmp[kFileHeaderSize + 8], uint32_t(height));
+  toolkit::SetLe32(&bmp[kFileHeaderSize + 8], uint32_t(height));
   auto pixels = DecodeBmp(bmp.data(), bmp.size());
   if (!pixels || pixels->width != width || pixels->height != height) return std::nullopt;
 

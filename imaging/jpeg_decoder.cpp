@@ -11,6 +11,12 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "imaging/colour_profile.h"
+
 namespace imaging {
 namespace {
 
@@ -26,16 +32,23 @@ struct ErrorTrap {
 [[noreturn]] void OnFatalError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorTrap*>(info->err)->jump, 1); }
 
 // Warnings are tolerated (cameras write stray bytes that decode fine),
-// except the one that says the data ended early: libjpeg would fill the
-// rest of the picture with grey.
+// except the ones that say the data ended early (the file, or the image
+// data before the end marker): libjpeg would fill the rest of the picture
+// with grey.
 void OnMessage(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnFatalError(info);
+  if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    OnFatalError(info);
 }
 
 void Quiet(j_common_ptr) {}
 
 struct Decoded {
   Pixels pixels;
+  std::vector<uint8_t> row;
+  // The APP2 ICC profile: CMYK ink goes through it row by row, RGB pixels
+  // once they are all decoded.
+  std::vector<uint8_t> profile;
+  std::unique_ptr<CmykConverter> cmyk;
   bool ok = false;
 };
 
@@ -76,7 +89,14 @@ void DecodeInto(const uint8_t* data, size_t size, int denominator, const std::at
   jpeg_create_decompress(&info);
   info.mem->max_memory_to_use = kMaxDecoderMemory;
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&info, TRUE);
+  JOCTET* profile = nullptr;
+  unsigned int profileSize = 0;
+  if (jpeg_read_icc_profile(&info, &profile, &profileSize) && profile != nullptr) {
+    out->profile.assign(profile, profile + profileSize);
+  }
+  std::free(profile);
   info.scale_num = 1;
   info.scale_denom = static_cast<unsigned>(denominator);
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -92,19 +112,33 @@ void DecodeInto(const uint8_t* data, size_t size, int denominator, const std::at
   }
   out->pixels.width = int(width);
   out->pixels.height = int(height);
-  out->pixels.rgba.resize(size_t(width) * size_t(height) * 4);
+  // Reserved, not filled: a header that claims more than its data holds
+  // costs only the rows that really come.
+  out->pixels.rgba.reserve(size_t(width) * size_t(height) * 4);
+  out->row.resize(size_t(width) * 4);
   jpeg_start_decompress(&info);
   const bool inverted = info.saw_Adobe_marker;
+  if (cmyk && !out->profile.empty()) {
+    out->cmyk = CmykConverter::Make(out->profile.data(), out->profile.size(), inverted);
+    out->profile.clear();
+  }
   while (info.output_scanline < info.output_height) {
     if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) {
       jpeg_destroy_decompress(&info);
       return;
     }
-    uint8_t* row = &out->pixels.rgba[size_t(info.output_scanline) * size_t(width) * 4];
+    uint8_t* row = out->row.data();
     JSAMPROW rows[1] = {row};
-    jpeg_read_scanlines(&info, rows, 1);
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) {
+      jpeg_destroy_decompress(&info);
+      return;
+    }
     // CMYK is 4 bytes a pixel as well, so it is turned into RGBA in place.
-    if (cmyk) CmykRowToRgba(row, row, int(width), inverted);
+    if (out->cmyk)
+      out->cmyk->Row(row, row, int(width));
+    else if (cmyk)
+      CmykRowToRgba(row, row, int(width), inverted);
+    out->pixels.rgba.insert(out->pixels.rgba.end(), row, row + size_t(width) * 4);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -153,7 +187,11 @@ std::optional<Pixels> DecodeJpeg(const uint8_t* data, size_t size, int denominat
                                  const std::atomic<bool>* cancelled) {
   Decoded decoded;
   DecodeInto(data, size, denominator, cancelled, &decoded);
-  if (!decoded.ok) return std::nullopt;
+  if (!decoded.ok || decoded.pixels.rgba.size() != size_t(decoded.pixels.width) * decoded.pixels.height * 4)
+    return std::nullopt;
+  // A profile that is for other colours (a CMYK one on RGB data) or cannot
+  // be read leaves the pixels as they are.
+  ConvertToSrgb(decoded.pixels, decoded.profile);
   return std::move(decoded.pixels);
 }
 

@@ -31,7 +31,8 @@ std::optional<JpegInfo> ReadJpegInfo(const uint8_t* data, size_t size);
 std::optional<int> ChooseJpegScaleDenominator(int64_t width, int64_t height, int64_t neededWidth,
                                               int64_t neededHeight);
 
-// Decodes at 1/denominator of the stored size (orientation not applied).
+// Decodes at 1/denominator of the stored size (orientation not applied), in
+// sRGB: an embedded ICC profile (APP2) is applied, CMYK ink included.
 // nullopt for a broken or truncated file (a picture whose lower part is
 // missing is not shown half grey), or when `cancelled` becomes true.
 std::optional<Pixels> DecodeJpeg(const uint8_t* data, size_t size, int denominator,

@@ -34,6 +34,11 @@ struct Pixels {
 inline constexpr int64_t kMaxPictureSide = 16384;
 inline constexpr int64_t kMaxPictureArea = 100'000'000;
 bool WithinLimits(int64_t width, int64_t height);
+// The most pixels a picture that can be decoded at a reduced size (a JPEG)
+// is decoded to: what a screen shows of it is far less, and more would make
+// one picture cost more memory than the whole show. A header that needs
+// more even at the smallest reduction is refused.
+inline constexpr int64_t kMaxReducedArea = 24'000'000;
 
 // How large a picture is made from its own upright size w0 x h0.
 struct Fit {
@@ -76,6 +81,7 @@ enum class LoadFailure {
   kBroken,          // cut short or damaged; a metafile whose decoder failed
   kTimedOut,        // a metafile's decoder did not finish in time
   kCancelled,       // given up because nobody wanted it any more
+  kNoCodec,         // a kind this system has no decoder for (Windows without its WebP, HEIF or AV1 extension)
 };
 // A few words for a message: "not found", "too large", ...
 constexpr const char* Describe(LoadFailure failure) {
@@ -98,6 +104,8 @@ constexpr const char* Describe(LoadFailure failure) {
       return "timed out";
     case LoadFailure::kCancelled:
       return "given up";
+    case LoadFailure::kNoCodec:
+      return "no decoder on this system for its kind";
   }
   return "broken";
 }

@@ -2,11 +2,18 @@
 // read from the header before any decoder allocates, and the decoded
 // picture is resampled to the size it is shown at. BMP and GIF go through
 // readers of our own, JPEG through the platform's JPEG decoder, WMF through
-// a child process.
+// a child process; PNG, WebP, HEIF and TIFF through their libraries on Linux
+// and through the system's codecs on Windows.
 #include "imaging/file_bytes.h"
 #include "imaging/jpeg_decoder.h"
+#ifndef _WIN32
+#include "imaging/library_decoders.h"
+#endif
 #include "imaging/readers.h"
 #include "imaging/wmf_decoder.h"
+#ifdef _WIN32
+#include "imaging/system_decoder_win32.h"
+#endif
 
 namespace imaging {
 namespace {
@@ -67,6 +74,21 @@ Loaded<Pixels> DecodeAtOwnSize(PictureKind kind, const uint8_t* data, size_t siz
       if (decoded && info->orientation != 1) *decoded = ApplyExifOrientation(*decoded, info->orientation);
       break;
     }
+    case PictureKind::kPng:
+    case PictureKind::kWebp:
+    case PictureKind::kHeif:
+    case PictureKind::kTiff: {
+#ifdef _WIN32
+      auto system = DecodeWithSystemCodec(kind, data, size);
+      if (!system) return system.failure;
+      decoded = std::move(*system);
+      break;
+#else
+      auto read = DecodeLibraryKind(kind, data, size, nullptr);
+      if (!read) return read.failure;
+      return std::move(read->pixels);
+#endif
+    }
     default:
       return LoadFailure::kUnknownKind;
   }
@@ -106,12 +128,30 @@ LoadResult LoadJpeg(const std::string& path, const Fit& fit, const std::atomic<b
     const int storedHeight = turned ? size->pixelWidth : size->pixelHeight;
     const auto denominator = ChooseJpegScaleDenominator(info.width, info.height, storedWidth, storedHeight);
     if (!denominator) return LoadFailure::kTooLarge;
-    decoded = DecodeJpeg(bytes->data(), bytes->size(), *denominator, cancelled);
+    // Reduced further (a little less sharp) rather than over the budget;
+    // refused when even an eighth exceeds it.
+    int reduction = *denominator;
+    const auto area = [&](int by) { return ((int64_t(info.width) + by - 1) / by) * ((int64_t(info.height) + by - 1) / by); };
+    while (area(reduction) > kMaxReducedArea && reduction < 8) reduction *= 2;
+    if (area(reduction) > kMaxReducedArea) return LoadFailure::kTooLarge;
+    decoded = DecodeJpeg(bytes->data(), bytes->size(), reduction, cancelled);
   }
   if (!decoded) return cancelled != nullptr && cancelled->load() ? LoadFailure::kCancelled : LoadFailure::kBroken;
   if (info.orientation != 1) *decoded = ApplyExifOrientation(*decoded, info.orientation);
   return Finish(std::move(*decoded), info.uprightWidth(), info.uprightHeight(), fit);
 }
+
+#ifndef _WIN32
+// PNG, WebP, HEIF and TIFF: their libraries reduce while they decode where
+// they can, so the picture comes at about the size it is shown at.
+LoadResult LoadThroughLibrary(const std::string& path, const Fit& fit, PictureKind kind,
+                              const std::atomic<bool>* cancelled) {
+  auto decoded = LoadLibraryKind(kind, path, &fit, cancelled);
+  if (!decoded) return decoded.failure;
+  const int width = decoded->uprightWidth, height = decoded->uprightHeight;
+  return Finish(std::move(decoded->pixels), width, height, fit);
+}
+#endif
 
 }  // namespace
 
@@ -132,6 +172,18 @@ LoadResult LoadPicture(const std::string& path, const Fit& fit, const LoadOption
       return LoadJpeg(path, fit, options.cancelled);
     case PictureKind::kWmf:
       return DecodeWmfInChild(path, fit, options.wmf, options.cancelled);
+    case PictureKind::kPng:
+    case PictureKind::kWebp:
+    case PictureKind::kHeif:
+    case PictureKind::kTiff: {
+#ifdef _WIN32
+      const auto bytes = ReadWholeFile(path);
+      if (!bytes) return bytes.failure;
+      return LoadWithSystemCodec(kind, bytes->data(), bytes->size(), fit, options.cancelled);
+#else
+      return LoadThroughLibrary(path, fit, kind, options.cancelled);
+#endif
+    }
     case PictureKind::kUnknown:
       break;
   }

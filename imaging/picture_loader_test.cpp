@@ -323,7 +323,7 @@ TEST(LoadScaledPicture, UnreadableFilesGiveNothingAndSayWhy) {
       {"empty.bmp", {}, LoadFailure::kUnknownKind},
       {"truncated.gif", std::vector<uint8_t>(gif.begin(), gif.begin() + 20), LoadFailure::kBroken},
       {"truncated.bmp", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 40), LoadFailure::kBroken},
-      {"png.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, LoadFailure::kUnknownKind},
+      {"cut.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, LoadFailure::kBroken},
       {"garbage.wmf", {0xD7, 0xCD, 0xC6, 0x9A, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6}, LoadFailure::kBroken},
   };
   for (const Case& c : cases) {
@@ -378,6 +378,41 @@ TEST(LoadScaledPicture, OversizedHeadersAreRefusedBeforeAllocating) {
   wide = testing::SolidPixels(int(kMaxPictureSide), 64, kRed);
   ASSERT_TRUE(testing::WriteBmp(folder / "at_limit.bmp", wide));
   EXPECT_TRUE(LoadScaledPicture(folder / "at_limit.bmp", 4));
+}
+
+// A JPEG of a few kilobytes whose frame header claims 65000 x 65000: even an
+// eighth of that is more than one picture may cost, so it is refused from
+// the header, before any buffer is made for it; one whose eighth fits but
+// whose data ends early is broken.
+TEST(LoadScaledPicture, AJpegClaimingMoreThanItCanHoldIsRefusedFromItsHeader) {
+  const auto claiming = [](uint16_t width, uint16_t height) {
+    auto jpeg = testing::EncodeJpeg(testing::StripedPixels(64, 64, {kRed, kBlue}, 8));
+    for (size_t at = 2; at + 9 < jpeg.size(); ++at)
+      if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0) {
+        jpeg[at + 5] = uint8_t(height >> 8), jpeg[at + 6] = uint8_t(height);
+        jpeg[at + 7] = uint8_t(width >> 8), jpeg[at + 8] = uint8_t(width);
+        break;
+      }
+    return jpeg;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    LoadFailure why;
+  };
+  const Case cases[] = {
+      {"claims 65000 x 65000", claiming(65000, 65000), LoadFailure::kTooLarge},
+      {"claims 40000 x 40000", claiming(40000, 40000), LoadFailure::kTooLarge},
+      {"claims 12000 x 9000, holds 64 x 64", claiming(12000, 9000), LoadFailure::kBroken},
+  };
+  toolkit::testing::TempFolder folder;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testing::WriteBytes(folder / "claims.jpg", c.bytes));
+    testing::AllocationWatch watch;
+    const auto loaded = LoadPicture(folder / "claims.jpg", Fit::ToHeight(720));
+    EXPECT_EQ(loaded.failure, c.why) << c.name << ": " << Describe(loaded.failure);
+    EXPECT_LT(watch.Largest(), 16u << 20) << c.name;
+  }
 }
 
 // A load nobody wants any more is given up, and says so rather than

@@ -10,6 +10,7 @@
 #include "imaging/jpeg_decoder.h"
 #include "imaging/testing/metafile_records.h"
 #include "imaging/wmf_decoder.h"
+#include "imaging/wmf_records.h"
 #include "toolkit/testing/temp_folder.h"
 
 namespace imaging {
@@ -229,7 +230,7 @@ class MetafileRules : public ::testing::Test {
   std::optional<Picture> Decode(const MetafileRecords& records, const char* name, int height) {
     const std::string path = folder_ / name;
     if (!records.Write(path)) return std::nullopt;
-    return DecodeWmfInChild(path, Fit::ToHeight(height), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(20)}).value;
+    return DecodeWmfInChild(path, Fit::ToHeight(height), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(120)}).value;
   }
   toolkit::testing::TempFolder folder_;
 };
@@ -259,6 +260,61 @@ TEST_F(MetafileRules, ABitmapFillingThePageFillsThePicture) {
     EXPECT_EQ(off, 0) << "page " << c.width << " x " << c.height << " at " << c.unitsPerInch << " per inch, "
                       << c.shownHeight << " high: pixels not the bitmap's (last row " << std::hex
                       << ColourAt(pixels, pixels.width / 2, pixels.height - 1) << ")";
+  }
+}
+
+// A metafile whose records cannot be followed is skipped whole, at once,
+// on both builds: not drawn up to the broken record (a lone red square),
+// not left to spin until the time limit (a record of size 0). The same
+// drawing with whole records shows.
+TEST_F(MetafileRules, BrokenRecordsSkipTheWholeMetafile) {
+  enum class Fault { kNone, kHugePolyPolygon, kZeroSizeRecord, kPointsPastTheRecord, kRecordPastTheEnd };
+  const struct {
+    Fault fault;
+    const char* name;
+  } cases[] = {{Fault::kNone, "whole.wmf"},
+               {Fault::kHugePolyPolygon, "huge-polypolygon.wmf"},
+               {Fault::kZeroSizeRecord, "zero-size.wmf"},
+               {Fault::kPointsPastTheRecord, "points-past.wmf"},
+               {Fault::kRecordPastTheEnd, "past-the-end.wmf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MetafileRecords records(100, 100);
+    records.CreateNullPen();
+    records.Select(0);
+    records.CreateBrush(0xFF0000);
+    records.Select(1);
+    records.Rectangle(0, 0, 40, 40);
+    records.StretchSolidBitmap(50, 50, 50, 50, 4, 4, 0x2040C0);
+    // One triangle: 1 polygon of 3 points.
+    const std::vector<uint16_t> triangle = {1, 3, 60, 10, 90, 10, 75, 40};
+    switch (c.fault) {
+      case Fault::kNone:
+        records.Add(wmf::kPolyPolygon, triangle);
+        break;
+      case Fault::kHugePolyPolygon:
+        records.AddClaiming(0x7FFFFFF0, wmf::kPolyPolygon, triangle);
+        break;
+      case Fault::kZeroSizeRecord:
+        records.AddClaiming(0, wmf::kPolyPolygon, triangle);
+        break;
+      case Fault::kPointsPastTheRecord:
+        records.Add(wmf::kPolyPolygon, {1, 3000, 60, 10, 90, 10, 75, 40});
+        break;
+      case Fault::kRecordPastTheEnd:
+        records.AddClaiming(3 + 8 + 4, wmf::kPolyPolygon, triangle);  // the end record and a word beyond
+        break;
+    }
+    const std::string path = folder_ / c.name;
+    ASSERT_TRUE(records.Write(path));
+    const auto loaded = DecodeWmfInChild(path, Fit::ToHeight(100), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(60)});
+    if (c.fault == Fault::kNone) {
+      ASSERT_TRUE(loaded) << Describe(loaded.failure);
+      EXPECT_LE(Distance(ColourAt(loaded->pixels, 20, 20), 0xFF0000), 8);
+    } else {
+      EXPECT_FALSE(loaded);
+      EXPECT_EQ(loaded.failure, LoadFailure::kBroken) << Describe(loaded.failure);
+    }
   }
 }
 

@@ -12,11 +12,20 @@
 
 namespace imaging {
 
-enum class PictureKind { kBmp, kGif, kJpeg, kWmf, kUnknown };
+// kPng to kTiff are read through their own libraries on Linux
+// (library_decoders.h) and through the system's codecs on Windows
+// (system_decoder_win32.h).
+enum class PictureKind { kBmp, kGif, kJpeg, kWmf, kPng, kWebp, kHeif, kTiff, kUnknown };
 
 // The kind by its signature (as the system's own picture loader tells it,
 // whatever the name says).
 PictureKind SniffKind(const uint8_t* data, size_t size);
+
+// The largest reduction (8, 4, 2 or 1) of a width x height picture whose
+// sides, divided by it and rounded up, are still at least neededWidth x
+// neededHeight, stepped up further while they would exceed the picture
+// limits; nullopt when even 1/8 exceeds them.
+std::optional<int> ChooseReduction(int64_t width, int64_t height, int64_t neededWidth, int64_t neededHeight);
 
 // The width and height a BMP header announces (rows stored either way up);
 // nullopt when the header is not a bitmap's or is cut short.

@@ -58,11 +58,17 @@ Pixels ResizePixels(const Pixels& source, int width, int height) {
   result.height = height;
   result.rgba.resize(size_t(width) * height * 4);
 
-  // Rows first: premultiplied floats, width x source height.
+  // Across first, then down. Each source row is filtered across once, when
+  // the first output row that needs it comes; only the few rows the current
+  // output row needs are kept (in a ring), so a large picture costs no
+  // float copy of itself.
   const Taps columns = Contributions(source.width, width);
-  std::vector<float> across(size_t(width) * source.height * 4);
+  const Taps rows = Contributions(source.height, height);
+  const int keep = std::max(1, *std::max_element(rows.count.begin(), rows.count.end()));
+  const size_t rowFloats = size_t(width) * 4;
+  std::vector<float> ring(size_t(keep) * rowFloats);
   std::vector<float> row(size_t(source.width) * 4);
-  for (int y = 0; y < source.height; ++y) {
+  const auto filterAcross = [&](int y, float* out) {
     const uint8_t* in = &source.rgba[size_t(y) * source.width * 4];
     for (size_t x = 0; x < size_t(source.width); ++x) {
       const float alpha = in[x * 4 + 3];
@@ -72,7 +78,6 @@ Pixels ResizePixels(const Pixels& source, int width, int height) {
       row[x * 4 + 2] = in[x * 4 + 2] * factor;
       row[x * 4 + 3] = alpha;
     }
-    float* out = &across[size_t(y) * width * 4];
     for (size_t x = 0; x < size_t(width); ++x, out += 4) {
       const float* weight = &columns.weights[size_t(columns.offset[x])];
       const float* p = &row[size_t(columns.first[x]) * 4];
@@ -85,14 +90,17 @@ Pixels ResizePixels(const Pixels& source, int width, int height) {
       }
       out[0] = r, out[1] = g, out[2] = b, out[3] = a;
     }
-  }
+  };
 
-  const Taps rows = Contributions(source.height, height);
-  std::vector<float> line(size_t(width) * 4);
+  int filtered = 0;  // source rows before this one are in the ring or not needed
+  std::vector<float> line(rowFloats);
   for (size_t y = 0; y < size_t(height); ++y) {
+    const int first = rows.first[y], last = first + rows.count[y];
+    for (int s = std::max(filtered, first); s < last; ++s) filterAcross(s, &ring[size_t(s % keep) * rowFloats]);
+    filtered = std::max(filtered, last);
     std::fill(line.begin(), line.end(), 0.0f);
     for (int k = 0; k < rows.count[y]; ++k) {
-      const float* __restrict in = &across[(size_t(rows.first[y]) + size_t(k)) * width * 4];
+      const float* __restrict in = &ring[size_t((first + k) % keep) * rowFloats];
       float* __restrict sum = line.data();
       const float weight = rows.weights[size_t(rows.offset[y] + k)];
       for (size_t i = 0; i < line.size(); ++i) sum[i] += in[i] * weight;

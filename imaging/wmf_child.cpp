@@ -25,7 +25,9 @@ extern "C" {
 #include "imaging/picture.h"
 #include "imaging/wmf_decoder.h"
 #include "imaging/wmf_objects.h"
+#include "imaging/wmf_records.h"
 #include "imaging/wmf_text_linux.h"
+#include "toolkit/little_endian.h"
 
 namespace imaging {
 namespace {
@@ -83,29 +85,26 @@ void ApplyTestFault() {
 #endif
 }
 
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-void Put16(std::vector<uint8_t>& out, uint32_t word) {
-  out.push_back(uint8_t(word));
-  out.push_back(uint8_t(word >> 8));
-}
+using toolkit::Le16;
+using toolkit::Le32;
+void Put16(std::vector<uint8_t>& out, uint32_t word) { toolkit::PutLe16(out, word); }
 
 // Records that only set up the mapping from the metafile's units to the
 // page; everything before the first drawing record is one of these or sets
 // up pens, brushes and the like, which do not move anything.
 bool SetsUpTheMapping(uint32_t function) {
   switch (function) {
-    case 0x0103:  // SETMAPMODE
-    case 0x020B:  // SETWINDOWORG
-    case 0x020C:  // SETWINDOWEXT
-    case 0x020D:  // SETVIEWPORTORG
-    case 0x020E:  // SETVIEWPORTEXT
-    case 0x020F:  // OFFSETWINDOWORG
-    case 0x0211:  // OFFSETVIEWPORTORG
-    case 0x0410:  // SCALEWINDOWEXT
-    case 0x0412:  // SCALEVIEWPORTEXT
-    case 0x001E:  // SAVEDC
-    case 0x0127:  // RESTOREDC
+    case wmf::kSetMapMode:
+    case wmf::kSetWindowOrg:
+    case wmf::kSetWindowExt:
+    case wmf::kSetViewportOrg:
+    case wmf::kSetViewportExt:
+    case wmf::kOffsetWindowOrg:
+    case wmf::kOffsetViewportOrg:
+    case wmf::kScaleWindowExt:
+    case wmf::kScaleViewportExt:
+    case wmf::kSaveDc:
+    case wmf::kRestoreDc:
       return true;
     default:
       return false;
@@ -114,10 +113,12 @@ bool SetsUpTheMapping(uint32_t function) {
 
 bool Draws(uint32_t function) {
   switch (function) {
-    case 0x0213: case 0x0325: case 0x0324: case 0x0538: case 0x041B: case 0x061C: case 0x0418:
-    case 0x0817: case 0x081A: case 0x0830: case 0x041F: case 0x0419: case 0x0548: case 0x0521:
-    case 0x0A32: case 0x0922: case 0x0B23: case 0x0940: case 0x0B41: case 0x0F43: case 0x0D33:
-    case 0x061D: case 0x0228: case 0x0429: case 0x012A: case 0x012B:
+    case wmf::kLineTo: case wmf::kPolyline: case wmf::kPolygon: case wmf::kPolyPolygon: case wmf::kRectangle:
+    case wmf::kRoundRect: case wmf::kEllipse: case wmf::kArc: case wmf::kPie: case wmf::kChord:
+    case wmf::kSetPixel: case wmf::kFloodFill: case wmf::kExtFloodFill: case wmf::kTextOut:
+    case wmf::kExtTextOut: case wmf::kBitBlt: case wmf::kStretchBlt: case wmf::kDibBitBlt:
+    case wmf::kDibStretchBlt: case wmf::kStretchDib: case wmf::kSetDibToDev: case wmf::kPatBlt:
+    case wmf::kFillRegion: case wmf::kFrameRegion: case wmf::kInvertRegion: case wmf::kPaintRegion:
       return true;
     default:
       return false;
@@ -144,7 +145,8 @@ std::optional<std::vector<uint8_t>> BoxProbe(const std::vector<uint8_t>& file, c
   // Two EXTFLOODFILL records (x, y, colour, mode; stored last first): libwmf
   // notes their points in its bounding box exactly, with no pen around them.
   for (const auto& [x, y] : {std::pair(box.left, box.top), std::pair(box.right, box.bottom)})
-    for (const uint32_t word : {8u, 0u, 0x0548u, 0u, 0u, 0u, uint32_t(uint16_t(y)), uint32_t(uint16_t(x))})
+    for (const uint32_t word : {8u, 0u, uint32_t(wmf::kExtFloodFill), 0u, 0u, 0u, uint32_t(uint16_t(y)),
+                                uint32_t(uint16_t(x))})
       Put16(records, word);
   for (const uint32_t word : {3u, 0u, 0u}) Put16(records, word);  // end of file
 
@@ -177,7 +179,7 @@ std::vector<uint8_t> EllipsesAsPolygons(const std::vector<uint8_t>& file) {
     const uint64_t words = Le32(&file[at]);
     const uint32_t function = Le16(&file[at + 4]);
     if (words < 3 || words * 2 > file.size() - at || function == 0) break;
-    if (function != 0x0418 || words < 7) {
+    if (function != wmf::kEllipse || words < 7) {
       out.insert(out.end(), file.begin() + long(at), file.begin() + long(at + words * 2));
       at += size_t(words) * 2;
       continue;
@@ -189,7 +191,7 @@ std::vector<uint8_t> EllipsesAsPolygons(const std::vector<uint8_t>& file) {
     const uint32_t size = 3 + 1 + 2 * uint32_t(corners);
     Put16(out, size & 0xFFFF);
     Put16(out, size >> 16);
-    Put16(out, 0x0324);  // POLYGON
+    Put16(out, wmf::kPolygon);
     Put16(out, uint32_t(corners));
     for (int i = 0; i < corners; ++i) {
       const double angle = 2 * M_PI * i / corners;
@@ -291,7 +293,7 @@ int WmfChildMain(const std::vector<std::string>& arguments) {
 
   constexpr uint64_t kMaxMetafileBytes = 64ULL << 20;
   auto bytes = ReadFileStart(request->path, kMaxMetafileBytes, kMaxMetafileBytes);
-  if (!bytes) return 1;
+  if (!bytes || !MetafileRecordsAreWhole(*bytes)) return 1;
   *bytes = EllipsesAsPolygons(KeepEveryMetafileObject(*bytes));
   // A placeable metafile is framed by its header's box, as the system's own
   // player frames it; a bare one by what it draws.

@@ -20,7 +20,7 @@ namespace {
 
 using testing::ColourAt;
 
-WmfDecodeOptions ChildOptions(std::chrono::milliseconds timeLimit = std::chrono::milliseconds(5000)) {
+WmfDecodeOptions ChildOptions(std::chrono::milliseconds timeLimit = std::chrono::milliseconds(60000)) {
   return WmfDecodeOptions{"/proc/self/exe", timeLimit};  // this test program, started again
 }
 

@@ -24,6 +24,8 @@
 #include "imaging/picture.h"
 #include "imaging/wmf_decoder.h"
 #include "imaging/wmf_objects.h"
+#include "imaging/wmf_records.h"
+#include "toolkit/little_endian.h"
 #include "toolkit/wide_text.h"
 
 namespace imaging {
@@ -127,16 +129,20 @@ void ApplyTestFault() {
 #endif
 }
 
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+using toolkit::Le16;
 
 // Records that only prepare the drawing (mapping, state, objects, colours
 // and modes): the window a metafile draws in is the one they leave set.
 bool SetsUp(uint32_t function) {
   switch (function) {
-    case 0x0103: case 0x020B: case 0x020C: case 0x020D: case 0x020E: case 0x020F: case 0x0211:
-    case 0x0410: case 0x0412: case 0x001E: case 0x0127: case 0x012D: case 0x01F0: case 0x02FA:
-    case 0x02FB: case 0x02FC: case 0x00F7: case 0x01F9: case 0x0142: case 0x0234: case 0x0035:
-    case 0x0102: case 0x0201: case 0x0209: case 0x0106: case 0x0104: case 0x0107: case 0x012E:
+    case wmf::kSetMapMode: case wmf::kSetWindowOrg: case wmf::kSetWindowExt: case wmf::kSetViewportOrg:
+    case wmf::kSetViewportExt: case wmf::kOffsetWindowOrg: case wmf::kOffsetViewportOrg:
+    case wmf::kScaleWindowExt: case wmf::kScaleViewportExt: case wmf::kSaveDc: case wmf::kRestoreDc:
+    case wmf::kSelectObject: case wmf::kDeleteObject: case wmf::kCreatePenIndirect:
+    case wmf::kCreateFontIndirect: case wmf::kCreateBrushIndirect: case wmf::kCreatePalette:
+    case wmf::kCreatePatternBrush: case wmf::kDibCreatePatternBrush: case wmf::kSelectPalette:
+    case wmf::kRealizePalette: case wmf::kSetBkMode: case wmf::kSetBkColor: case wmf::kSetTextColor:
+    case wmf::kSetPolyFillMode: case wmf::kSetRop2: case wmf::kSetStretchBltMode: case wmf::kSetTextAlign:
       return true;
     default:
       return false;
@@ -180,11 +186,11 @@ std::optional<Converted> Convert(const std::vector<uint8_t>& bytes) {
     for (size_t at = size_t(Le16(records + 2)) * 2; at + 10 <= size;) {
       const size_t words = Le16(records + at) | size_t(Le16(records + at + 2)) << 16;
       const uint32_t function = Le16(records + at + 4);
-      if (words < 3 || words * 2 > size - at || function == 0) break;
-      if (function == 0x020B) {  // SETWINDOWORG: y, x
+      if (words < 3 || words * 2 > size - at || function == wmf::kEof) break;
+      if (function == wmf::kSetWindowOrg) {  // y, x
         converted.windowY = word(at + 6);
         converted.windowX = word(at + 8);
-      } else if (function == 0x020C) {  // SETWINDOWEXT: y, x
+      } else if (function == wmf::kSetWindowExt) {  // y, x
         converted.windowHeight = word(at + 6);
         converted.windowWidth = word(at + 8);
       } else if (!SetsUp(function)) {
@@ -358,7 +364,7 @@ int WmfChildMain(const std::vector<std::string>& arguments) {
   ApplyTestFault();
 
   const auto bytes = ReadFileStart(request->path, kMaxMetafileBytes, kMaxMetafileBytes);
-  if (!bytes) return 1;
+  if (!bytes || !MetafileRecordsAreWhole(*bytes)) return 1;
   const auto converted = Convert(KeepEveryMetafileObject(*bytes));
   if (!converted) return 1;
   const auto fitted = FitSize(converted->naturalWidth, converted->naturalHeight, request->fit);

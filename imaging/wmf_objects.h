@@ -16,4 +16,13 @@ namespace imaging {
 // back as it is.
 std::vector<uint8_t> KeepEveryMetafileObject(const std::vector<uint8_t>& file);
 
+// True when every record of `file` (with or without its placeable header)
+// can be followed to the end record or the file's end: each at least a
+// record's three words long, none running past the file, and the point
+// counts of the polygon and line records within their own records. A file
+// that fails is skipped whole, on every build, before it is played: GDI and
+// libwmf each read such records their own way (GDI under Wine draws what
+// comes before a forged size, or spins on a record of size 0).
+bool MetafileRecordsAreWhole(const std::vector<uint8_t>& file);
+
 }  // namespace imaging

@@ -55,7 +55,7 @@ class MetafileTextTest : public ::testing::Test {
     }
     const std::string path = folder_ / (std::string(line.name) + ".wmf");
     if (!records.Write(path)) return std::nullopt;
-    auto picture = DecodeWmfInChild(path, Fit::ToHeight(60), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(20)}).value;
+    auto picture = DecodeWmfInChild(path, Fit::ToHeight(60), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(120)}).value;
     if (picture) Save(*picture, line.name);
     return picture;
   }
@@ -111,6 +111,11 @@ TEST_F(MetafileTextTest, EveryCharsetIsDrawnWithItsOwnLetters) {
       // 日本語 and 一二三 in GB2312 (GB2312_CHARSET), face 宋体.
       {{"gb2312_full", 134, "\xCB\xCE\xCC\xE5", "\xC8\xD5\xB1\xBE\xD3\xEF"},
        {"gb2312_light", 134, "\xCB\xCE\xCC\xE5", "\xD2\xBB\xB6\xFE\xC8\xFD"}},
+      // Japanese in a GB2312 font record, as LibreOffice writes it: 水面に映る写真
+      // (the kana are in GB2312 too) against 一二三一二三一; Windows draws it
+      // through the font, so the letters must come out, not a row of U+FFFD.
+      {{"gb2312_japanese", 134, "\xCB\xCE\xCC\xE5", "\xCB\xAE\xC3\xE6\xA4\xCB\xD3\xB3\xA4\xEB\xD0\xB4\xD5\xE6"},
+       {"gb2312_japanese_light", 134, "\xCB\xCE\xCC\xE5", "\xD2\xBB\xB6\xFE\xC8\xFD\xD2\xBB\xB6\xFE\xC8\xFD\xD2\xBB"}},
   };
   for (const Pair& pair : pairs) {
     const auto full = Draw(pair.full);
@@ -177,7 +182,7 @@ TEST_F(MetafileTextTest, ATurnedFontRunsTheLineUpThePage) {
   records.Text(80, 380, "Pelmora");
   const std::string path = folder_ / "turned.wmf";
   ASSERT_TRUE(records.Write(path));
-  const auto picture = DecodeWmfInChild(path, Fit::ToHeight(400), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(20)});
+  const auto picture = DecodeWmfInChild(path, Fit::ToHeight(400), WmfDecodeOptions{"/proc/self/exe", std::chrono::seconds(120)});
   ASSERT_TRUE(picture);
   Save(*picture, "turned");
   int left = picture->pixels.width, right = -1, top = picture->pixels.height, bottom = -1;

@@ -2,17 +2,87 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 #include "music/wav_header.h"
 #include "toolkit/files.h"
 
 namespace music {
 namespace {
+
+// ALSA's library writes its own lines on standard error: eight of them on a
+// machine without a sound card, into the log of whoever hosts the show. While
+// the output opens, its messages are caught instead, and the last one (the
+// open that failed, after the configuration's complaints) goes into our one
+// line. The handler is set in the copy of libasound that SDL
+// loads for its ALSA driver (one copy per process), so the program needs no
+// link to it; without libasound there is nothing to quiet.
+class QuietAlsa {
+ public:
+  QuietAlsa() {
+    {
+      std::lock_guard lock(Mutex());
+      LastMessage().clear();
+    }
+    library_ = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library_ == nullptr) return;
+    setHandler_ = reinterpret_cast<SetHandler>(::dlsym(library_, "snd_lib_error_set_handler"));
+    if (setHandler_ != nullptr) setHandler_(&Catch);
+  }
+  ~QuietAlsa() {
+    // ALSA's own reporting again for what comes later, while the show plays.
+    if (setHandler_ != nullptr) setHandler_(nullptr);
+    if (library_ != nullptr) ::dlclose(library_);
+  }
+  QuietAlsa(const QuietAlsa&) = delete;
+  QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+  static std::string Last() {
+    std::lock_guard lock(Mutex());
+    return LastMessage();
+  }
+
+ private:
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::string& LastMessage() {
+    static std::string last;
+    return last;
+  }
+  // SDL's device watcher may call it from its own thread.
+  static void Catch(const char*, int, const char*, int, const char* format, ...) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    std::lock_guard lock(Mutex());
+    LastMessage() = text;
+  }
+
+  void* library_ = nullptr;
+  SetHandler setHandler_ = nullptr;
+};
+
+// One line of text for the log.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
 
 bool OpenMixer() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -89,12 +159,20 @@ AudioOutput::~AudioOutput() {
 bool AudioOutput::Open() {
   if (open_ || tried_) return open_;
   tried_ = true;
-  open_ = OpenMixer();
-  if (!open_) {
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  {
+    QuietAlsa quiet;
     open_ = OpenMixer();
-    // The driver is chosen now; a later output may try the configured one again.
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!open_) {
+      std::string why = OneLine(SDL_GetError());
+      const std::string alsa = OneLine(QuietAlsa::Last());
+      if (!alsa.empty()) why += (why.empty() ? "ALSA: " : "; ALSA: ") + alsa;
+      SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+      open_ = OpenMixer();
+      // The driver is chosen now; a later output may try the configured one again.
+      SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+      std::fprintf(stderr, "pelmora: no sound output could be opened (%s); the music %s\n", why.c_str(),
+                   open_ ? "plays unheard" : "does not play");
+    }
   }
   if (open_) Mix_Init(MIX_INIT_MP3);
   return open_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,9 +67,13 @@ CdAudioDevice::~CdAudioDevice() {
 void CdAudioDevice::Work() {
   std::unique_ptr<CueImageLink> link;
   CdIo_t* cdio = nullptr;
+  // A disc image the user named that gives no music is said once, in the
+  // show's log: without it the show is silent without a word.
+  std::string imageProblem;
   if (!imagePath_.empty()) {
     link = std::make_unique<CueImageLink>(imagePath_);
     if (link->Valid()) cdio = cdio_open_cue(link->Cue().c_str());
+    imageProblem = !link->Valid() ? link->Problem() : cdio == nullptr ? "libcdio cannot read it as a disc" : "";
   } else {
     cdio = cdio_open(drivePath_.c_str(), DRIVER_DEVICE);
   }
@@ -93,6 +98,13 @@ void CdAudioDevice::Work() {
       layout.leadOut = std::max(layout.leadOut, layout.trackStart.back());
       disc = anyAudio ? Disc::kReady : Disc::kNoAudio;
     }
+  }
+  if (imageProblem.empty() && !imagePath_.empty() && disc != Disc::kReady) {
+    imageProblem = disc == Disc::kNoAudio ? "it holds no audio track" : "it holds no track";
+  }
+  if (!imageProblem.empty()) {
+    std::fprintf(stderr, "pelmora: the disc image %s (PELMORA_CDROM) is not played: %s\n", imagePath_.c_str(),
+                 imageProblem.c_str());
   }
 
   std::unique_lock lock(mutex_);

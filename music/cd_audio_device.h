@@ -40,7 +40,6 @@ class CdAudioDevice final : public MciDevice, private PcmSource {
 
   CdAudioDevice(AudioOutput& output, std::string imagePath, std::string drivePath);
   void Work();
-  void ReadDisc();
   void FillSamples(uint8_t* stream, int length) override;
   // With the lock held.
   Disc WaitForDisc(std::unique_lock<std::mutex>& lock);

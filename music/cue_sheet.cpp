@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -61,13 +62,37 @@ CueImageLink::CueImageLink(const std::string& cuePath) {
   // A sheet is a few lines; a bigger file is no sheet of ours.
   bool whole = false;
   const auto read = toolkit::ReadRegularFile(cuePath, kMaxSheetBytes, &whole);
-  if (!read || !whole) return;
+  if (!read) {
+    struct stat sheetInfo {};
+    if (::stat(cuePath.c_str(), &sheetInfo) != 0) {
+      problem_ = errno == ENOENT ? "it does not exist" : "it cannot be reached";
+    } else {
+      problem_ = S_ISREG(sheetInfo.st_mode) ? "it cannot be read" : "it is not a regular file";
+    }
+    return;
+  }
+  if (!whole) {
+    problem_ = "it is too large for a sheet";
+    return;
+  }
   const std::string& sheet = *read;
   const std::string folder = std::filesystem::path(cuePath).parent_path().string();
   const auto data = CueDataFile(sheet, folder.empty() ? "." : folder);
+  if (!data) {
+    problem_ = "it names no data file (no FILE line)";
+    return;
+  }
   struct stat info {};
-  if (!data || ::stat(data->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (::stat(data->c_str(), &info) != 0) {
+    problem_ = "its data file " + *data + " is missing";
+    return;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    problem_ = "its data file " + *data + " is not a regular file";
+    return;
+  }
 
+  problem_ = "no private folder for it could be made";
   std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-cd-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return;
   folder_ = pattern;
@@ -75,6 +100,7 @@ CueImageLink::CueImageLink(const std::string& cuePath) {
   const std::string bin = folder_ + "/disc.bin";
   const std::string cue = folder_ + "/disc.cue";
   if (::symlink(absolute.c_str(), bin.c_str()) != 0) return;
+  problem_.clear();
   std::ofstream(cue, std::ios::binary) << sheet;
   cue_ = cue;
 }

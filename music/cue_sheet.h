@@ -20,7 +20,8 @@ std::optional<std::string> CueDataFile(std::string_view cueText, const std::stri
 class CueImageLink {
  public:
   // Makes the folder for the sheet at `cuePath`; Valid() is false when the
-  // sheet cannot be read, names no file, or its file does not exist.
+  // sheet cannot be read, names no file, or its file does not exist, and
+  // Problem() then says which.
   explicit CueImageLink(const std::string& cuePath);
   ~CueImageLink();
   CueImageLink(const CueImageLink&) = delete;
@@ -29,9 +30,13 @@ class CueImageLink {
   bool Valid() const { return !cue_.empty(); }
   // The sheet to hand to cdio_open_cue.
   const std::string& Cue() const { return cue_; }
+  // Why the sheet cannot be played, for the log ("its data file … is
+  // missing"); empty when Valid().
+  const std::string& Problem() const { return problem_; }
 
  private:
   std::string folder_;
+  std::string problem_;
   std::string cue_;
 };
 

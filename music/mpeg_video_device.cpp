@@ -52,7 +52,7 @@ uint32_t MpegVideoDevice::Play(const std::optional<std::string>& from, const std
     output_.PauseMusic(this, false);
     return kMciOk;
   }
-  output_.PlayMusic(this, music_, start ? static_cast<double>(*start) / 1000.0 : 0.0);
+  output_.PlayMusic(this, music_, start ? static_cast<double>(*start) / 1000.0 : 0.0, /*loop=*/true);
   return kMciOk;
 }
 

@@ -1,6 +1,13 @@
 // The "MPEGVideo" device: one sound file (MP3, and whatever else SDL_mixer
-// reads) played once per "play", in the background. Positions are in
-// milliseconds; "play ... from 0" starts the file again from its beginning.
+// reads) played in the background. Positions are in milliseconds; "play ...
+// from 0" starts the file again from its beginning.
+//
+// A "play" goes on from the beginning when the file ends, without a gap: the
+// program's one use of the device is its music played over and over, and a
+// restart from the player's once-a-second look would leave up to a second of
+// silence at every repeat. The decoder (mpg123) removes the encoder's delay
+// and padding that a LAME/Xing header names, so the last sample of the file
+// is followed by its first one.
 #pragma once
 
 #include <memory>

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -273,25 +274,50 @@ TEST_F(MusicDeviceTest, CdRepeatTrackBeyondTheDiscPlaysNothingAndMonitoringGoesO
   EXPECT_TRUE(testing::Sounds(Heard(), 50).empty()) << testing::Describe(Heard());
 }
 
-TEST_F(MusicDeviceTest, CdWithoutAPlayableDiscGivesUpAtTheFirstTick) {
+// Each says why in one line of the show's log; libcdio's own lines are not
+// let through.
+TEST_F(MusicDeviceTest, CdWithoutAPlayableDiscGivesUpAtTheFirstTickAndSaysWhyOnce) {
+  folder_.MakeFolder("a folder.bin");
   const struct {
     const char* what;
     std::string image;
+    std::string why;
   } cases[] = {
-      {"a sheet naming a missing BIN", folder_.Write("missing.cue", "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n"
-                                                                     "    INDEX 01 00:00:00\n")},
-      {"a sheet that is no sheet", folder_.Write("junk.cue", std::string(3000, '\x7f'))},
-      {"a data disc", MakeDisc(0, "MODE1/2352")},
-      {"an image file that does not exist", folder_ / "nowhere.cue"},
+      {"a sheet naming a missing BIN",
+       folder_.Write("missing.cue", "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"),
+       "its data file " + folder_ / "gone.bin" + " is missing"},
+      {"a sheet naming a folder",
+       folder_.Write("folder.cue", "FILE \"a folder.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"),
+       "is not a regular file"},
+      {"a sheet that is no sheet", folder_.Write("junk.cue", std::string(3000, '\x7f')), "names no data file"},
+      {"a data disc", MakeDisc(0, "MODE1/2352"), "holds no audio track"},
+      {"an image file that does not exist", folder_ / "nowhere.cue", "it does not exist"},
   };
   for (const auto& c : cases) {
     ::setenv("PELMORA_CDROM", c.image.c_str(), 1);
-    SystemMultimedia music;
-    MusicPlayers players(settings_, music);
-    players.CdOpen();
-    std::this_thread::sleep_for(200ms);
-    players.CdMonitor();
-    EXPECT_FALSE(players.CdMonitorActive()) << c.what;
+    ::testing::internal::CaptureStderr();
+    {
+      SystemMultimedia music;
+      MusicPlayers players(settings_, music);
+      players.CdOpen();
+      std::this_thread::sleep_for(200ms);
+      players.CdMonitor();
+      EXPECT_FALSE(players.CdMonitorActive()) << c.what;
+      players.CdClose();
+    }
+    std::string said = ::testing::internal::GetCapturedStderr();
+    // SDL's warning about its disk driver is the test's own output, not the show's.
+    std::string lines;
+    for (size_t at = 0; at < said.size();) {
+      const size_t end = said.find('\n', at);
+      const std::string line = said.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+      if (line.find("SDL disk") == std::string::npos && line.find("Writing to file") == std::string::npos) lines += line;
+      at = end == std::string::npos ? said.size() : end + 1;
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << c.what << ": " << lines;
+    EXPECT_EQ(lines.rfind("pelmora: the disc image " + c.image + " (PELMORA_CDROM) is not played: ", 0), 0u)
+        << c.what << ": " << lines;
+    EXPECT_NE(lines.find(c.why), std::string::npos) << c.what << ": " << lines;
   }
 }
 
@@ -357,6 +383,32 @@ TEST_F(MusicDeviceTest, Mp3EndedIsHeardAgainFromItsStartWithinASecond) {
   EXPECT_GE(heardMs, 4000) << "not heard twice: " << testing::Describe(runs);
   EXPECT_EQ(runs.back().tone, 0) << "still heard after close: " << testing::Describe(runs);
   EXPECT_GE(runs.back().lengthMs, 300) << testing::Describe(runs);
+}
+
+// A LAME-encoded file starts with the encoder's delay and ends with its
+// padding, both silence; a player that knows the LAME/Xing header leaves them
+// out, so a tone of whole periods loops as one unbroken tone.
+TEST_F(MusicDeviceTest, Mp3PlayedOverAndOverHasNoGapAtItsRepeats) {
+  settings_.BgmFile = MakeSound("one second.mp3", 441, 1.0);
+  {
+    SystemMultimedia music;
+    MusicPlayers players(settings_, music);
+    players.Mp3Start();
+    // The show's once-a-second look, until three repeats and a half are heard.
+    Ticks(1000, 20000, [&] { players.Mp3Monitor(); }, [&] { return HeardMs() < 3700; });
+    players.Mp3Close();
+  }
+  const std::vector<int16_t> left = testing::ReadLeftChannel(output_);
+  const auto loud = [](int16_t v) { return std::abs(v) >= 600; };
+  const auto first = std::find_if(left.begin(), left.end(), loud);
+  const auto last = std::find_if(left.rbegin(), left.rend(), loud);
+  ASSERT_NE(first, left.end()) << "nothing heard";
+  const size_t from = static_cast<size_t>(first - left.begin());
+  const size_t to = left.size() - static_cast<size_t>(last - left.rbegin());
+  EXPECT_GE(to - from, 3u * 44100) << "fewer than three plays heard";
+  // 2 ms: any gap, even the encoder's delay alone (1105 samples, 25 ms), is far longer.
+  EXPECT_LE(testing::LongestQuietStretch(left, from, to), 88u)
+      << "silence inside the sound, heard from sample " << from << " to " << to;
 }
 
 TEST_F(MusicDeviceTest, WavLoopsWithoutAGapUntilStopped) {
@@ -490,6 +542,33 @@ TEST_F(MusicDeviceTest, SoundFilesThatNeverEndAreRefusedAndALongWavIsStreamed) {
   std::this_thread::sleep_for(300ms);
   EXPECT_LT(ResidentKilobytes() - before, 100 * 1024);
   players.WavStop();
+}
+
+// ALSA on a machine without its card wrote eight lines of its own into the
+// host's log; the show says it in one.
+TEST_F(MusicDeviceTest, WithoutASoundCardTheShowSaysSoInOneLineOfItsOwn) {
+  ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+  ::setenv("ALSA_CARD", "PelmoraNoSuchCard", 1);
+  const std::string mp3 = MakeSound("short.mp3", 440, 1.0);
+  ::testing::internal::CaptureStderr();
+  std::string driver;
+  {
+    SystemMultimedia multimedia;
+    EXPECT_EQ(multimedia.WaveOutDeviceCount(), 1u);
+    driver = multimedia.Output().DriverName();
+    char reply[32];
+    EXPECT_EQ(multimedia.SendString("open \"" + mp3 + "\" type MPEGVideo Alias MP3Play", reply, sizeof reply), 0u);
+    EXPECT_EQ(multimedia.SendString("play MP3Play", reply, sizeof reply), 0u);
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("ALSA_CARD");
+  EXPECT_EQ(driver, "dummy");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.rfind("pelmora: no sound output could be opened (", 0), 0u) << said;
+  // ALSA's own words vary with its configuration ("Unknown PCM default",
+  // "Couldn't open audio device: No such device"): they follow its name.
+  EXPECT_NE(said.find("(ALSA: "), std::string::npos) << "ALSA's reason is not passed on: " << said;
+  EXPECT_NE(said.find("the music plays unheard"), std::string::npos) << said;
 }
 
 TEST_F(MusicDeviceTest, WithoutASoundOutputTheDummyDriverTakesOver) {

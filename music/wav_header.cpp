@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/little_endian.h"
+
 namespace music {
 namespace {
 
@@ -11,13 +13,8 @@ constexpr uint16_t kALaw = 6;
 constexpr uint16_t kMuLaw = 7;
 constexpr uint16_t kExtensible = 0xFFFE;
 
-uint16_t Le16(std::string_view bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
-}
-
-uint32_t Le32(std::string_view bytes, size_t at) {
-  return static_cast<uint32_t>(Le16(bytes, at)) | static_cast<uint32_t>(Le16(bytes, at + 2)) << 16;
-}
+uint16_t Le16(std::string_view bytes, size_t at) { return static_cast<uint16_t>(toolkit::Le16(bytes, at)); }
+using toolkit::Le32;
 
 WavCheck Refuse(std::string problem) { return {std::nullopt, std::move(problem)}; }
 

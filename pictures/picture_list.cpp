@@ -1,31 +1,164 @@
 #include "pictures/picture_list.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <set>
 
-#include "pictures/folder_snapshot.h"
 #include "toolkit/utf8.h"
+#include "toolkit/wildcard.h"
 
 namespace pictures {
 namespace {
 
 bool ScanAccepts(int attributes, int16_t scan) { return attributes == scan; }
 
-}  // namespace
+// Which of the three scans takes a file of this attribute value, or -1.
+int ScanOf(int attributes) {
+  for (size_t scan = 0; scan < kScanAttributes.size(); ++scan) {
+    if (attributes == kScanAttributes[scan]) return static_cast<int>(scan);
+  }
+  return -1;
+}
 
-bool Utf16Less(const std::string& a, const std::string& b) { return toolkit::Utf16LessFrom(a, b, 0); }
-
-void BuildPictureList(PictureList& list, const std::string& folder, const std::array<int16_t, 4>& kindOn,
-                      toolkit::FileSystem& files) {
-  list.PictureCount = 0;
-  if (folder.empty()) return;
-  FolderSnapshot snapshot(files);
-  for (const int16_t scan : kScanAttributes) {
-    list.ScanAttribute = scan;
-    for (size_t kind = 0; kind < kKindPatterns.size(); ++kind) {
-      if (kindOn[kind] == 1) AddMatchingFiles(list, folder + "/" + kKindPatterns[kind], list.ScanAttribute, snapshot);
+// The extensions of the kinds that are on, in small letters, each with its
+// kind: a name is looked up by the text after its last dot, which is the
+// same as matching it against every "*.ext" of those kinds.
+class KindsOn {
+ public:
+  explicit KindsOn(const KindSwitches& kindOn) {
+    for (size_t kind = 0; kind < kKindCount; ++kind) {
+      if (kindOn[kind] != 1) continue;
+      for (const std::string_view pattern : kKinds[kind].patterns) extensions_.push_back({pattern.substr(2), static_cast<int>(kind)});
     }
   }
-  if (list.PictureCount > 1) SortPictureList(list);
+  bool Any() const { return !extensions_.empty(); }
+  // The kind of a file name, or -1.
+  int KindOf(std::string_view name) const {
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return -1;
+    const std::string_view extension = name.substr(dot + 1);
+    for (const auto& [known, kind] : extensions_) {
+      if (known.size() == extension.size() && toolkit::WildcardMatch(known, extension)) return kind;
+    }
+    return -1;
+  }
+
+ private:
+  std::vector<std::pair<std::string_view, int>> extensions_;
+};
+
+struct FoundPicture {
+  std::string name;
+  int scan;
+  int kind;
+};
+
+}  // namespace
+
+bool NameIsOfKind(std::string_view name, const PictureKind& kind) {
+  for (const std::string_view pattern : kind.patterns) {
+    const std::string_view extension = pattern.substr(1);  // ".jpeg" of "*.jpeg"
+    if (name.size() > extension.size() && toolkit::WildcardMatch(extension, name.substr(name.size() - extension.size()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Utf16Less(std::string_view a, std::string_view b) { return toolkit::Utf16LessFrom(a, b, 0); }
+
+WalkOutcome WalkPictures(const std::string& folder, const KindSwitches& kindOn, bool subfolders, WalkOrder order,
+                         toolkit::FileSystem& files, const WalkVisitor& visitor) {
+  WalkOutcome outcome;
+  const KindsOn kinds(kindOn);
+  // Folders still to walk, as the prefix their pictures' paths begin with,
+  // the next one last: each folder's subfolders go on in reverse order of
+  // their names, so that they are walked in order, each one whole before
+  // the next.
+  std::vector<std::string> pending{folder + "/"};
+  std::set<toolkit::FolderIdentity> walked;
+  std::vector<FoundPicture> found;
+  std::vector<std::string> below;
+  std::string path;
+  toolkit::FolderEntry entry;
+  bool top = true;
+  while (!pending.empty()) {
+    const std::string prefix = std::move(pending.back());
+    pending.pop_back();
+    errno = 0;
+    auto listing = files.ListFolder(prefix);
+    if (!listing) {
+      if (top) outcome.error = errno != 0 ? errno : ENOENT;
+      top = false;
+      continue;
+    }
+    if (top) outcome.listed = true;
+    const auto identity = listing->Identity();
+    if (identity && !walked.insert(*identity).second) continue;
+    found.clear();
+    below.clear();
+    for (;;) {
+      errno = 0;
+      const auto step = listing->Next(entry);
+      if (step == toolkit::DirectoryListing::Step::kName) {
+        if (entry.type == toolkit::EntryType::kFile) {
+          const int scan = ScanOf(entry.attributes);
+          const int kind = scan < 0 ? -1 : kinds.KindOf(entry.name);
+          if (kind >= 0) found.push_back({entry.name, scan, kind});
+        } else if (entry.type == toolkit::EntryType::kFolder && subfolders && entry.name[0] != '.' &&
+                   (entry.attributes & (toolkit::kHidden | toolkit::kSystem)) == 0) {
+          below.push_back(entry.name);
+        }
+        if (visitor.entryRead && !visitor.entryRead(found.size())) {
+          outcome.stopped = true;
+          return outcome;
+        }
+        continue;
+      }
+      // A folder whose listing broke off keeps what it gave.
+      if (step == toolkit::DirectoryListing::Step::kFailed && top) {
+        outcome.brokeOff = true;
+        outcome.error = errno != 0 ? errno : EIO;
+      }
+      break;
+    }
+    listing.reset();
+    top = false;
+    if (order == WalkOrder::kSorted) {
+      std::sort(found.begin(), found.end(), [](const FoundPicture& a, const FoundPicture& b) { return Utf16Less(a.name, b.name); });
+    } else {
+      std::stable_sort(found.begin(), found.end(), [](const FoundPicture& a, const FoundPicture& b) {
+        return a.scan != b.scan ? a.scan < b.scan : a.kind < b.kind;
+      });
+    }
+    for (const FoundPicture& picture : found) {
+      path.assign(prefix).append(picture.name);
+      if (!visitor.picture(path)) {
+        outcome.stopped = true;
+        return outcome;
+      }
+    }
+    std::sort(below.begin(), below.end(), [](const std::string& a, const std::string& b) { return Utf16Less(b, a); });
+    for (std::string& name : below) pending.push_back(prefix + name + "/");
+  }
+  return outcome;
+}
+
+void BuildPictureList(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
+                      toolkit::FileSystem& files, bool subfolders, const std::atomic<bool>* stop) {
+  list.PictureCount = 0;
+  if (folder.empty()) return;
+  list.PictureFiles.clear();
+  list.PictureFiles.push_back("");
+  const auto goOn = [stop](size_t) { return stop == nullptr || !stop->load(std::memory_order_relaxed); };
+  WalkPictures(folder, kindOn, subfolders, WalkOrder::kSorted, files,
+               {[&list](std::string_view path) {
+                  if (list.PictureCount == kMaxPictures) return false;
+                  list.PictureFiles.push_back(path);
+                  ++list.PictureCount;
+                  return true;
+                },
+                goOn});
 }
 
 void AddMatchingFiles(PictureList& list, const std::string& pattern, int16_t attribute, toolkit::FileSystem& files) {
@@ -41,31 +174,33 @@ void AddMatchingFiles(PictureList& list, const std::string& pattern, int16_t att
     if (!ScanAccepts(*attributes, attribute)) continue;
     if (list.PictureCount == kMaxPictures) return;
     ++list.PictureCount;
-    list.PictureFiles.resize(static_cast<size_t>(list.PictureCount) + 1);
-    list.PictureFiles[static_cast<size_t>(list.PictureCount)] = path;
+    list.PictureFiles.truncate(static_cast<size_t>(list.PictureCount));
+    list.PictureFiles.push_back(path);
   }
 }
 
 void SortPictureList(PictureList& list) {
   if (list.PictureCount < 2) return;
-  const auto first = list.PictureFiles.begin() + 1;
-  const auto last = first + list.PictureCount;
+  const auto& files = list.PictureFiles;
+  const size_t last = static_cast<size_t>(list.PictureCount) + 1;
   // Every entry of a build starts with the same folder: find that common
   // part once (cut back to where every entry decodes alike) and compare only
   // what follows.
-  size_t common = first->size();
-  for (auto it = first + 1; it != last && common > 0; ++it) {
-    const size_t limit = std::min(common, it->size());
-    common = static_cast<size_t>(std::mismatch(first->begin(), first->begin() + static_cast<std::ptrdiff_t>(limit), it->begin()).first - first->begin());
+  const std::string_view first = files[1];
+  size_t common = first.size();
+  for (size_t i = 2; i < last && common > 0; ++i) {
+    const std::string_view other = files[i];
+    const size_t limit = std::min(common, other.size());
+    common = static_cast<size_t>(std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(limit), other.begin()).first - first.begin());
   }
-  const size_t from = toolkit::Utf8SharedBoundary(*first, common);
-  std::sort(first, last, [from](const std::string& a, const std::string& b) { return toolkit::Utf16LessFrom(a, b, from); });
+  const size_t from = toolkit::Utf8SharedBoundary(first, common);
+  list.PictureFiles.Sort(1, last, [from](std::string_view a, std::string_view b) { return toolkit::Utf16LessFrom(a, b, from); });
 }
 
-void BuildListOfFolder(PictureList& list, const std::string& folder, const std::array<int16_t, 4>& kindOn,
-                       toolkit::FileSystem& files) {
+void BuildListOfFolder(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
+                       toolkit::FileSystem& files, bool subfolders) {
   list.PictureCount = 0;
-  if (!folder.empty() && FolderExists(folder, files)) BuildPictureList(list, folder, kindOn, files);
+  if (!folder.empty() && FolderExists(folder, files)) BuildPictureList(list, folder, kindOn, files, subfolders);
 }
 
 bool FolderExists(const std::string& folder, toolkit::FileSystem& files) {

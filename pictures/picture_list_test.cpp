@@ -8,9 +8,14 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #ifndef _WIN32
 #include "toolkit/testing/bounded.h"
+#endif
+#ifdef _WIN32
+#include <windows.h>
 #endif
 #include "toolkit/testing/fakes.h"
 #include "toolkit/testing/temp_folder.h"
@@ -22,7 +27,7 @@ namespace {
 using toolkit::testing::ScriptedFileSystem;
 using toolkit::testing::TempFolder;
 
-constexpr std::array<int16_t, 4> kAllKinds = {1, 1, 1, 1};
+constexpr pictures::KindSwitches kAllKinds = {1, 1, 1, 1, 1};
 
 std::vector<std::string> Entries(const PictureList& list) {
   return {list.PictureFiles.begin() + 1, list.PictureFiles.begin() + 1 + list.PictureCount};
@@ -55,15 +60,49 @@ TEST(BuildPictureList, KindsSwitchedOffOrSetToOtherValuesAreLeftOut) {
   TempFolder folder;
   folder.Write("a.jpg");
   folder.Write("b.wmf");
+  folder.Write("c.webp");
   struct Case {
-    std::array<int16_t, 4> kinds;
+    KindSwitches kinds;
     int16_t count;
-  } const cases[] = {{{0, 0, 0, 0}, 0}, {{1, 1, 0, 1}, 1}, {{1, 1, 2, 1}, 1}, {{0, 0, 1, 1}, 2}};
+  } const cases[] = {{{0, 0, 0, 0, 0}, 0}, {{1, 1, 0, 1, 0}, 1}, {{1, 1, 2, 1, 0}, 1},
+                     {{0, 0, 1, 1, 0}, 2}, {{0, 0, 0, 0, 1}, 1}, {{0, 0, 1, 1, 1}, 3}};
   for (const auto& c : cases) {
     PictureList list;
     BuildPictureList(list, folder.Path(), c.kinds, toolkit::RealFileSystem());
     EXPECT_EQ(list.PictureCount, c.count);
   }
+}
+
+// A kind lists every extension its files are named with, in any letter case,
+// and nothing that merely resembles one.
+TEST(BuildPictureList, EachKindListsAllItsExtensionsInAnyCase) {
+  TempFolder folder;
+  const char* const listed[] = {"a.jpg",  "b.JPEG", "c.jpe",  "d.Jfif", "e.png",  "f.webp", "g.HEIC",
+                                "h.heif", "i.hif",  "j.avif", "k.tif",  "l.TIFF", "m.bmp",  "n.gif", "o.wmf"};
+  const char* const unlisted[] = {"p.jpgx", "q.pngg", "jpeg", "r.svg", "s.jp", "t.tif.txt", "u.xcf"};
+  std::vector<std::string> expected;
+  for (const char* name : listed) {
+    folder.Write(name);
+    expected.push_back(folder / name);
+  }
+  for (const char* name : unlisted) folder.Write(name);
+  PictureList list;
+  BuildPictureList(list, folder.Path(), kAllKinds, toolkit::RealFileSystem());
+  auto entries = Entries(list);
+  std::sort(entries.begin(), entries.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries, expected);
+}
+
+TEST(NameIsOfKind, MatchesTheKindsExtensionsOnly) {
+  struct Case {
+    const char* name;
+    size_t kind;
+    bool expected;
+  } const cases[] = {{"x.jpg", 2, true},   {"x.JPEG", 2, true},  {"x.jpeg", 0, false}, {".jpg", 2, false},
+                     {"x.avif", 4, true},  {"x.tiff", 4, true},  {"x.tif", 2, false},  {"x.jfif.bak", 2, false},
+                     {"写真.Heic", 4, true}, {"x.wmf", 3, true}};
+  for (const auto& c : cases) EXPECT_EQ(NameIsOfKind(c.name, kKinds[c.kind]), c.expected) << c.name;
 }
 
 TEST(BuildPictureList, AnEmptyFolderTextEmptiesTheListButLeavesOldEntriesBeyondTheCount) {
@@ -84,7 +123,7 @@ TEST(BuildPictureList, ARootLikeFolderWithItsSeparatorGivesDoubledSeparatorsThat
   BuildPictureList(list, folder.Path() + "/", kAllKinds, toolkit::RealFileSystem());
   ASSERT_EQ(list.PictureCount, 1);
   EXPECT_EQ(list.PictureFiles[1], folder.Path() + "//a.jpg");
-  EXPECT_TRUE(FileReadable(list.PictureFiles[1], toolkit::RealFileSystem()));
+  EXPECT_TRUE(FileReadable(std::string(list.PictureFiles[1]), toolkit::RealFileSystem()));
 }
 
 TEST(AddMatchingFiles, TakesOnlyExactAttributeMatchesAndStopsAtTheFirstFailure) {
@@ -127,7 +166,7 @@ TEST(BuildPictureList, ALargeFolderIsListedWhole) {
   TempFolder folder;
   std::vector<std::string> expected;
   for (int i = 0; i < 6000; ++i) {
-    const std::string name = "p" + std::to_string(i) + (i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".gif" : ".txt");
+    const std::string name = toolkit::testing::NumberedName("p", i, i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".gif" : ".txt");
     folder.Write(name);
     if (i % 500 == 0) folder.MakeReadOnly(name);
     if (i % 3 != 2 && (i % 500 != 0 || ReadOnlyAlone(folder / name))) expected.push_back(folder / name);
@@ -145,7 +184,7 @@ TEST(BuildPictureList, ALargeFolderIsListedWholeWhenNoThreadCanStart) {
   TempFolder folder;
   ::chmod(folder.Path().c_str(), 0755);
   std::vector<std::string> expected;
-  for (int i = 0; i < 6000; ++i) expected.push_back(folder.Write("p" + std::to_string(i) + ".jpg"));
+  for (int i = 0; i < 6000; ++i) expected.push_back(folder.Write(toolkit::testing::NumberedName("p", i, ".jpg")));
   std::sort(expected.begin(), expected.end());
   EXPECT_TRUE(toolkit::testing::FinishesWithin(std::chrono::seconds(30), [&] {
     // The limit binds everyone but the superuser, who is made nobody first.
@@ -173,7 +212,7 @@ TEST(SortPictureList, OrdersByUtf16CodeUnits) {
   PictureList list;
   list.PictureFiles = {"slot0", "/p/c", "/p/A", "/p/b", "/p/9", "/p/10", "/p/ｱ", "/p/カ", "/p/か", "/p/漢",
                        "/p/\U0001F600", "/p/\uFF21"};
-  list.PictureCount = static_cast<int16_t>(list.PictureFiles.size() - 1);
+  list.PictureCount = static_cast<int32_t>(list.PictureFiles.size() - 1);
   SortPictureList(list);
   // Digits before capitals before small letters; hiragana, katakana, kanji;
   // a supplementary character (a surrogate pair) before U+FF21 and the
@@ -211,8 +250,8 @@ TEST(SortPictureList, AnyBytesSortInTheOrderOfTheirCodeUnits) {
   }
   PictureList list;
   list.PictureFiles = {"slot0"};
-  list.PictureFiles.insert(list.PictureFiles.end(), paths.begin(), paths.end());
-  list.PictureCount = static_cast<int16_t>(paths.size());
+  for (const auto& path : paths) list.PictureFiles.push_back(path);
+  list.PictureCount = static_cast<int32_t>(paths.size());
   SortPictureList(list);
   std::sort(paths.begin(), paths.end(),
             [](const std::string& a, const std::string& b) { return toolkit::Utf8ToUtf16(a) < toolkit::Utf8ToUtf16(b); });
@@ -237,6 +276,145 @@ TEST(BuildPictureList, AFolderOfShiftJisNamesIsListedWhole) {
   EXPECT_EQ(Entries(list), expected);
 }
 #endif
+
+// A library as people keep one: pictures in the folder itself and in year and
+// month folders below it, beside what a walk must not enter or list twice.
+class PictureTree {
+ public:
+  PictureTree() {
+    top_ = root_.MakeFolder("pics");
+    for (const char* name : {"z.jpg", "b.PNG", "notes.txt", ".hidden.jpg", "2023/12/a.jpg", "2024/01/IMG_0001.jpg",
+                             "2024/01/IMG_0002.JPG", "2024/06/写真.jpg", "album.jpg/in.jpg",
+                             ".thumbnails/t.jpg", ".git/x.png"}) {
+      root_.Write(std::string("pics/") + name);
+    }
+    root_.Write("elsewhere/o.jpg");
+#ifdef _WIN32
+    // A hidden folder and a system folder, as Windows marks them.
+    root_.Write("pics/Hidden/h.jpg");
+    root_.Write("pics/System/s.jpg");
+    ::SetFileAttributesW(toolkit::testing::NativePath(root_ / "pics/Hidden").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    ::SetFileAttributesW(toolkit::testing::NativePath(root_ / "pics/System").c_str(), FILE_ATTRIBUTE_SYSTEM);
+#else
+    // Names in Shift_JIS (写真 and テ), as an archive from Windows leaves them.
+    root_.Write("pics/2024/\x8E\xCA\x90\x5E/x.gif");
+    root_.Write("pics/2024/\x8E\xCA\x90\x5E/\x83\x65.jpg");
+    // A link to the folder itself and one to a parent (loops), one to a
+    // folder outside, one to a folder walked before it, a dangling one.
+    std::filesystem::create_directory_symlink(".", top_ + "/loop");
+    std::filesystem::create_directory_symlink("../..", top_ + "/2024/01/up");
+    std::filesystem::create_directory_symlink(root_ / "elsewhere", top_ + "/outside");
+    std::filesystem::create_directory_symlink("2023", top_ + "/twin");
+    std::filesystem::create_symlink("nowhere", top_ + "/dangling.jpg");
+    // A folder no one but its owner may read.
+    root_.Write("pics/locked/l.jpg");
+    ::chmod((top_ + "/locked").c_str(), 0);
+    ::chmod(root_.Path().c_str(), 0755);
+#endif
+  }
+  ~PictureTree() {
+#ifndef _WIN32
+    ::chmod((top_ + "/locked").c_str(), 0755);
+#endif
+  }
+  const std::string& Top() const { return top_; }
+
+ private:
+  TempFolder root_;
+  std::string top_;
+};
+
+// The paths below the picture folder that a build lists, in order.
+std::vector<std::string> Below(const PictureList& list, const std::string& top) {
+  std::vector<std::string> below;
+  for (const auto& path : Entries(list)) below.push_back(path.substr(top.size() + 1));
+  return below;
+}
+
+TEST(BuildPictureList, ATreeIsListedFolderByFolderInPathOrderEachFolderOnce) {
+  PictureTree tree;
+  std::vector<std::string> everything = {"b.PNG", "z.jpg", "2023/12/a.jpg", "2024/01/IMG_0001.jpg",
+                                         "2024/01/IMG_0002.JPG", "2024/06/写真.jpg"};
+#ifndef _WIN32
+  everything.insert(everything.end(), {"2024/\x8E\xCA\x90\x5E/x.gif", "2024/\x8E\xCA\x90\x5E/\x83\x65.jpg"});
+#endif
+  everything.push_back("album.jpg/in.jpg");
+#ifndef _WIN32
+  everything.push_back("outside/o.jpg");
+#endif
+  struct Case {
+    const char* what;
+    KindSwitches kinds;
+    int16_t subfolders;
+    std::vector<std::string> expected;
+  } const cases[] = {
+      {"the whole tree", kAllKinds, 1, everything},
+      {"the folder alone when the choice is off", kAllKinds, 0, {"b.PNG", "z.jpg"}},
+      {"any number but 1 is off", kAllKinds, 2, {"b.PNG", "z.jpg"}},
+      {"the kinds that are on, in every folder",
+       {0, 0, 1, 0, 0},
+       1,
+       [&] {
+         std::vector<std::string> jpegs;
+         for (const auto& path : everything) {
+           if (NameIsOfKind(path, kKinds[2])) jpegs.push_back(path);
+         }
+         return jpegs;
+       }()},
+  };
+  for (const Case& c : cases) {
+    const auto listed = [&] {
+      PictureList list;
+      BuildListOfFolder(list, tree.Top(), c.kinds, toolkit::RealFileSystem(), c.subfolders == 1);
+      return Below(list, tree.Top());
+    };
+#ifdef _WIN32
+    EXPECT_EQ(listed(), c.expected) << c.what;
+#else
+    // The unreadable folder is unreadable only to others than root: the
+    // walk runs as nobody then, in a child that a loop could not hold.
+    EXPECT_TRUE(toolkit::testing::FinishesWithin(std::chrono::seconds(30), [&] {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+      const auto got = listed();
+      if (got == c.expected) return true;
+      for (const auto& path : got) std::fprintf(stderr, "  listed %s\n", path.c_str());
+      return false;
+    })) << c.what;
+#endif
+  }
+}
+
+// A million pictures of 60-byte paths, as the list's arena holds them: every
+// path reads back as it went in, the sort orders them, and the memory is
+// bounded per picture.
+TEST(PathArena, HoldsAMillionPathsInBoundedMemory) {
+  PictureList list;
+  std::string path(60, 'x');
+  const std::string head = "/home/someone/Pictures/2024/06/";
+  path.replace(0, head.size(), head);
+  const auto pathOf = [&](int i) {
+    std::string text = path;
+    const std::string number = std::to_string((int64_t{i} * 7919) % kMaxPictures);
+    text.replace(text.size() - 4 - number.size(), number.size(), number);
+    text.replace(text.size() - 4, 4, ".jpg");
+    return text;
+  };
+  for (int i = 0; i < kMaxPictures; ++i) list.PictureFiles.push_back(pathOf(i));
+  list.PictureCount = kMaxPictures;
+  ASSERT_EQ(list.PictureFiles.size(), static_cast<size_t>(kMaxPictures) + 1);
+  EXPECT_EQ(list.PictureFiles[0], "");
+  for (int i = 0; i < kMaxPictures; i += 9973) EXPECT_EQ(list.PictureFiles[static_cast<size_t>(i) + 1], pathOf(i));
+  EXPECT_EQ(list.PictureFiles[static_cast<size_t>(kMaxPictures)].size(), 60u);
+  EXPECT_LE(list.PictureFiles.BytesHeld(), static_cast<size_t>(kMaxPictures) * 120);
+  SortPictureList(list);
+  EXPECT_TRUE(std::is_sorted(list.PictureFiles.begin() + 1, list.PictureFiles.end(), Utf16Less));
+  EXPECT_EQ(list.PictureFiles[0], "");
+  // A copy holds the same paths; clearing gives the memory back.
+  const PathArena copy = list.PictureFiles;
+  EXPECT_EQ(copy[static_cast<size_t>(kMaxPictures)], list.PictureFiles[static_cast<size_t>(kMaxPictures)]);
+  list.PictureFiles.clear();
+  EXPECT_EQ(list.PictureFiles.BytesHeld(), 0u);
+}
 
 TEST(PathHelpers, BehaveAsTheListAndDialogExpect) {
   TempFolder folder;

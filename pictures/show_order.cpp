@@ -5,7 +5,7 @@ namespace {
 
 // The free pictures as a Fenwick tree of 0/1 marks, so the r-th free one is
 // found in logarithmic time: the same pick as walking the marks from the
-// first picture and counting, without the quadratic cost at 32767 pictures.
+// first picture and counting, without the quadratic cost at a million pictures.
 class FreeMarks {
  public:
   explicit FreeMarks(int count) : tree_(static_cast<size_t>(count) + 1, 0), count_(count) {
@@ -40,11 +40,11 @@ class FreeMarks {
 
 }  // namespace
 
-void MakeShowOrder(std::vector<int16_t>& showOrder, int16_t changeMode, int16_t pictureCount,
+void MakeShowOrder(std::vector<int32_t>& showOrder, int16_t changeMode, int32_t pictureCount,
                    toolkit::Random& random) {
   // An entry beyond the array's end is not written; the build goes on.
   const auto store = [&](int position, int index) {
-    if (static_cast<size_t>(position) < showOrder.size()) showOrder[static_cast<size_t>(position)] = static_cast<int16_t>(index);
+    if (static_cast<size_t>(position) < showOrder.size()) showOrder[static_cast<size_t>(position)] = index;
   };
   if (pictureCount <= 0) return;
   if (changeMode == 0) {

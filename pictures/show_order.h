@@ -11,7 +11,7 @@ namespace pictures {
 // Fills showOrder[1..pictureCount] (entries that lie beyond the array are not
 // written): 1, 2, ... when changeMode is 0, otherwise a uniformly random
 // permutation drawn without replacement. Other entries are left alone.
-void MakeShowOrder(std::vector<int16_t>& showOrder, int16_t changeMode, int16_t pictureCount,
+void MakeShowOrder(std::vector<int32_t>& showOrder, int16_t changeMode, int32_t pictureCount,
                    toolkit::Random& random);
 
 }  // namespace pictures

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "imaging/testing/library_writers.h"
 #include "imaging/testing/picture_writers.h"
 #include "saver/picture_prefetcher.h"
 #include "toolkit/testing/temp_folder.h"
@@ -197,6 +198,36 @@ TEST_F(PrefetcherTest, AFailedPrefetchIsNothingAndTheNextStillComes) {
   const auto red = Await(prefetcher, red_, 20);
   ASSERT_TRUE(red);
   EXPECT_TRUE(red->picture);
+}
+
+// A broken file of each kind read through its library is nothing, and the
+// good one of the same kind after it still comes, as the show takes them.
+TEST_F(PrefetcherTest, ABrokenFileOfEachLibraryKindIsNothingAndTheNextStillComes) {
+  const imaging::Pixels green = testing::SolidPixels(48, 32, 0x00FF00);
+  const std::pair<const char*, std::vector<uint8_t>> kinds[] = {
+      {"png", testing::EncodePng(green)},
+      {"webp", testing::EncodeWebp(green)},
+      {"heic", testing::EncodeHeif(green)},
+      {"tif", testing::EncodeTiff(green)},
+  };
+  PicturePrefetcher prefetcher(Loader());
+  for (const auto& [extension, bytes] : kinds) {
+    SCOPED_TRACE(extension);
+    ASSERT_FALSE(bytes.empty());
+    const std::string broken = folder_ / (std::string("broken.") + extension);
+    const std::string good = folder_ / (std::string("good.") + extension);
+    ASSERT_TRUE(testing::WriteBytes(broken, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() / 2))));
+    ASSERT_TRUE(testing::WriteBytes(good, bytes));
+    prefetcher.Request(broken, 20);
+    prefetcher.Request(good, 20);
+    const auto failed = Await(prefetcher, broken, 20);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->picture);
+    const auto next = Await(prefetcher, good, 20);
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(next->picture);
+    EXPECT_LE(testing::ColourDistance(ColourAt(next->picture->pixels, 5, 5), 0x00FF00), 8);  // HEIC is lossy
+  }
 }
 
 TEST_F(PrefetcherTest, DestroyedWhileDecodingItFinishesThatOneAndStops) {

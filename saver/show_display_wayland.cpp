@@ -37,11 +37,23 @@ class WaylandShowDisplay final : public ShowDisplay {
     // The output the user named, while it is there.
     const char* output = std::getenv("PELMORA_OUTPUT");
     if (!screens_->Open(Roles(output != nullptr ? output : ""), kConfigureLimit)) return false;
+    if (output != nullptr && *output != '\0' && screens_->PictureOutput() != output) SayOutputUnknown(output);
     // The screen saver's pointer is hidden before the show's windows exist;
     // from now on its count hides it over every surface of ours.
     WaylandSeatInput* input = input_.get();
     ShowSdlPointer().Attach([input](bool shown) { input->HidePointer(!shown); });
     return true;
+  }
+  // A misspelt name would otherwise leave the show on the first output
+  // without a word: say which names there are.
+  void SayOutputUnknown(const char* wanted) const {
+    std::string names;
+    for (const toolkit::WaylandOutputInfo& info : screens_->Outputs()) {
+      if (!names.empty()) names += ", ";
+      names += info.name.empty() ? "(unnamed)" : info.name;
+    }
+    std::fprintf(stderr, "pelmora: PELMORA_OUTPUT=%s names no output; the outputs are %s; the show is on %s\n", wanted,
+                 names.c_str(), screens_->PictureOutput().c_str());
   }
   int Width() const override { return screens_->Width(); }
   int Height() const override { return screens_->Height(); }

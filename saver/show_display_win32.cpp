@@ -22,10 +22,13 @@
 #include <vector>
 
 #include "saver/saver.h"
+#include "saver/screen_policy.h"
 #include "saver/show_display.h"
 #include "saver/show_loop.h"
 #include "saver/show_session.h"
 #include "toolkit/gdi_frame_presenter_win32.h"
+#include "toolkit/wide_text.h"
+#include "toolkit/window_finder.h"
 #include "toolkit/windows_services.h"
 
 namespace saver {
@@ -33,7 +36,6 @@ namespace {
 
 constexpr wchar_t kShowClass[] = L"Pelmora_Show";
 constexpr wchar_t kBlackClass[] = L"Pelmora_Black";
-constexpr wchar_t kSaverCaption[] = L"Pelmora_Main";
 constexpr DWORD kStyle = WS_POPUP | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION (Windows 10 1803 and later).
@@ -43,27 +45,22 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (::GetMonitorInfoW(monitor, &info)) {
-    auto& monitors = *reinterpret_cast<std::vector<RECT>*>(data);
-    // The primary first: the show is drawn there.
-    if (info.dwFlags & MONITORINFOF_PRIMARY) {
-      monitors.insert(monitors.begin(), info.rcMonitor);
-    } else {
-      monitors.push_back(info.rcMonitor);
-    }
+    const RECT& r = info.rcMonitor;
+    reinterpret_cast<std::vector<Screen>*>(data)->push_back(
+        Screen{"", r.left, r.top, r.right - r.left, r.bottom - r.top, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
   }
   return TRUE;
 }
 
-std::vector<RECT> Monitors() {
-  std::vector<RECT> monitors;
+// The monitors as the system lists them; which gets the show and which are
+// black is the show's one screen policy (saver/screen_policy.h).
+std::vector<Screen> Monitors() {
+  std::vector<Screen> monitors;
   ::EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
-  if (monitors.empty()) monitors.push_back({0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)});
+  if (monitors.empty()) {
+    monitors.push_back(Screen{"", 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), true});
+  }
   return monitors;
-}
-
-bool Inside(const RECT& inner, const RECT& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-         inner.bottom <= outer.bottom;
 }
 
 LRESULT CALLBACK BlackProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -108,12 +105,14 @@ class Win32ShowDisplay final : public ShowDisplay {
     black.lpszClassName = kBlackClass;
     if (!::RegisterClassExW(&show) || !::RegisterClassExW(&black)) return false;
 
-    const std::vector<RECT> monitors = Monitors();
-    MakeBlackWindows(monitors);
-    const RECT& primary = monitors.front();
-    show_ = ::CreateWindowExW(kExStyle, kShowClass, kSaverCaption, kStyle, primary.left, primary.top,
-                              primary.right - primary.left, primary.bottom - primary.top, nullptr, nullptr,
-                              instance_, this);
+    const std::vector<Screen> monitors = Monitors();
+    const ScreenPlan plan = PlanScreens(monitors);
+    if (!plan.picture) return false;
+    MakeBlackWindows(monitors, plan);
+    const Screen& shown = monitors[*plan.picture];
+    const std::wstring caption = toolkit::Widen(toolkit::kSaverCaption);
+    show_ = ::CreateWindowExW(kExStyle, kShowClass, caption.c_str(), kStyle, shown.x, shown.y, shown.width,
+                              shown.height, nullptr, nullptr, instance_, this);
     if (show_ == nullptr) return false;
     RECT client{};
     ::GetClientRect(show_, &client);
@@ -199,14 +198,14 @@ class Win32ShowDisplay final : public ShowDisplay {
   }
 
  private:
-  void MakeBlackWindows(const std::vector<RECT>& monitors) {
-    for (size_t i = 1; i < monitors.size(); ++i) {
-      const RECT& r = monitors[i];
-      // A monitor showing part of the primary's picture (a clone) needs no
-      // window of its own: it would hide the show.
-      if (Inside(r, monitors.front())) continue;
-      HWND window = ::CreateWindowExW(kExStyle, kBlackClass, L"", kStyle, r.left, r.top, r.right - r.left,
-                                      r.bottom - r.top, nullptr, nullptr, instance_, nullptr);
+  void MakeBlackWindows(const std::vector<Screen>& monitors, const ScreenPlan& plan) {
+    for (size_t i = 0; i < monitors.size(); ++i) {
+      // A monitor showing part of the show's (a clone) has no role: a
+      // window there would hide the show.
+      if (plan.roles[i] != ScreenRole::kBlack) continue;
+      const Screen& m = monitors[i];
+      HWND window = ::CreateWindowExW(kExStyle, kBlackClass, L"", kStyle, m.x, m.y, m.width, m.height, nullptr,
+                                      nullptr, instance_, nullptr);
       if (window != nullptr) blacks_.push_back(window);
     }
   }
@@ -219,13 +218,14 @@ class Win32ShowDisplay final : public ShowDisplay {
   // The resolution or the monitors changed: the windows cover the monitors
   // as they are now; the show's window reports its new size (WM_SIZE).
   void LayOutAgain() {
-    const std::vector<RECT> monitors = Monitors();
+    const std::vector<Screen> monitors = Monitors();
+    const ScreenPlan plan = PlanScreens(monitors);
+    if (!plan.picture) return;
     DestroyBlackWindows();
-    MakeBlackWindows(monitors);
+    MakeBlackWindows(monitors, plan);
     for (HWND window : blacks_) ::ShowWindow(window, SW_SHOWNOACTIVATE);
-    const RECT& primary = monitors.front();
-    ::SetWindowPos(show_, HWND_TOPMOST, primary.left, primary.top, primary.right - primary.left,
-                   primary.bottom - primary.top, SWP_NOACTIVATE);
+    const Screen& shown = monitors[*plan.picture];
+    ::SetWindowPos(show_, HWND_TOPMOST, shown.x, shown.y, shown.width, shown.height, SWP_NOACTIVATE);
   }
 
   void Report(const ShowEvent& event) { reported_.push_back(event); }

@@ -31,11 +31,12 @@
 #include "saver/show_session.h"
 #include "saver/x11_host.h"
 #include "toolkit/end_signals_posix.h"
+#include "toolkit/window_finder.h"
 
 namespace saver {
 namespace {
 
-constexpr char kSaverCaption[] = "Pelmora_Main";
+using toolkit::kSaverCaption;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
 
 // The end signal caught (toolkit/end_signals_posix.h), 0 while none came.
@@ -218,7 +219,10 @@ class X11ShowDisplay final : public ShowDisplay {
       // So does the host watch's: closing it would wait for the server to
       // answer, and a server busy elsewhere or stopped may never do so.
       if (host_ && processEndsWithShow) host_->LeaveConnection();
-      if (otherScreens_) otherScreens_->LeaveConnection();
+      if (otherScreens_) {
+        otherScreens_->LeaveConnection();
+        ShowSdlPointer().Detach();  // it would reach this display when gone
+      }
       windows_.clear();
       return;
     }
@@ -283,10 +287,17 @@ class X11ShowDisplay final : public ShowDisplay {
     for (size_t i = 0; i < others.size(); ++i) {
       if (plan.roles[monitors.size() + i] == ScreenRole::kBlack) otherScreens.push_back(others[i].number);
     }
-    if (!otherScreens.empty()) otherScreens_.emplace(otherScreens);
     // Hidden on the windows before they are mapped: SDL hides it on the
-    // windows it has.
-    ShowSdlPointer().Attach();
+    // windows it has, the cover on the other X screens' own.
+    if (otherScreens.empty()) {
+      ShowSdlPointer().Attach();
+    } else {
+      otherScreens_.emplace(otherScreens);
+      ShowSdlPointer().Attach([this](bool visible) {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+        if (otherScreens_) otherScreens_->ShowPointer(visible);
+      });
+    }
     return true;
   }
 

@@ -1,12 +1,15 @@
 #include "saver/show_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pictures/show_order.h"
+#include "toolkit/thread_start.h"
 #include "saver/frame_composer.h"
 #include "saver/frame_pacing.h"
 #include "saver/geometry.h"
@@ -28,6 +31,52 @@ Duration SteadyNow() {
   return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
+// The settings' folder listed again as the show started with it.
+std::function<bool(pictures::PictureList&, const std::atomic<bool>&)> RelistOnDisk(const settings::Settings& settings) {
+  return [folder = settings.PictureFolder, kinds = settings.KindOn](pictures::PictureList& list,
+                                                                     const std::atomic<bool>& stop) {
+    auto& files = toolkit::RealFileSystem();
+    if (folder.empty() || !pictures::FolderExists(folder, files)) return false;
+    pictures::BuildPictureList(list, folder, kinds, files, true, &stop);
+    return !stop;
+  };
+}
+
+// The next round's list, walked on a thread of its own while the last
+// picture of this round glides.
+class Relisting {
+ public:
+  explicit Relisting(const std::function<bool(pictures::PictureList&, const std::atomic<bool>&)>& relist) {
+    if (!toolkit::TryStartThread(thread_, [this, relist] {
+          listed_ = relist(list_, stop_);
+          done_.store(true, std::memory_order_release);
+        })) {
+      // No thread to walk on: this round's list serves the next as well.
+      done_ = true;
+    }
+  }
+  ~Relisting() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  Relisting(const Relisting&) = delete;
+  Relisting& operator=(const Relisting&) = delete;
+
+  bool Done() const { return done_.load(std::memory_order_acquire); }
+  // The new list, once Done(); nullptr when the folder could not be read.
+  pictures::PictureList* Listed() {
+    if (thread_.joinable()) thread_.join();
+    return listed_ ? &list_ : nullptr;
+  }
+
+ private:
+  pictures::PictureList list_;
+  bool listed_ = false;
+  std::atomic<bool> stop_ = false;
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
+};
+
 class ShowLoop {
  public:
   ShowLoop(ShowContext& context, ShowDisplay& display, const ShowLoopOptions& options)
@@ -39,7 +88,8 @@ class ShowLoop {
                                           : std::make_unique<PicturePrefetcher>(
                                                 options.loader ? options.loader
                                                                : PicturePrefetcher::Loader(PicturePrefetcher::LoadWithLibrary))),
-        prefetcher_(options.prefetcher ? *options.prefetcher : *ownPrefetcher_) {}
+        prefetcher_(options.prefetcher ? *options.prefetcher : *ownPrefetcher_),
+        relist_(options.relist ? options.relist : RelistOnDisk(context.settings)) {}
 
   int Run() {
     if (!display_.Open()) {
@@ -51,7 +101,7 @@ class ShowLoop {
     }
     hosted_ = display_.Hosted();
     // Under a host there is no command line, and input is the host's.
-    session_.emplace(hosted_ ? std::string() : context_.argumentText, context_.settings,
+    session_.emplace(hosted_ ? ShowMode::kPlain : context_.mode, context_.settings,
                      SessionServices{context_.music, context_.system, context_.pointer,
                                      [this] { return pointerAt_; }, [this] { FreeMemoryImage(mirror_); },
                                      display_.WindowHandle()});
@@ -157,12 +207,29 @@ class ShowLoop {
     if (count <= 0 || context_.showOrder.size() <= static_cast<size_t>(count)) return;
     ++showIndex_;
     wanted_ = PathAt(showIndex_);
+    // The tree is listed again while the last pictures of the round glide:
+    // what was added or removed meanwhile is seen from the next round on.
+    if (context_.settings.Subfolders == 1 && !relisting_ && showIndex_ >= count - 1) {
+      relisting_ = std::make_unique<Relisting>(relist_);
+    }
     // A pass used up: the next one gets an order of its own.
     if (showIndex_ >= count) {
-      pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, static_cast<int16_t>(count),
-                              context_.random);
+      TakeNewList();
+      const int next = context_.pictures.PictureCount;
+      if (context_.showOrder.size() <= static_cast<size_t>(next)) context_.showOrder.assign(static_cast<size_t>(next) + 1, 0);
+      pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, next, context_.random);
       showIndex_ = 0;
     }
+  }
+
+  // The list walked during the last round, when its walk has ended; one
+  // still walking is taken at the end of the next round.
+  void TakeNewList() {
+    if (!relisting_ || !relisting_->Done()) return;
+    if (pictures::PictureList* listed = relisting_->Listed(); listed != nullptr && listed->PictureCount > 0) {
+      std::swap(context_.pictures, *listed);
+    }
+    relisting_.reset();
   }
 
   // Shows the awaited picture if its decode has ended; an unreadable one is
@@ -208,7 +275,7 @@ class ShowLoop {
         static_cast<size_t>(entry) >= context_.pictures.PictureFiles.size()) {
       return "";
     }
-    return context_.pictures.PictureFiles[static_cast<size_t>(entry)];
+    return std::string(context_.pictures.PictureFiles[static_cast<size_t>(entry)]);
   }
 
   bool ShowPicture(const std::optional<imaging::Picture>& picture) {
@@ -362,6 +429,8 @@ class ShowLoop {
   ShowState state_;
   std::unique_ptr<PicturePrefetcher> ownPrefetcher_;
   PicturePrefetcher& prefetcher_;
+  const std::function<bool(pictures::PictureList&, const std::atomic<bool>&)> relist_;
+  std::unique_ptr<Relisting> relisting_;
   MemoryImage mirror_;
   std::vector<ShowEvent> events_;
   std::string currentPath_;

@@ -13,10 +13,12 @@
 // answered at once. No decode is ever waited for.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 
+#include "pictures/picture_list.h"
 #include "saver/picture_prefetcher.h"
 #include "saver/saver.h"
 #include "saver/show_display.h"
@@ -33,6 +35,12 @@ struct ShowLoopOptions {
   // The show's decoder, when the caller keeps one of its own (then `loader`
   // is not used): a test waits on it for the worker's answers.
   PicturePrefetcher* prefetcher = nullptr;
+  // Lists the pictures again for the next round when the folders below the
+  // picture folder are shown too (the settings' folder and kinds on the real
+  // file system by default). It runs on a thread of its own and ends early
+  // once `stop` is set; false when the folder could not be read, which
+  // keeps the list as it was.
+  std::function<bool(pictures::PictureList& list, const std::atomic<bool>& stop)> relist = nullptr;
 };
 
 // Runs the show on `display` until it ends; returns the process's exit

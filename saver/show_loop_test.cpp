@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <map>
@@ -107,19 +108,20 @@ class ShowLoopTest : public ::testing::Test {
   void UsePictures(const std::vector<std::string>& paths) {
     pictures.PictureFiles = {""};
     for (const auto& path : paths) pictures.PictureFiles.push_back(path);
-    pictures.PictureCount = static_cast<int16_t>(paths.size());
+    pictures.PictureCount = static_cast<int32_t>(paths.size());
     order.assign(paths.size() + 1, 0);
-    for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int16_t>(i);
+    for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int32_t>(i);
   }
 
-  int Run(const std::string& argumentText = "/s") {
+  int Run(ShowMode mode = ShowMode::kScreenSaver) {
     settings.SlideSpeed = 40;  // 4 pixels a frame
     settings.WaveSize = 0;
-    context.argumentText = argumentText;
+    context.mode = mode;
     PicturePrefetcher prefetcher(decoder.Loader());
     ShowLoopOptions options;
     options.clock = display.Clock();
     options.prefetcher = &prefetcher;
+    options.relist = relist;
     // The show's clock stands still until the worker has answered: a decode
     // takes no time of the show's, however slow the machine is.
     display.settle = [&] {
@@ -140,14 +142,15 @@ class ShowLoopTest : public ::testing::Test {
 
   settings::Settings settings;
   pictures::PictureList pictures;
-  std::vector<int16_t> order;
+  std::vector<int32_t> order;
+  std::function<bool(pictures::PictureList&, const std::atomic<bool>&)> relist = nullptr;
   toolkit::testing::FakeSystemServices system;
   toolkit::testing::FakePointer pointer;
   RecordingMusic music;
   toolkit::testing::ScriptedRandom random;  // 0: every glide goes rightwards
   Decoder decoder;
   FakeShowDisplay display{320, 240};
-  ShowContext context{"/s", settings, pictures, order, system, pointer, music, random, 0};
+  ShowContext context{ShowMode::kScreenSaver, settings, pictures, order, system, pointer, music, random, 0};
 };
 
 TEST_F(ShowLoopTest, EachPictureGlidesAcrossAndTheNextFollowsInOrder) {
@@ -186,6 +189,58 @@ TEST_F(ShowLoopTest, ASlowDecodeTakesNoneOfTheShowsTime) {
   // first frame's beat: 40 + 16.7 ms of the show's time (seconds, were
   // the decodes' real time the show's).
   EXPECT_LE(*shownAt, std::chrono::milliseconds(100));
+}
+
+// With the folders below shown too, the tree is listed again while a round
+// ends: a later round shows what it holds now, a picture gone is skipped.
+// (The walk runs on its own thread: the round it ends before is the first
+// after it has ended.)
+TEST_F(ShowLoopTest, WithSubfoldersTheTreeIsListedAgainForALaterRound) {
+  settings.Subfolders = 1;
+  UsePictures({"red", "green"});
+  std::atomic<int> walks = 0;
+  relist = [&](pictures::PictureList& list, const std::atomic<bool>&) {
+    // The tree now: green removed, red and a broken one that has gone since.
+    ++walks;
+    list.PictureFiles = {"", "broken", "red"};
+    list.PictureCount = 2;
+    return true;
+  };
+  std::vector<uint32_t> seen;
+  display.onWait = [&](FakeShowDisplay& d) {
+    const uint32_t colour = PictureColour();
+    if (colour != 0 && (seen.empty() || seen.back() != colour)) seen.push_back(colour);
+    const auto asked = decoder.Asked();
+    const auto broken = std::find(asked.begin(), asked.end(), "broken");
+    if (broken != asked.end() && asked.end() - broken >= 2 && seen.back() == kRed) d.End();
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(display.timedOut);
+  EXPECT_GE(walks, 1);
+  EXPECT_EQ(pictures.PictureCount, 2);
+  // The first round as it was listed at the start, then only what the tree
+  // holds now: no green once the new list is in use.
+  const auto asked = decoder.Asked();
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_THAT(std::vector<std::string>(asked.begin(), asked.begin() + 2), ElementsAre("red", "green"));
+  const auto broken = std::find(asked.begin(), asked.end(), "broken");
+  EXPECT_THAT(std::vector<std::string>(broken, asked.end()), Not(Contains("green")));
+}
+
+TEST_F(ShowLoopTest, WithoutSubfoldersTheListIsNeverWalkedAgain) {
+  UsePictures({"red", "green"});
+  relist = [&](pictures::PictureList&, const std::atomic<bool>&) {
+    ADD_FAILURE() << "walked again";
+    return false;
+  };
+  std::vector<uint32_t> seen;
+  display.onWait = [&](FakeShowDisplay& d) {
+    const uint32_t colour = PictureColour();
+    if (colour != 0 && (seen.empty() || seen.back() != colour)) seen.push_back(colour);
+    if (seen.size() == 3) d.End();
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_THAT(seen, ElementsAre(kRed, kGreen, kRed));
 }
 
 TEST_F(ShowLoopTest, AnUnreadablePictureIsSkippedForTheNext) {
@@ -297,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ShowLoopResizeTest,
 
 struct EndCase {
   const char* name;
-  std::string argumentText;
+  ShowMode mode;
   std::vector<std::pair<int, int>> moves;  // pointer places, in order
   bool click;
   int key;  // -1: none
@@ -318,18 +373,18 @@ TEST_P(ShowLoopEndTest, InputEndsTheShowByTheRules) {
     if (c.key >= 0) d.Key(c.key);
   };
   display.limit = std::chrono::seconds(3);
-  EXPECT_EQ(Run(c.argumentText), 0);
+  EXPECT_EQ(Run(c.mode), 0);
   EXPECT_EQ(!display.timedOut, c.ends);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShowLoopEndTest,
-    ::testing::Values(EndCase{"AKey", "/s", {}, false, 0, true}, EndCase{"AClick", "/s", {}, true, -1, true},
-                      EndCase{"BothAxes", "/s", {{10, 10}, {20, 30}}, false, -1, true},
-                      EndCase{"OneAxisOnly", "/s", {{10, 10}, {40, 10}, {70, 10}, {10, 60}}, false, -1, false},
-                      EndCase{"FirstMoveIsOnlyTheReference", "/s", {{10, 10}}, false, -1, false},
-                      EndCase{"NoCommandLineIgnoresMovement", "", {{10, 10}, {20, 30}}, false, -1, false},
-                      EndCase{"NoCommandLineKeyEnds", "", {}, false, kKeyLeft, true}),
+    ::testing::Values(EndCase{"AKey", ShowMode::kScreenSaver, {}, false, 0, true}, EndCase{"AClick", ShowMode::kScreenSaver, {}, true, -1, true},
+                      EndCase{"BothAxes", ShowMode::kScreenSaver, {{10, 10}, {20, 30}}, false, -1, true},
+                      EndCase{"OneAxisOnly", ShowMode::kScreenSaver, {{10, 10}, {40, 10}, {70, 10}, {10, 60}}, false, -1, false},
+                      EndCase{"FirstMoveIsOnlyTheReference", ShowMode::kScreenSaver, {{10, 10}}, false, -1, false},
+                      EndCase{"NoCommandLineIgnoresMovement", ShowMode::kPlain, {{10, 10}, {20, 30}}, false, -1, false},
+                      EndCase{"NoCommandLineKeyEnds", ShowMode::kPlain, {}, false, kKeyLeft, true}),
     [](const ::testing::TestParamInfo<EndCase>& c) { return c.param.name; });
 
 TEST_F(ShowLoopTest, WithTheCdTheArrowKeysStepTracksAndOtherKeysEnd) {

@@ -20,6 +20,7 @@
 #include "imaging/testing/picture_writers.h"
 #include "saver/testing/show_driver.h"
 #include "saver/testing/show_screen.h"
+#include "settings/settings.h"
 
 namespace saver {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(SmallScreenShowScenario, RippleBendsTheMirrorLinesButNotThePicture) {
 // A camera's sideways JPEG (EXIF orientation 6: turn a quarter clockwise)
 // stands upright on the screen.
 TEST_F(SmallScreenShowScenario, AJpegIsTurnedAsItsExifOrientationSays) {
-  driver_->WriteSettings(10, 0, 0, {"0", "0", "1", "0"});
+  driver_->WriteSettings(10, 0, 0, {"0", "0", "1", "0", "0"});
   constexpr uint32_t kRed = 0xE02020, kGreen = 0x20E020, kBlue = 0x2020E0, kYellow = 0xE0E020;
   // Stored wide; upright it is tall: top-left blue, top-right red,
   // bottom-left yellow, bottom-right green.
@@ -130,13 +131,13 @@ TEST_F(SmallScreenShowScenario, AJpegIsTurnedAsItsExifOrientationSays) {
 TEST_F(ShowScenario, EveryKindOfPictureShows) {
   struct Kind {
     const char* name;
-    std::array<const char*, 4> switches;
+    std::array<const char*, 5> switches;
     uint32_t colour;
   } const kinds[] = {
-      {"solid.bmp", {"1", "0", "0", "0"}, 0xE02020},
-      {"solid.gif", {"0", "1", "0", "0"}, 0x20E020},
-      {"solid.jpg", {"0", "0", "1", "0"}, 0x2020E0},
-      {"solid.wmf", {"0", "0", "0", "1"}, 0xE0C020},
+      {"solid.bmp", {"1", "0", "0", "0", "0"}, 0xE02020},
+      {"solid.gif", {"0", "1", "0", "0", "0"}, 0x20E020},
+      {"solid.jpg", {"0", "0", "1", "0", "0"}, 0x2020E0},
+      {"solid.wmf", {"0", "0", "0", "1", "0"}, 0xE0C020},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
@@ -167,6 +168,27 @@ TEST_F(ShowScenario, EveryKindOfPictureShows) {
     ExpectEnded(*show, "a key");
     std::filesystem::remove(file);
   }
+}
+
+// A library whose pictures all lie in year and month folders: with the
+// subfolders chosen, the show draws them, in the order of their paths.
+TEST_F(ShowScenario, PicturesInSubfoldersAreShownInPathOrder) {
+  const uint32_t first = 0xE02020, second = 0x2020E0;
+  std::filesystem::create_directories(driver_->Pictures() + "/2023/12");
+  std::filesystem::create_directories(driver_->Pictures() + "/2024/06");
+  driver_->AddSolidPicture("2024/06/IMG_0001.bmp", second);
+  driver_->AddSolidPicture("2023/12/IMG_0001.bmp", first);
+  driver_->WriteSettings(100, 0, 0);
+  ASSERT_TRUE(settings::WriteIniValue(settings::kSection, "ｻﾌﾞﾌｫﾙﾀﾞ", "1", driver_->SettingsFile()));
+  auto show = driver_->Start({"/s"});
+  const auto shows = [&](uint32_t colour) {
+    const Image shot = driver_->Screenshot();
+    return std::any_of(shot.pixels.begin(), shot.pixels.end(), [&](uint32_t p) { return Distance(p, colour) <= 24; });
+  };
+  EXPECT_TRUE(WaitUntil([&] { return shows(first); }, 20s)) << "the first folder's picture did not reach the screen";
+  EXPECT_TRUE(WaitUntil([&] { return shows(second); }, 30s)) << "the next folder's picture did not follow";
+  EXPECT_TRUE(driver_->TypeKey("space"));
+  ExpectEnded(*show, "a key");
 }
 
 // A change of the resolution while the show runs lays the show out again

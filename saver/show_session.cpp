@@ -3,7 +3,6 @@
 #include <cctype>
 #include <utility>
 
-#include "startup/command_text.h"
 
 namespace saver {
 
@@ -39,8 +38,8 @@ std::optional<int64_t> ShowTimer::UntilNext(int64_t nowMs) const {
   return nextMs_ > nowMs ? nextMs_ - nowMs : 0;
 }
 
-ShowSession::ShowSession(std::string argumentText, const settings::Settings& settings, SessionServices services)
-    : argumentText_(std::move(argumentText)), settings_(settings), services_(std::move(services)) {}
+ShowSession::ShowSession(ShowMode mode, const settings::Settings& settings, SessionServices services)
+    : mode_(mode), settings_(settings), services_(std::move(services)) {}
 
 void ShowSession::StartMusic(int64_t nowMs) {
   // A player that fails to start leaves the show silent; its timer runs all
@@ -98,7 +97,7 @@ void ShowSession::MouseDown() {
 
 void ShowSession::MouseMove() {
   // A show started without a command line ends on keys and clicks only.
-  if (ended_ || argumentText_.empty()) return;
+  if (ended_ || mode_ == ShowMode::kPlain) return;
   const auto position = services_.cursorPosition ? services_.cursorPosition() : std::nullopt;
   mouseX_ = position ? static_cast<float>(position->x) : 0.0f;
   mouseY_ = position ? static_cast<float>(position->y) : 0.0f;
@@ -116,7 +115,7 @@ void ShowSession::MouseMove() {
 }
 
 bool ShowSession::PasswordAllowsEnd() {
-  if (startup::SwitchLetter(argumentText_) != "S") return true;
+  if (mode_ != ShowMode::kScreenSaver) return true;
   if (toolkit::IsWindowsNT(services_.system)) return true;
   services_.pointer.ShowCursor(true);  // the password dialog needs it
   const auto answer = services_.system.VerifyPassword(services_.saverWindow);
@@ -150,7 +149,7 @@ void ShowSession::FinishShow() {
     if (ending == "MP3") services_.music.Mp3Close();
   }
   timer1_.Disable();
-  if (startup::SwitchLetter(argumentText_) == "S") {
+  if (mode_ == ShowMode::kScreenSaver) {
     toolkit::SetSaverRunning(services_.system, true);
     services_.pointer.ShowCursor(true);
   }

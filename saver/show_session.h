@@ -12,6 +12,7 @@
 #include <string>
 
 #include "music/show_music.h"
+#include "saver/show_mode.h"
 #include "settings/settings.h"
 #include "toolkit/system_services.h"
 
@@ -70,7 +71,7 @@ struct SessionServices {
 
 class ShowSession {
  public:
-  ShowSession(std::string argumentText, const settings::Settings& settings, SessionServices services);
+  ShowSession(ShowMode mode, const settings::Settings& settings, SessionServices services);
 
   // Starts the music and enables its timer.
   void StartMusic(int64_t nowMs);
@@ -98,7 +99,7 @@ class ShowSession {
   bool PasswordAllowsEnd();
   void FinishShow();
 
-  std::string argumentText_;
+  ShowMode mode_;
   const settings::Settings& settings_;
   SessionServices services_;
   ShowTimer timer1_{1000};  // MP3 monitor

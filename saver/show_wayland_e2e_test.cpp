@@ -181,6 +181,12 @@ TEST_F(WaylandShowTest, PictureAndMirrorOnEitherOfTwoOutputsOfDifferentSizes) {
     show->Signal(SIGTERM);
     ASSERT_TRUE(show->WaitForExit(2s));
     EXPECT_EQ(show->ExitStatus(), 0);
+    // A name no output has is said, with the names there are.
+    const bool unknown = c.chosen != nullptr && std::string(c.chosen) == "NO-SUCH-OUTPUT";
+    EXPECT_EQ(Errors().find("pelmora: PELMORA_OUTPUT=NO-SUCH-OUTPUT names no output; the outputs are HEADLESS-1, "
+                            "HEADLESS-2; the show is on HEADLESS-1\n") != std::string::npos,
+              unknown)
+        << Errors();
   }
 }
 

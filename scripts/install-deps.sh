@@ -8,28 +8,34 @@
 #   scripts/install-deps.sh --windows only the cross compiler and Wine
 #                                    (also part of the first form)
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
+# What building needs is debian/control's Build-Depends, the one list (a
+# test checks that it names every package the configure needs); this adds
+# the compilers every Debian build has and what running the program needs.
+build_depends() {
+  sed -n '/^Build-Depends:/,/^[A-Z][A-Za-z-]*:/p' debian/control | sed '1s/^Build-Depends://' |
+    sed '/^[A-Z][A-Za-z-]*:/d' | tr ',' '\n' | sed 's/([^)]*)//g; s/\[[^]]*\]//g; s/|.*//' | tr -d ' \t' |
+    sed '/^$/d; s/^debhelper-compat$/debhelper/'
+}
+mapfile -t build < <(build_depends)
 # libgtk2.0-0: FLTK 1.3 shows the desktop's file choosers through GTK 2 only.
 # fonts-ipafont-gothic, fonts-droid-fallback: the letters of Japanese and
 # Chinese text in metafiles (and the dialog's Japanese).
-# libwayland-dev, wayland-protocols: the show's Wayland shell, its protocol
-# code generated at build time. sway, grim, wtype: its tests, under a
-# headless sway; swayidle: README's way to make it the screen saver there.
 build_and_run=(
-  cmake g++ make pkg-config fluid
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfltk1.3-dev libcdio-dev libjpeg-dev
-  libwmf-dev libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
-  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxfixes-dev
-  libwayland-dev wayland-protocols libxkbcommon-dev
+  "${build[@]}" g++ make
   gsfonts fonts-urw-base35 fonts-ipafont-gothic fonts-droid-fallback libgtk2.0-0
-  xvfb x11-utils imagemagick
+  xvfb x11-utils
 )
+# sway, grim, wtype: the Wayland show's tests, under a headless sway;
+# swayidle, swaylock: README's way to make it the screen saver there, run by
+# its test.
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev libxdamage-dev
   xdotool x11-apps sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev
   xscreensaver xscreensaver-gl-extra xsecurelock
-  sway grim wtype swayidle
+  sway grim wtype swayidle swaylock
 )
 
 # The Windows build and its tests: mingw-w64 with the posix thread model,
@@ -41,13 +47,19 @@ windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales)
 # (scripts/package-checks.sh): Debian's packaging tools, the validators of the
 # menu entry and the software-centre description, a launcher of menu entries,
 # the manual's index and icoutils to read Pelmora.scr's version resource.
+# mate-screensaver and dbus (dbus-run-session): MATE's screen saver runs the
+# installed package on a session bus of its own. mmdebstrap: the clean-room
+# build (scripts/package.sh --clean-room).
 package=(
   dpkg-dev debhelper lintian desktop-file-utils appstream dex man-db zip icoutils
+  mate-screensaver dbus mmdebstrap
 )
 
 # xscreensaver-gl: glslideshow, which the show's benchmark runs beside it.
+# webp, libheif-examples, libtiff-tools: the libraries' own tools, which the
+# picture benchmark times beside the loader.
 bench=(
-  libbenchmark-dev libxdamage-dev xscreensaver-gl sway
+  libbenchmark-dev libxdamage-dev xscreensaver-gl sway webp libheif-examples libtiff-tools
 )
 
 wanted=("${build_and_run[@]}")

@@ -9,8 +9,10 @@
 #      there and valid, and so is the software-centre description;
 #   4. as a user with a home of their own, "pelmora --xscreensaver-add"
 #      adds the installed program, the XScreenSaver daemon runs it and it
-#      draws, and the menu entry, launched as a desktop launches it, opens
-#      the settings dialog;
+#      draws; MATE's screen saver, on a session bus of its own, finds the
+#      package's entry among its themes, runs it when activated with that
+#      theme chosen and ends it when it deactivates; and the menu entry,
+#      launched as a desktop launches it, opens the settings dialog;
 #   5. dpkg -r removes every file of the package, and the user's files stay.
 # Installing changes this machine's /usr: the package stays installed only
 # while step 3 and 4 run and is removed however they end. A pelmora package
@@ -28,7 +30,7 @@ for file in "$deb" "$zip"; do
   [[ -f $file ]] || { echo "missing: $file (scripts/package.sh makes it)"; exit 1; }
 done
 for tool in lintian desktop-file-validate appstreamcli gtk-launch wrestool unzip man Xvfb xdotool xprop import convert \
-  xscreensaver xscreensaver-command setpriv; do
+  xscreensaver xscreensaver-command setpriv mate-screensaver mate-screensaver-command gsettings dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh installs it)"; exit 1; }
 done
 if dpkg-query -W -f='${Status}' pelmora 2>/dev/null | grep -q installed; then
@@ -115,6 +117,10 @@ check "the software-centre description is valid" appstreamcli validate --no-net 
   /usr/share/metainfo/org.example.pelmora.metainfo.xml
 check "XScreenSaver's description and link are there" \
   eval "[[ -f /usr/share/xscreensaver/config/pelmora.xml && \$(realpath /usr/libexec/xscreensaver/pelmora) == /usr/bin/pelmora ]]"
+theme=/usr/share/applications/screensavers/pelmora.desktop
+check "MATE's and Xfce's screen-saver entry is valid and runs the program from XScreenSaver's folder" \
+  eval "desktop-file-validate '$theme' && grep -qx 'Exec=/usr/libexec/xscreensaver/pelmora --root' '$theme' &&
+        grep -qx 'Categories=Screensaver;' '$theme'"
 
 # A user of their own: the caller, or nobody when the caller is root (the
 # daemon launches no display mode as root).
@@ -147,6 +153,8 @@ home=$(new_home fresh)
 as_user_in "$home" pelmora --xscreensaver-add >"$out/xscreensaver-add.log" 2>&1
 check "the system's list with the installed program added once" \
   eval "grep -c 'pelmora --root' '$home/.xscreensaver' | grep -qx 1 && grep -q '^programs:' '$home/.xscreensaver'"
+as_user_in "$home" pelmora --xscreensaver-remove >>"$out/xscreensaver-add.log" 2>&1
+check "pelmora --xscreensaver-remove takes out the file the add made" test ! -e "$home/.xscreensaver"
 
 echo "== as a user: the XScreenSaver daemon runs the installed program"
 home=$(new_home daemon)
@@ -166,6 +174,52 @@ check "it is the installed program, started through XScreenSaver's folder" \
   eval "pid=\$(pelmora_in '$home' | head -n1); [[ -n \$pid && \$(readlink /proc/\$pid/exe) == /usr/bin/pelmora ]] &&
         tr '\0' '\n' </proc/\$pid/environ | grep -q '^PATH=.*/usr/libexec/xscreensaver'"
 DISPLAY=$xvfb_display as_user_in "$home" xscreensaver-command -exit >/dev/null 2>&1
+
+echo "== as a user: MATE's screen saver runs the installed program"
+home=$(new_home mate)
+show_home "$home"
+[[ $(id -u) -eq 0 ]] && chown -R 65534:65534 "$home"
+# Inside the user's own session bus (gsettings keeps its settings in dconf
+# there): the theme chosen, the daemon started, the screen saver activated;
+# then it waits for the word to deactivate and says whether the show ended.
+cat >"$work/mate-session.sh" <<'SESSION'
+gsettings set org.mate.screensaver mode single
+gsettings set org.mate.screensaver themes "['screensavers-pelmora']"
+gsettings set org.mate.screensaver lock-enabled false
+mate-screensaver --no-daemon --debug >"$HOME/mate-screensaver.log" 2>&1 &
+daemon=$!
+for _ in $(seq 100); do mate-screensaver-command --query >/dev/null 2>&1 && break; sleep 0.1; done
+mate-screensaver-command --activate
+ours() {
+  for pid in $(pgrep -x pelmora); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
+  done
+}
+for _ in $(seq 100); do [[ -n $(ours) ]] && break; sleep 0.1; done
+ours >"$HOME/mate-show"
+for _ in $(seq 300); do [[ -e $HOME/mate-deactivate ]] && break; sleep 0.1; done
+mate-screensaver-command --deactivate
+ended=no
+for _ in $(seq 100); do [[ -z $(ours) ]] && { ended=yes; break; }; sleep 0.1; done
+echo "$ended" >"$HOME/mate-ended"
+mate-screensaver-command --exit >/dev/null 2>&1
+kill "$daemon" 2>/dev/null
+SESSION
+start_xvfb -screen 0 1280x720x24
+DISPLAY=$xvfb_display as_user_in "$home" dbus-run-session -- bash "$work/mate-session.sh" >"$out/mate-session.log" 2>&1 &
+mate_session=$!
+started+=("$mate_session")
+for _ in $(seq 150); do [[ -e $home/mate-show ]] && break; sleep 0.1; done
+check "MATE's screen saver finds Pelmora among its themes and starts its entry's command" \
+  grep -q "Setting command for job: '/usr/libexec/xscreensaver/pelmora --root'" "$home/mate-screensaver.log"
+check "activated, it runs the installed program through XScreenSaver's folder" \
+  eval "pid=\$(head -n1 '$home/mate-show'); [[ -n \$pid && \$(readlink /proc/\$pid/exe) == /usr/bin/pelmora &&
+        \$(tr '\0' ' ' </proc/\$pid/cmdline) == '/usr/libexec/xscreensaver/pelmora --root ' ]]"
+check "the show draws in MATE's screen-saver window" shows_picture "$xvfb_display.0" mate-screensaver
+touch "$home/mate-deactivate"
+for _ in $(seq 150); do [[ -e $home/mate-ended ]] && break; sleep 0.1; done
+check "the show ends when the screen saver deactivates" grep -qx yes "$home/mate-ended"
+wait "$mate_session" 2>/dev/null
 
 echo "== as a new user: the menu entry, launched as the desktop does"
 home=$(new_home menu)

@@ -13,7 +13,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=${PELMORA_JOBS:-$(nproc)}
 
-cmake -S . -B build -DPELMORA_TESTS=ON -DPELMORA_WERROR=ON >/dev/null
+# A Release build, the one README's from-source install makes: its optimiser
+# sees warnings the others do not, and they are errors here too.
+cmake -S . -B build -DPELMORA_TESTS=ON -DPELMORA_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
 

@@ -13,5 +13,9 @@ mkdir -p "$(dirname "$prefix")"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 timeout 150 wineboot --init >/dev/null 2>&1
+# "ＭＳ Ｐゴシック", the dialog's font, is drawn with IPA P Gothic, its usual
+# stand-in; Wine would otherwise pick a fallback without Latin letters.
+timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+  /v 'ＭＳ Ｐゴシック' /d IPAPGothic /f >/dev/null 2>&1
 timeout 60 wineserver -w
 touch "$prefix/.pelmora-ready"

@@ -100,10 +100,31 @@ std::string WithCrLf(std::string_view lines) {
   return out;
 }
 
+// The offset in `text` just after its first `lines` CR LF line ends.
+size_t AfterLines(const std::string& text, size_t lines) {
+  size_t at = 0;
+  for (size_t i = 0; i < lines; ++i) at = text.find("\r\n", at) + 2;
+  return at;
+}
+
+// Where the text a reader sees ends in a run of other lines (each ending in
+// CR LF): after its last line that holds more than blanks; or before that
+// line when an end-of-file mark (Ctrl-Z) stands at its end, since a reader
+// that stops at the mark sees nothing after it. 0 for a run without text.
+size_t EndOfSeenText(const std::string& run) {
+  const size_t lastText = run.find_last_not_of(" \t\v\f\r\n\x1A");
+  if (lastText == std::string::npos) return 0;
+  const size_t lineEnd = run.find("\r\n", lastText) + 2;
+  if (run.find(kCtrlZ, lastText) >= lineEnd) return lineEnd;
+  const size_t before = lastText == 0 ? std::string::npos : run.rfind("\r\n", lastText - 1);
+  return before == std::string::npos ? 0 : before + 2;
+}
+
 }  // namespace
 
-void IniDocument::Add(Kind kind, std::string text, std::string name, std::string value) {
-  lines_.push_back({kind, std::move(text), std::move(name), std::move(value)});
+void IniDocument::Add(Kind kind, std::string text, std::string name, std::string value,
+                      std::optional<std::string> bytes) {
+  lines_.push_back({kind, std::move(text), std::move(name), std::move(value), std::move(bytes), false});
 }
 
 IniDocument IniDocument::Parse(const std::string& bytes, const KnownKeys& known) {
@@ -141,10 +162,12 @@ IniDocument IniDocument::ParseAs(const std::string& bytes, FileEncoding encoding
   size_t runEnd = 0;
   const auto endRun = [&] {
     if (runStart == std::string_view::npos) return;
-    std::string_view run = text.substr(runStart, runEnd - runStart);
-    std::string decoded;
-    if (needsDecoding(run)) run = decoded = toolkit::Cp932ToUtf8(std::string(run));
-    document.Add(Kind::kOther, WithCrLf(run), "", "");
+    const std::string_view run = text.substr(runStart, runEnd - runStart);
+    if (needsDecoding(run)) {
+      document.Add(Kind::kOther, WithCrLf(toolkit::Cp932ToUtf8(std::string(run))), "", "", WithCrLf(run));
+    } else {
+      document.Add(Kind::kOther, WithCrLf(run), "", "", std::nullopt);
+    }
     runStart = std::string_view::npos;
   };
   size_t start = 0;
@@ -170,7 +193,7 @@ IniDocument IniDocument::ParseAs(const std::string& bytes, FileEncoding encoding
     } else {
       endRun();
       document.Add(parts.kind == LineKind::kSection ? Kind::kSection : Kind::kKey, decode(line), decode(parts.name),
-                   decode(parts.value));
+                   decode(parts.value), needsDecoding(line) ? std::optional<std::string>(std::string(line)) : std::nullopt);
     }
     start = next;
   }
@@ -180,10 +203,11 @@ IniDocument IniDocument::ParseAs(const std::string& bytes, FileEncoding encoding
 
 IniDocument IniDocument::Load(const std::string& path, const KnownKeys& known) {
   bool whole = true;
-  const auto bytes = toolkit::ReadRegularFile(path, kMaxFileBytes, &whole);
-  if (!bytes) return {};
-  IniDocument document = Parse(*bytes, known);
-  document.readWhole_ = whole;
+  toolkit::ReadProblem problem = toolkit::ReadProblem::kNone;
+  const auto bytes = toolkit::ReadFileToReplace(path, kMaxFileBytes, &whole, &problem);
+  IniDocument document = bytes ? Parse(*bytes, known) : IniDocument();
+  document.readWhole_ = bytes && whole;
+  document.loadProblem_ = problem;
   return document;
 }
 
@@ -206,7 +230,7 @@ std::optional<std::string> IniDocument::Get(const std::string& section, const st
 void IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
   bool inSection = false;
   // Where a new key of the section goes: before `insertAt`, or inside that
-  // run of other lines at `splitAt`, after its last line that is not blank.
+  // run of other lines at `splitAt`, after the last text a reader sees.
   std::optional<size_t> insertAt;
   size_t splitAt = std::string::npos;
   for (size_t i = 0; i < lines_.size(); ++i) {
@@ -220,50 +244,109 @@ void IniDocument::Set(const std::string& section, const std::string& key, const 
     if (!inSection) continue;
     if (line.kind == Kind::kKey) {
       if (SameName(line.name, key)) {
-        line.text = line.text.substr(0, line.text.find('=') + 1) + value;
+        const size_t equals = line.text.find('=') + 1;
+        // The same value again leaves the line as it was read.
+        if (line.text.compare(equals, std::string::npos, value) == 0) return;
+        line.text = line.text.substr(0, equals) + value;
         line.value = ReadValue(value);
+        line.bytes.reset();
+        line.changed = true;
         return;
       }
       insertAt = i + 1;
       splitAt = std::string::npos;
       continue;
     }
-    const size_t lastText = line.text.find_last_not_of(" \t\v\f\r\n");
-    if (lastText == std::string::npos) continue;
-    const size_t lineEnd = line.text.find("\r\n", lastText) + 2;
-    insertAt = lineEnd == line.text.size() ? i + 1 : i;
-    splitAt = lineEnd == line.text.size() ? std::string::npos : lineEnd;
+    const size_t end = EndOfSeenText(line.text);
+    insertAt = end == line.text.size() ? i + 1 : i;
+    splitAt = end == 0 || end == line.text.size() ? std::string::npos : end;
   }
-  Line newLine{Kind::kKey, key + "=" + value, key, std::string(ReadValue(value))};
+  Line newLine{Kind::kKey, key + "=" + value, key, std::string(ReadValue(value)), std::nullopt, true};
   if (!insertAt) {
-    lines_.push_back({Kind::kSection, "[" + section + "]", section, ""});
-    lines_.push_back(std::move(newLine));
+    // A new section at the end of the file, but before a closing
+    // end-of-file mark, or readers that stop there would never see it.
+    insertAt = lines_.size();
+    if (!lines_.empty() && lines_.back().kind == Kind::kOther) {
+      const std::string& last = lines_.back().text;
+      const size_t end = EndOfSeenText(last);
+      if (last.find(kCtrlZ, end) != std::string::npos) {
+        insertAt = lines_.size() - 1;
+        splitAt = end == 0 ? std::string::npos : end;
+      }
+    }
+    auto at = SplitRun(*insertAt, splitAt);
+    at = lines_.insert(at, {Kind::kSection, "[" + section + "]", section, "", std::nullopt, true});
+    lines_.insert(at + 1, std::move(newLine));
     return;
   }
-  auto at = lines_.begin() + static_cast<std::ptrdiff_t>(*insertAt);
-  if (splitAt != std::string::npos) {
-    Line rest{Kind::kOther, at->text.substr(splitAt), "", ""};
-    at->text.resize(splitAt);
-    at = lines_.insert(at + 1, std::move(rest));
+  lines_.insert(SplitRun(*insertAt, splitAt), std::move(newLine));
+}
+
+std::vector<IniDocument::Line>::iterator IniDocument::SplitRun(size_t insertAt, size_t splitAt) {
+  const auto at = lines_.begin() + static_cast<std::ptrdiff_t>(insertAt);
+  if (splitAt == std::string::npos) return at;
+  // The run keeps its lines up to `splitAt`; the rest follows what is
+  // inserted. Its bytes as read split after as many lines.
+  Line& run = *at;
+  Line rest{Kind::kOther, run.text.substr(splitAt), "", "", std::nullopt, false};
+  if (run.bytes) {
+    const auto lines = std::count(run.text.begin(), run.text.begin() + static_cast<std::ptrdiff_t>(splitAt), '\n');
+    const size_t bytesAt = AfterLines(*run.bytes, static_cast<size_t>(lines));
+    rest.bytes = run.bytes->substr(bytesAt);
+    run.bytes->resize(bytesAt);
   }
-  lines_.insert(at, std::move(newLine));
+  run.text.resize(splitAt);
+  return lines_.insert(at + 1, std::move(rest));
 }
 
 std::string IniDocument::Serialize() const {
+  const auto lineEnd = [](const Line& line) { return line.kind == Kind::kOther ? "" : "\r\n"; };
+  if (encoding_ == FileEncoding::kCp932) {
+    // Only the lines written now decide whether the file stays CP932; the
+    // others keep their bytes, whatever they hold.
+    std::string bytes;
+    bool fits = true;
+    for (const auto& line : lines_) {
+      if (!line.changed) {
+        bytes += line.bytes ? *line.bytes : line.text;
+      } else if (const auto cp932 = toolkit::Utf8ToCp932(line.text)) {
+        bytes += *cp932;
+      } else {
+        fits = false;
+        break;
+      }
+      bytes += lineEnd(line);
+    }
+    if (fits) return bytes;
+  }
   std::string text;
   for (const auto& line : lines_) {
     text += line.text;
-    if (line.kind != Kind::kOther) text += "\r\n";
+    text += lineEnd(line);
   }
   // Kept as its editor wrote it; our reader tells it by its keys, which are
   // all there once it has been saved.
   if (encoding_ == FileEncoding::kUtf8 && toolkit::IsWellFormedUtf8(text)) return text;
-  if (const auto cp932 = toolkit::Utf8ToCp932(text)) return *cp932;
+  if (encoding_ != FileEncoding::kCp932) {
+    if (const auto cp932 = toolkit::Utf8ToCp932(text)) return *cp932;
+  }
   return kBom + text;
 }
 
 WriteProblem IniDocument::Save(const std::string& path) const {
-  if (!readWhole_) return WriteProblem::kTooLarge;
+  switch (loadProblem_) {
+    case toolkit::ReadProblem::kNone:
+      if (!readWhole_) return WriteProblem::kTooLarge;
+      break;
+    case toolkit::ReadProblem::kMissing:
+      break;
+    case toolkit::ReadProblem::kNotAFile:
+      return WriteProblem::kNotAFile;
+    case toolkit::ReadProblem::kUnreadable:
+      return WriteProblem::kUnreadable;
+    case toolkit::ReadProblem::kUntrustedLink:
+      return WriteProblem::kUntrustedLink;
+  }
   switch (toolkit::ReplaceFileContents(path, Serialize())) {
     case toolkit::Replaced::kDone:
       return WriteProblem::kNone;
@@ -271,6 +354,8 @@ WriteProblem IniDocument::Save(const std::string& path) const {
       return WriteProblem::kReadOnly;
     case toolkit::Replaced::kNotAFile:
       return WriteProblem::kNotAFile;
+    case toolkit::Replaced::kUntrustedLink:
+      return WriteProblem::kUntrustedLink;
     case toolkit::Replaced::kCannotWrite:
       break;
   }

@@ -22,13 +22,16 @@
 // writes); such a file is written back as UTF-8 without the mark, as long as
 // its text stays well-formed.
 //
-// A file longer than we read (see kMaxFileBytes) is never written back: the
-// part we did not read would be lost.
+// A file longer than we read (see kMaxFileBytes), or one that is there but
+// could not be read, is never written back: what we did not read would be
+// lost.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "toolkit/files.h"
 
 namespace settings {
 
@@ -39,6 +42,8 @@ enum class WriteProblem {
   kReadOnly,       // the user made the file read-only: it is not replaced
   kNotAFile,       // the name is taken by a folder, a FIFO, a device
   kTooLarge,       // the file was longer than we read: writing it would cut it
+  kUnreadable,     // the file is there but could not be read: writing it would lose it
+  kUntrustedLink,  // a link another user put in a folder others may write
 };
 
 // The longest settings file read. A settings file is a few hundred bytes;
@@ -66,10 +71,14 @@ class IniDocument {
   static IniDocument Parse(const std::string& bytes, const KnownKeys& known = {});
   // Reads `path`; a missing or unreadable file, or one that is not a regular
   // file, gives an empty document. A file longer than kMaxFileBytes gives
-  // what its first kMaxFileBytes hold, and Save refuses to replace it.
+  // what its first kMaxFileBytes hold, and Save refuses to replace it, as it
+  // refuses a file that is there but could not be read. Links are followed
+  // only where saving follows them (toolkit::ReplaceFileContents).
   static IniDocument Load(const std::string& path, const KnownKeys& known = {});
 
   FileEncoding Encoding() const { return encoding_; }
+  // Why Load found nothing to read; kNone when it read the file.
+  toolkit::ReadProblem LoadProblem() const { return loadProblem_; }
 
   // The value of the first `key` in the first section `section`, as reading
   // gives it; nullopt when there is none.
@@ -78,14 +87,17 @@ class IniDocument {
   void Set(const std::string& section, const std::string& key, const std::string& value);
 
   // The file's bytes: UTF-8 without a BOM for a file read that way whose text
-  // is still well-formed; else CP932 when every text fits it and reads back
-  // the same, else UTF-8 with a BOM.
+  // is still well-formed. A CP932 file stays CP932 when every line set or
+  // added fits it and reads back the same; its other lines keep their bytes.
+  // A file with a BOM becomes CP932 when all of its text fits. Else UTF-8
+  // with a BOM.
   std::string Serialize() const;
   // Replaces the file atomically (a temporary file in the same folder, then a
   // rename), so a crash or a full disk never leaves a half-written file. A
   // symbolic link stays: the file it leads to is replaced. A read-only file,
   // or a name that is not a regular file, is left as it is, and so is a file
-  // that was not read whole (kTooLarge).
+  // that was not read whole (kTooLarge, kUnreadable) and one behind a link
+  // that is not followed (kUntrustedLink).
   WriteProblem Save(const std::string& path) const;
 
  private:
@@ -98,13 +110,23 @@ class IniDocument {
     std::string text;
     std::string name;   // the section's or the key's name, as matched
     std::string value;  // a key's value, as read
+    // The line's bytes as read (line ends made CR LF), when they are not the
+    // text itself: a line that is not changed is written back as it was, so
+    // a byte that does not decode in one line makes no other line change.
+    std::optional<std::string> bytes;
+    bool changed = false;  // set or added: written from its text
   };
   static IniDocument ParseAs(const std::string& bytes, FileEncoding encoding);
-  void Add(Kind kind, std::string text, std::string name, std::string value);
+  // Where to insert before line `insertAt`; or, when `splitAt` is not npos,
+  // between the two parts of that run of other lines split at `splitAt` of
+  // its text.
+  std::vector<Line>::iterator SplitRun(size_t insertAt, size_t splitAt);
+  void Add(Kind kind, std::string text, std::string name, std::string value, std::optional<std::string> bytes);
 
   std::vector<Line> lines_;
   FileEncoding encoding_ = FileEncoding::kCp932;
   bool readWhole_ = true;
+  toolkit::ReadProblem loadProblem_ = toolkit::ReadProblem::kNone;
 };
 
 // The stored form of a text value, which reading gives back as it is: a text

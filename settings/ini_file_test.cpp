@@ -205,6 +205,83 @@ TEST(IniWriting, AFileOfMillionsOfEmptyLinesKeepsThemAndTakesANewKey) {
   EXPECT_EQ(text.substr(text.size() - 14), "; end\r\nB=2\r\n\r\n");
 }
 
+// One byte CP932 cannot decode (an unassigned pair, a lone 0x80), even in a
+// line the program never touches, made the whole file UTF-8 with a mark,
+// which the other platform's profile reader does not read as a section.
+TEST(IniWriting, LinesThatAreNotChangedKeepTheirBytesAndOnlyWrittenValuesChooseTheEncoding) {
+  struct Case {
+    const char* why;
+    std::string before;
+    std::string after;  // with A set to " 2" and B to "写真"
+  } const cases[] = {
+      {"an unassigned pair in a note", "; \x85\x40 note\r\n[Section]\r\nA= 1\r\n",
+       "; \x85\x40 note\r\n[Section]\r\nA= 2\r\nB=\x8E\xCA\x90\x5E\r\n"},
+      {"a lone 0x80 in another section", "[Section]\r\nA= 1\r\n[Other]\r\nx=\x80\r\n",
+       "[Section]\r\nA= 2\r\nB=\x8E\xCA\x90\x5E\r\n[Other]\r\nx=\x80\r\n"},
+      {"a lead byte at the end of a key of our section", "[Section]\r\nA= 1\r\nmine=\x81\r\n",
+       "[Section]\r\nA= 2\r\nmine=\x81\r\nB=\x8E\xCA\x90\x5E\r\n"},
+      {"undecodable bytes in the run a key is put into", "[Section]\r\nA= 1\r\n; \x85\x40\r\n\r\n; \x80\r\n[Next]\r\n",
+       "[Section]\r\nA= 2\r\n; \x85\x40\r\n\r\n; \x80\r\nB=\x8E\xCA\x90\x5E\r\n[Next]\r\n"},
+      {"CP932 made twice of one character keeps its form", "; \xED\x40 \xFA\x5C\r\n[Section]\r\nA= 1\r\n",
+       "; \xED\x40 \xFA\x5C\r\n[Section]\r\nA= 2\r\nB=\x8E\xCA\x90\x5E\r\n"},
+  };
+  for (const auto& c : cases) {
+    auto document = IniDocument::Parse(c.before);
+    document.Set("Section", "A", " 2");
+    document.Set("Section", "B", "写真");
+    EXPECT_EQ(document.Serialize(), c.after) << c.why;
+  }
+  // A value that CP932 cannot hold makes the file UTF-8 with a mark, and only
+  // then do the other lines take their UTF-8 reading.
+  auto document = IniDocument::Parse("; \x83\x5C\r\n[Section]\r\nA= 1\r\n");
+  document.Set("Section", "B", "Jürgen");
+  EXPECT_EQ(document.Serialize(), "\xEF\xBB\xBF; ソ\r\n[Section]\r\nA= 1\r\nB=Jürgen\r\n");
+}
+
+// A value read with bytes that do not decode (a Linux folder name) and
+// written back unchanged leaves its line, and the file's encoding, alone.
+TEST(IniWriting, AValueWrittenBackAsItWasReadKeepsItsLine) {
+  const std::string before = *toolkit::Utf8ToCp932("[Section]\r\n画像のﾌｫﾙﾀﾞ=/写真/") + "\x80\xFD\r\n";
+  auto document = IniDocument::Parse(before);
+  const auto folder = document.Get("Section", "画像のﾌｫﾙﾀﾞ");
+  ASSERT_TRUE(folder.has_value());
+  document.Set("Section", "画像のﾌｫﾙﾀﾞ", StoredText(*folder));
+  EXPECT_EQ(document.Serialize(), before);
+  EXPECT_EQ(IniDocument::Parse(document.Serialize()).Get("Section", "画像のﾌｫﾙﾀﾞ"), folder);
+}
+
+// An old editor's end-of-file mark (Ctrl-Z) on the last line: a reader that
+// stops there did not see the keys a save appended after it.
+TEST(IniWriting, NewKeysAndSectionsGoBeforeAClosingEndOfFileMark) {
+  struct Case {
+    const char* why;
+    std::string before;
+    std::string section;
+    std::string after;  // with k set to "1"
+  } const cases[] = {
+      {"a mark alone on the last line", "[Section]\r\nA=0\r\n\x1A", "Section", "[Section]\r\nA=0\r\nk=1\r\n\x1A\r\n"},
+      {"a mark and blank lines after a note", "[Section]\r\nA=0\r\n; note\r\n\x1A\r\n\r\n", "Section",
+       "[Section]\r\nA=0\r\n; note\r\nk=1\r\n\x1A\r\n\r\n"},
+      {"a mark at the end of a note", "[Section]\r\nA=0\r\n; one\r\n; two\x1A", "Section",
+       "[Section]\r\nA=0\r\n; one\r\nk=1\r\n; two\x1A\r\n"},
+      {"a mark at the end of the only note", "[Section]\r\n; two\x1A\r\n", "Section",
+       "[Section]\r\nk=1\r\n; two\x1A\r\n"},
+      {"a new section before the mark", "; mine\r\n\x1A\r\n", "Section", "; mine\r\n[Section]\r\nk=1\r\n\x1A\r\n"},
+      {"a new section in a file of a mark alone", "\x1A", "Section", "[Section]\r\nk=1\r\n\x1A\r\n"},
+      {"a new section after another", "[Other]\r\nx=1\r\n\x1A\x1A\r\n", "Section",
+       "[Other]\r\nx=1\r\n[Section]\r\nk=1\r\n\x1A\x1A\r\n"},
+      {"a mark in CP932 notes", "[Section]\r\n; \x83\x5C\r\n; \x85\x40\r\n\x1A\r\n", "Section",
+       "[Section]\r\n; \x83\x5C\r\n; \x85\x40\r\nk=1\r\n\x1A\r\n"},
+      {"no mark: a new section at the very end", "; mine\r\n\r\n", "Section", "; mine\r\n\r\n[Section]\r\nk=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    auto document = IniDocument::Parse(c.before);
+    document.Set(c.section, "k", "1");
+    EXPECT_EQ(document.Serialize(), c.after) << c.why;
+    EXPECT_EQ(IniDocument::Parse(c.after).Get(c.section, "k"), "1") << c.why;
+  }
+}
+
 // Links, FIFOs and never-answering files are POSIX kinds of files; the
 // Windows build's counterparts are tested in toolkit/files_win32_test.cpp.
 #ifndef _WIN32

@@ -19,32 +19,8 @@ void ReadNumberInto(const IniDocument& file, const SettingKey& key, Settings& se
   }
 }
 
-// The stored form of one key's value, taking it from where saving takes it.
-std::string ValueToSave(const SettingKey& key, Settings& settings, const DialogControls& controls) {
-  switch (key.source) {
-    case SaveSource::kSlideSpeedBar:
-      return WriteNumber(controls.SlideSpeedValue());
-    case SaveSource::kWaveSizeBar:
-      return WriteNumber(controls.WaveSizeValue());
-    case SaveSource::kWaveSpeedBar:
-      return WriteNumber(controls.WaveSpeedValue());
-    case SaveSource::kFolderPathCaption:
-      settings.*key.text = controls.FolderPathCaption();
-      break;
-    case SaveSource::kRepeatText: {
-      // A number out of range keeps the old value; anything else that is not
-      // a number (the empty text included) means no repeat.
-      const std::string repeat = controls.RepeatText();
-      if (const auto number = ReadNumber(repeat, Rounding::kNearest)) {
-        key.number(settings) = *number;
-      } else if (!IsNumber(repeat)) {
-        key.number(settings) = 0;
-      }
-      break;
-    }
-    case SaveSource::kRecord:
-      break;
-  }
+// The stored form of one key's value.
+std::string ValueToSave(const SettingKey& key, Settings& settings) {
   if (key.kind == KeyKind::kText) return StoredText(settings.*key.text);
   return WriteNumber(key.number(settings));
 }
@@ -76,7 +52,7 @@ bool WriteIniValue(const std::string& section, const std::string& key, const std
   return document.Save(file) == WriteProblem::kNone;
 }
 
-void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSystem& files,
+void LoadSettings(Settings& settings, const std::string& file,
                   const std::function<void(const Settings&)>& folderRead) {
   // One read of the file serves every key.
   const IniDocument document = IniDocument::Load(file, SettingsFileKeys());
@@ -88,14 +64,19 @@ void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSyst
     }
   }
   if (folderRead) folderRead(settings);
+}
+
+void KeepOnlyReachableMusic(Settings& settings, toolkit::FileSystem& files) {
   if (!settings.BgmFile.empty() && !toolkit::FileReadable(settings.BgmFile, files)) settings.BgmFile.clear();
   if (settings.BgmFile.empty() && settings.BgmKind == 2) settings.BgmKind = 0;
 }
 
-SaveResult SaveSettings(Settings& settings, const DialogControls& controls, const std::string& file) {
+SaveResult SaveSettings(const Settings& settings, const std::string& file) {
   IniDocument document = IniDocument::Load(file, SettingsFileKeys());
+  // The table reaches the fields through a mutable record.
+  Settings record = settings;
   for (const auto& key : kSettingKeys) {
-    const std::string value = ValueToSave(key, settings, controls);
+    const std::string value = ValueToSave(key, record);
     // Nothing is written when one text cannot be: the file keeps all of its
     // old contents.
     if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return {WriteProblem::kNone, key.key};

@@ -1,8 +1,7 @@
 // The user's settings and the settings file that keeps them between runs.
 //
-// One table (kSettingKeys) names every key with its default, how its value is
-// read and written and where saving takes it from; loading, saving and their
-// tests walk it.
+// One table (kSettingKeys) names every key with its default and how its value
+// is read and written; loading, saving and their tests walk it.
 #pragma once
 
 #include <array>
@@ -28,11 +27,12 @@ struct Settings {
   int16_t SlideSpeed = 0;   // 1..10 in the dialog
   int16_t WaveSize = 0;     // 1..50
   int16_t WaveSpeed = 0;    // 0..400
-  std::array<int16_t, 4> KindOn{};  // bmp, gif, jpg, wmf: exactly 1 is on
+  std::array<int16_t, 5> KindOn{};  // bmp, gif, jpg, wmf, the newer kinds: exactly 1 is on
   std::string PictureFolder;        // without a trailing separator; empty for none
   int16_t BgmKind = 0;      // 0 none, 1 music CD, 2 one MP3 or WAV file
   int16_t BgmRepeat = 0;    // CD track played over and over; 0 for none
   std::string BgmFile;      // full path of the MP3 or WAV file; empty for none
+  int16_t Subfolders = 0;   // exactly 1: the folders below the picture folder are listed too
 };
 
 enum class Rounding { kDown, kNearest };
@@ -44,16 +44,6 @@ enum class KeyKind {
   kText,           // a text taken as it is
 };
 
-// Where SaveSettings takes a key's value from.
-enum class SaveSource {
-  kRecord,             // the field itself
-  kSlideSpeedBar,      // the dialog's scroll bars; the record keeps its own
-  kWaveSizeBar,
-  kWaveSpeedBar,
-  kFolderPathCaption,  // the folder label, copied into the record first
-  kRepeatText,         // the repeat box, read into the record first
-};
-
 struct SettingKey {
   const char* key;
   KeyKind kind;
@@ -61,35 +51,27 @@ struct SettingKey {
   bool leadingBlank;  // numbers are stored with a blank before a value that is not negative
   int16_t& (*number)(Settings&);  // the field of a number
   std::string Settings::*text;    // the field of a text
-  SaveSource source;
 };
 
 // Every key, in the order a fresh file lists them. Loading reads each into its
-// field and then tests the folder (with the kinds known) and the music file
-// (with the music kind known).
+// field; saving writes each from it.
 inline constexpr SettingKey kSettingKeys[] = {
-    {"画像ﾁｪﾝｼﾞ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.ChangeMode; }, nullptr,
-     SaveSource::kRecord},
-    {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", KeyKind::kNumberNearest, 5, true, [](Settings& s) -> int16_t& { return s.SlideSpeed; }, nullptr,
-     SaveSource::kSlideSpeedBar},
-    {"波のｻｲｽﾞ", KeyKind::kNumberNearest, 20, true, [](Settings& s) -> int16_t& { return s.WaveSize; }, nullptr,
-     SaveSource::kWaveSizeBar},
-    {"波のｽﾋﾟｰﾄﾞ", KeyKind::kNumberNearest, 50, true, [](Settings& s) -> int16_t& { return s.WaveSpeed; }, nullptr,
-     SaveSource::kWaveSpeedBar},
-    {kPictureFolderKey, KeyKind::kText, 0, false, nullptr, &Settings::PictureFolder, SaveSource::kFolderPathCaption},
-    {"画像種類_0", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[0]; }, nullptr,
-     SaveSource::kRecord},
-    {"画像種類_1", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[1]; }, nullptr,
-     SaveSource::kRecord},
-    {"画像種類_2", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[2]; }, nullptr,
-     SaveSource::kRecord},
-    {"画像種類_3", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[3]; }, nullptr,
-     SaveSource::kRecord},
-    {"BGM区分", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.BgmKind; }, nullptr,
-     SaveSource::kRecord},
-    {"BGMﾘﾋﾟｰﾄ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.BgmRepeat; }, nullptr,
-     SaveSource::kRepeatText},
-    {"BGMﾌｧｲﾙ", KeyKind::kText, 0, false, nullptr, &Settings::BgmFile, SaveSource::kRecord},
+    {"画像ﾁｪﾝｼﾞ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.ChangeMode; }, nullptr},
+    {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", KeyKind::kNumberNearest, 5, true, [](Settings& s) -> int16_t& { return s.SlideSpeed; }, nullptr},
+    {"波のｻｲｽﾞ", KeyKind::kNumberNearest, 20, true, [](Settings& s) -> int16_t& { return s.WaveSize; }, nullptr},
+    {"波のｽﾋﾟｰﾄﾞ", KeyKind::kNumberNearest, 50, true, [](Settings& s) -> int16_t& { return s.WaveSpeed; }, nullptr},
+    {kPictureFolderKey, KeyKind::kText, 0, false, nullptr, &Settings::PictureFolder},
+    {"画像種類_0", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[0]; }, nullptr},
+    {"画像種類_1", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[1]; }, nullptr},
+    {"画像種類_2", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[2]; }, nullptr},
+    {"画像種類_3", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[3]; }, nullptr},
+    {"BGM区分", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.BgmKind; }, nullptr},
+    {"BGMﾘﾋﾟｰﾄ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.BgmRepeat; }, nullptr},
+    {"BGMﾌｧｲﾙ", KeyKind::kText, 0, false, nullptr, &Settings::BgmFile},
+    // Keys added after the first twelve come last, so a file written before
+    // them gains them where a fresh file has them: at the end.
+    {"画像種類_4", KeyKind::kNumberDown, 1, true, [](Settings& s) -> int16_t& { return s.KindOn[4]; }, nullptr},
+    {"ｻﾌﾞﾌｫﾙﾀﾞ", KeyKind::kNumberDown, 0, true, [](Settings& s) -> int16_t& { return s.Subfolders; }, nullptr},
 };
 
 // A number in the usual decimal notation (optional sign, digits, optional
@@ -117,29 +99,23 @@ bool WriteIniValue(const std::string& section, const std::string& key, const std
 // The section and keys of our settings file, which tell its encoding.
 const KnownKeys& SettingsFileKeys();
 
-// Fills `settings` from the file and tests the music file. The picture folder
-// is kept as the file holds it, reachable or not, so that a save writes back
-// what the user chose. `folderRead`, when given, runs as soon as the folder
-// and the kinds are read and before the music file is tested: the caller
-// builds its picture list there (pictures::BuildListOfFolder), in the order
-// loading has always had.
-void LoadSettings(Settings& settings, const std::string& file, toolkit::FileSystem& files,
+// Fills `settings` from the file as it holds them. A picture folder or a
+// music file that cannot be reached now (an unplugged drive, an offline
+// share) is kept, so that a save writes back what the user chose.
+// `folderRead`, when given, runs as soon as the folder and the kinds are read:
+// the caller builds its picture list there (pictures::BuildListOfFolder).
+void LoadSettings(Settings& settings, const std::string& file,
                   const std::function<void(const Settings&)>& folderRead = nullptr);
 
-// The controls of the settings dialog that saving reads.
-class DialogControls {
- public:
-  virtual ~DialogControls() = default;
-  virtual int SlideSpeedValue() const = 0;
-  virtual int WaveSizeValue() const = 0;
-  virtual int WaveSpeedValue() const = 0;
-  virtual std::string FolderPathCaption() const = 0;
-  virtual std::string RepeatText() const = 0;
-};
+// The music a show plays: a music file that cannot be read now (missing, a
+// folder, a FIFO that would never end, a device) is none, and a show that was
+// to play it plays nothing. Only the show's copy of the settings is changed
+// so; the dialog saves the file as it was chosen.
+void KeepOnlyReachableMusic(Settings& settings, toolkit::FileSystem& files);
 
 struct SaveResult {
-  // kNone when saved. kCannotWrite, kReadOnly, kNotAFile, kTooLarge: the file
-  // could not or may not be replaced.
+  // kNone when saved; otherwise why the file could not or may not be
+  // replaced (see WriteProblem).
   WriteProblem problem = WriteProblem::kNone;
   // Set instead when a text holds a line break (or a NUL), which would split
   // its line in the file and turn the rest into keys of its own: the key of
@@ -148,9 +124,8 @@ struct SaveResult {
   explicit operator bool() const { return problem == WriteProblem::kNone && refusedKey == nullptr; }
 };
 
-// Writes all twelve keys from the record and the dialog's controls in one
-// atomic replacement of the file. When anything fails, the file stays as it
-// was.
-SaveResult SaveSettings(Settings& settings, const DialogControls& controls, const std::string& file);
+// Writes every key from the record in one atomic replacement of the file.
+// When anything fails, the file stays as it was.
+SaveResult SaveSettings(const Settings& settings, const std::string& file);
 
 }  // namespace settings

@@ -15,19 +15,24 @@ namespace {
 using toolkit::testing::ReadFile;
 using toolkit::testing::TempFolder;
 
-class Controls final : public DialogControls {
- public:
-  int slide = 7;
-  int size = 21;
-  int speed = 300;
+// What the dialog's controls hold when a test saves.
+struct Controls {
+  int16_t slide = 7;
+  int16_t size = 21;
+  int16_t speed = 300;
   std::string folder = "/photos";
-  std::string repeat = "4";
-  int SlideSpeedValue() const override { return slide; }
-  int WaveSizeValue() const override { return size; }
-  int WaveSpeedValue() const override { return speed; }
-  std::string FolderPathCaption() const override { return folder; }
-  std::string RepeatText() const override { return repeat; }
+  int16_t repeat = 4;
 };
+
+// Saves as the dialog does: the controls' values go into the record first.
+SaveResult SaveAsDialog(Settings& s, const Controls& controls, const std::string& file) {
+  s.SlideSpeed = controls.slide;
+  s.WaveSize = controls.size;
+  s.WaveSpeed = controls.speed;
+  s.PictureFolder = controls.folder;
+  s.BgmRepeat = controls.repeat;
+  return SaveSettings(s, file);
+}
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -36,7 +41,7 @@ class SettingsFileTest : public ::testing::Test {
   // Loads as the program's start does, the folder's list built on the way.
   Settings Load() {
     Settings settings;
-    LoadSettings(settings, file_, toolkit::RealFileSystem(), [this](const Settings& read) {
+    LoadSettings(settings, file_, [this](const Settings& read) {
       pictures::BuildListOfFolder(pictures_, read.PictureFolder, read.KindOn, toolkit::RealFileSystem());
     });
     return settings;
@@ -47,7 +52,7 @@ class SettingsFileTest : public ::testing::Test {
     s.KindOn = {1, 1, 1, 1};
     Controls controls;
     controls.folder = folder;
-    EXPECT_TRUE(SaveSettings(s, controls, file_)) << folder;
+    EXPECT_TRUE(SaveAsDialog(s, controls, file_)) << folder;
     return Load();
   }
 
@@ -76,7 +81,8 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
   EXPECT_EQ(s.SlideSpeed, 5);
   EXPECT_EQ(s.WaveSize, 20);
   EXPECT_EQ(s.WaveSpeed, 50);
-  EXPECT_EQ(s.KindOn, (std::array<int16_t, 4>{1, 1, 1, 1}));
+  EXPECT_EQ(s.KindOn, (std::array<int16_t, 5>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(s.Subfolders, 0);
   EXPECT_EQ(s.PictureFolder, "");
   EXPECT_EQ(s.BgmKind, 0);
   EXPECT_EQ(s.BgmRepeat, 0);
@@ -140,29 +146,27 @@ TEST_F(SettingsFileTest, AFolderThatCannotBeListedStaysAndListsNothing) {
     EXPECT_EQ(pictures_.PictureCount, 0) << folder;
     Controls controls;
     controls.folder = s.PictureFolder;
-    ASSERT_TRUE(SaveSettings(s, controls, file_));
+    ASSERT_TRUE(SaveAsDialog(s, controls, file_));
     EXPECT_EQ(ReadIniValue(kSection, kPictureFolderKey, file_), folder);
   }
 }
 
-// The caller builds its list once the folder and the kinds are read and
-// before the music file is tested, as loading always went.
-TEST_F(SettingsFileTest, TheFolderIsHandedOverBeforeTheMusicFileIsTested) {
+// The caller builds its list once the folder and the kinds are read.
+TEST_F(SettingsFileTest, TheFolderIsHandedOverOnceItAndTheKindsAreRead) {
   WriteFile("[Section]\r\n画像のﾌｫﾙﾀﾞ=/photos\r\n画像種類_1=0\r\nBGM区分=2\r\nBGMﾌｧｲﾙ=" + folder_ / "gone.mp3" + "\r\n");
   Settings s;
   int calls = 0;
-  LoadSettings(s, file_, toolkit::RealFileSystem(), [&](const Settings& read) {
+  LoadSettings(s, file_, [&](const Settings& read) {
     ++calls;
     EXPECT_EQ(read.PictureFolder, "/photos");
-    EXPECT_EQ(read.KindOn, (std::array<int16_t, 4>{1, 0, 1, 1}));
-    EXPECT_EQ(read.BgmFile, folder_ / "gone.mp3") << "not tested yet";
+    EXPECT_EQ(read.KindOn, (std::array<int16_t, 5>{1, 0, 1, 1, 1}));
   });
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(s.BgmFile, "");
-  EXPECT_EQ(s.BgmKind, 0);
 }
 
-TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSoundFiles) {
+// The show plays only a music file it can read; the settings keep what the
+// user chose (see the next test).
+TEST_F(SettingsFileTest, TheShowsMusicFileMustBeReadableAndItsKindFallsBackOnlyForSoundFiles) {
   const std::string song = folder_.Write("song.mp3");
 #ifdef _WIN32
   // Windows' devices go by names of their own.
@@ -190,9 +194,30 @@ TEST_F(SettingsFileTest, TheMusicFileMustBeReadableAndItsKindFallsBackOnlyForSou
   };
   for (const auto& c : cases) {
     WriteFile(std::string("[Section]\r\nBGM区分=") + c.kind + "\r\nBGMﾌｧｲﾙ=" + c.file + "\r\n");
-    const Settings s = Load();
+    Settings s = Load();
+    EXPECT_EQ(s.BgmFile, c.file) << "as read";
+    KeepOnlyReachableMusic(s, toolkit::RealFileSystem());
     EXPECT_EQ(s.BgmKind, c.expectedKind) << c.kind << " " << c.file;
     EXPECT_EQ(s.BgmFile, c.expectedFile) << c.kind << " " << c.file;
+  }
+}
+
+// A music file on an unplugged drive, or a path the other build saved, was
+// saved back as no music at all; it is kept as the picture folder is.
+TEST_F(SettingsFileTest, AMusicFileThatCannotBeReachedIsSavedBackAsItWas) {
+#ifdef _WIN32
+  const std::string elsewhere[] = {folder_ / "gone.mp3", "E:\\曲\\song.wav", "/media/usb/song.mp3"};
+#else
+  const std::string elsewhere[] = {folder_ / "gone.mp3", "/media/usb/曲.mp3", "E:\\曲\\song.wav"};
+#endif
+  for (const std::string& music : elsewhere) {
+    WriteFile("[Section]\r\nBGM区分= 2\r\nBGMﾌｧｲﾙ=" + music + "\r\n");
+    Settings s = Load();
+    EXPECT_EQ(s.BgmKind, 2);
+    EXPECT_EQ(s.BgmFile, music);
+    ASSERT_TRUE(SaveSettings(s, file_));
+    EXPECT_EQ(ReadIniValue(kSection, "BGM区分", file_), "2") << music;
+    EXPECT_EQ(ReadIniValue(kSection, "BGMﾌｧｲﾙ", file_), music);
   }
 }
 
@@ -216,11 +241,12 @@ TEST_F(SettingsFileTest, BadFilesGiveWhatCanBeReadAndDefaultsForTheRest) {
 TEST_F(SettingsFileTest, SavingAFreshFileWritesEveryKeyInOrderInCp932) {
   Settings s;
   s.ChangeMode = 1;
-  s.KindOn = {1, 0, 1, -1};
+  s.KindOn = {1, 0, 1, -1, 0};
+  s.Subfolders = 1;
   s.BgmKind = 1;
   s.BgmFile = "/music/曲.mp3";
   Controls controls;
-  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  ASSERT_TRUE(SaveAsDialog(s, controls, file_));
   const std::string expected =
       "[Section]\r\n"
       "画像ﾁｪﾝｼﾞ= 1\r\n"
@@ -234,38 +260,33 @@ TEST_F(SettingsFileTest, SavingAFreshFileWritesEveryKeyInOrderInCp932) {
       "画像種類_3=-1\r\n"
       "BGM区分= 1\r\n"
       "BGMﾘﾋﾟｰﾄ= 4\r\n"
-      "BGMﾌｧｲﾙ=/music/曲.mp3\r\n";
+      "BGMﾌｧｲﾙ=/music/曲.mp3\r\n"
+      "画像種類_4= 0\r\n"
+      "ｻﾌﾞﾌｫﾙﾀﾞ= 1\r\n";
   EXPECT_EQ(ReadFile(file_), *toolkit::Utf8ToCp932(expected));
-  EXPECT_EQ(s.PictureFolder, "/photos");
-  EXPECT_EQ(s.BgmRepeat, 4);
-  // The record keeps its own speeds: only the file takes the scroll bars'.
-  EXPECT_EQ(s.SlideSpeed, 0);
 }
 
-TEST_F(SettingsFileTest, TheRepeatTextIsReadToNearestAndAnythingElseMeansNoRepeat) {
-  struct Case {
-    const char* text;
-    int16_t before;
-    int16_t after;
-  } const cases[] = {
-      {"", 5, 0}, {"abc", 5, 0}, {"2.5", 5, 2}, {"12", 5, 12}, {"99999", 5, 5},
-  };
-  for (const auto& c : cases) {
-    Settings s;
-    s.BgmRepeat = c.before;
-    Controls controls;
-    controls.repeat = c.text;
-    ASSERT_TRUE(SaveSettings(s, controls, file_));
-    EXPECT_EQ(s.BgmRepeat, c.after) << '"' << c.text << '"';
-    EXPECT_EQ(ReadIniValue(kSection, "BGMﾘﾋﾟｰﾄ", file_), std::to_string(c.after));
-  }
+// Every file written before the newer kinds and the subfolder choice existed
+// lacks their keys: it shows the newer kinds and only the folder itself, and a
+// save adds both keys after the twelve it had, in the order a fresh file has.
+TEST_F(SettingsFileTest, AFileWithoutTheNewerKeysGetsTheirDefaultsAndGainsThemAtTheEnd) {
+  const std::string old =
+      "[Section]\r\n画像ﾁｪﾝｼﾞ= 0\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 5\r\n波のｻｲｽﾞ= 20\r\n波のｽﾋﾟｰﾄﾞ= 50\r\n画像のﾌｫﾙﾀﾞ=/photos\r\n"
+      "画像種類_0= 1\r\n画像種類_1= 1\r\n画像種類_2= 1\r\n画像種類_3= 0\r\nBGM区分= 0\r\nBGMﾘﾋﾟｰﾄ= 0\r\n"
+      "BGMﾌｧｲﾙ=\r\n";
+  folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932(old));
+  Settings s = Load();
+  EXPECT_EQ(s.KindOn, (std::array<int16_t, 5>{1, 1, 1, 0, 1}));
+  EXPECT_EQ(s.Subfolders, 0);
+  ASSERT_TRUE(SaveSettings(s, file_));
+  EXPECT_EQ(toolkit::Cp932ToUtf8(ReadFile(file_)), old + "画像種類_4= 1\r\nｻﾌﾞﾌｫﾙﾀﾞ= 0\r\n");
 }
 
 TEST_F(SettingsFileTest, SavingRewritesKeysInPlaceAndKeepsForeignLines) {
   folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932("; mine\r\n[Section]\r\nBGMﾌｧｲﾙ=old\r\nExtra=keep\r\n"));
   Settings s;
   Controls controls;
-  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  ASSERT_TRUE(SaveAsDialog(s, controls, file_));
   const std::string text = toolkit::Cp932ToUtf8(ReadFile(file_));
   EXPECT_EQ(text.rfind("; mine\r\n[Section]\r\nBGMﾌｧｲﾙ=\r\nExtra=keep\r\n画像ﾁｪﾝｼﾞ= 0\r\n", 0), 0u) << text;
 }
@@ -282,7 +303,7 @@ TEST_F(SettingsFileTest, AFailedSaveIsReportedAndTheOldFileStays) {
   WriteFile("[Section]\r\nBGM区分= 1\r\n");
   Settings s;
   Controls controls;
-  EXPECT_FALSE(SaveSettings(s, controls, folder_ / "missing-folder/Pelmora.ini"));
+  EXPECT_FALSE(SaveAsDialog(s, controls, folder_ / "missing-folder/Pelmora.ini"));
   EXPECT_EQ(ReadIniValue(kSection, "BGM区分", file_), "1");
 }
 
@@ -308,7 +329,7 @@ TEST_F(SettingsFileTest, FolderNamesSurviveASaveAndAReloadByteForByte) {
     s.BgmFile = song;
     Controls controls;
     controls.folder = folder;
-    ASSERT_TRUE(SaveSettings(s, controls, file_)) << name;
+    ASSERT_TRUE(SaveAsDialog(s, controls, file_)) << name;
     const Settings loaded = Load();
     EXPECT_EQ(loaded.PictureFolder, folder) << name;
     EXPECT_EQ(loaded.BgmFile, song) << name;
@@ -324,7 +345,7 @@ TEST_F(SettingsFileTest, ALineBreakInANameIsRefusedAndTheFileKeepsItsContents) {
     Settings s;
     Controls controls;
     controls.folder = folder;
-    const SaveResult result = SaveSettings(s, controls, file_);
+    const SaveResult result = SaveAsDialog(s, controls, file_);
     EXPECT_FALSE(result);
     EXPECT_STREQ(result.refusedKey, "画像のﾌｫﾙﾀﾞ");
     EXPECT_EQ(ReadFile(file_), before);
@@ -332,7 +353,7 @@ TEST_F(SettingsFileTest, ALineBreakInANameIsRefusedAndTheFileKeepsItsContents) {
   Settings s;
   s.BgmFile = "/music/a\nb.mp3";
   Controls controls;
-  EXPECT_STREQ(SaveSettings(s, controls, file_).refusedKey, "BGMﾌｧｲﾙ");
+  EXPECT_STREQ(SaveAsDialog(s, controls, file_).refusedKey, "BGMﾌｧｲﾙ");
   EXPECT_EQ(ReadFile(file_), before);
 }
 
@@ -355,7 +376,7 @@ TEST_F(SettingsFileTest, SavingOverACarriageReturnFileRewritesItsKeysInPlace) {
   folder_.Write("Pelmora.ini", *toolkit::Utf8ToCp932("[Section]\rｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 3\rExtra=keep\r"));
   Settings s;
   Controls controls;
-  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  ASSERT_TRUE(SaveAsDialog(s, controls, file_));
   const std::string text = toolkit::Cp932ToUtf8(ReadFile(file_));
   EXPECT_EQ(text.rfind("[Section]\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 7\r\nExtra=keep\r\n画像ﾁｪﾝｼﾞ= 0\r\n", 0), 0u) << text;
   EXPECT_EQ(text.find("\r[", 0), std::string::npos);
@@ -378,13 +399,29 @@ TEST_F(SettingsFileTest, AUtf8FileWithoutAMarkIsReadAndSavedAsUtf8) {
   Controls controls;
   controls.slide = 3;
   controls.folder = s.PictureFolder;
-  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  ASSERT_TRUE(SaveAsDialog(s, controls, file_));
   const std::string saved = ReadFile(file_);
   EXPECT_EQ(saved.rfind(note + "\r\n[Section]\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 3\r\n画像のﾌｫﾙﾀﾞ=" + pictures + "\r\n", 0), 0u) << saved;
   const Settings again = Load();
   EXPECT_EQ(again.SlideSpeed, 3);
   EXPECT_EQ(again.BgmKind, 1);
   EXPECT_EQ(again.PictureFolder, pictures);
+}
+
+// A file the other platform's own profile functions wrote and read: one
+// unassigned CP932 pair in a note made the whole file UTF-8 with a mark,
+// and a Ctrl-Z line at its end hid the keys a save added after it.
+TEST_F(SettingsFileTest, AnOddByteElsewhereOrAClosingCtrlZChangesNothingButTheKeysWritten) {
+  const std::string note = "; \x85\x40\x80\r\n";
+  folder_.Write("Pelmora.ini", note + *toolkit::Utf8ToCp932("[Section]\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 3\r\n") + "\x1A\r\n");
+  Settings s = Load();
+  s.PictureFolder = "/写真";
+  ASSERT_TRUE(SaveSettings(s, file_));
+  const std::string saved = ReadFile(file_);
+  EXPECT_EQ(saved.rfind(note + *toolkit::Utf8ToCp932("[Section]\r\nｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ= 3\r\n画像ﾁｪﾝｼﾞ= 0\r\n"), 0), 0u);
+  EXPECT_EQ(saved.substr(saved.size() - 3), "\x1A\r\n");
+  EXPECT_NE(saved.find(*toolkit::Utf8ToCp932("画像のﾌｫﾙﾀﾞ=/写真\r\n")), std::string::npos);
+  EXPECT_EQ(Load().PictureFolder, "/写真");
 }
 
 // Beyond the part we read lay a whole section and most of the user's lines:
@@ -398,7 +435,7 @@ TEST_F(SettingsFileTest, AFileLongerThanWeReadIsNeverWrittenBack) {
   Settings s = Load();
   EXPECT_EQ(s.BgmKind, 1);
   Controls controls;
-  const SaveResult result = SaveSettings(s, controls, file_);
+  const SaveResult result = SaveAsDialog(s, controls, file_);
   EXPECT_FALSE(result);
   EXPECT_EQ(result.problem, WriteProblem::kTooLarge);
   EXPECT_FALSE(WriteIniValue(kSection, "BGM区分", "2", file_));
@@ -408,7 +445,7 @@ TEST_F(SettingsFileTest, AFileLongerThanWeReadIsNeverWrittenBack) {
   text.resize(kMaxFileBytes - 2);
   text += "\r\n";
   folder_.Write("Pelmora.ini", text);
-  EXPECT_TRUE(SaveSettings(s, controls, file_));
+  EXPECT_TRUE(SaveAsDialog(s, controls, file_));
 }
 
 // An old editor's end-of-file mark at the start of the section's line hid
@@ -419,7 +456,7 @@ TEST_F(SettingsFileTest, ACtrlZBeforeTheSectionLineHidesNothing) {
   EXPECT_EQ(s.BgmKind, 1);
   EXPECT_EQ(s.SlideSpeed, 8);
   Controls controls;
-  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  ASSERT_TRUE(SaveAsDialog(s, controls, file_));
   const std::string text = toolkit::Cp932ToUtf8(ReadFile(file_));
   EXPECT_EQ(text.find("[Section]"), text.rfind("[Section]")) << text;
   EXPECT_EQ(text.rfind("\x1A[Section]\r\nBGM区分= 1\r\n", 0), 0u) << text;
@@ -447,14 +484,14 @@ TEST_F(SettingsFileTest, SavingThroughALinkWritesItsTargetAndAReadOnlyFileIsNotW
   std::filesystem::create_symlink(target, file_);
   Settings s;
   Controls controls;
-  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  ASSERT_TRUE(SaveAsDialog(s, controls, file_));
   EXPECT_TRUE(std::filesystem::is_symlink(file_));
   EXPECT_EQ(ReadIniValue(kSection, "画像のﾌｫﾙﾀﾞ", target), "/photos");
 
   ::chmod(target.c_str(), 0444);
   const std::string before = ReadFile(target);
   controls.folder = "/elsewhere";
-  const SaveResult result = SaveSettings(s, controls, file_);
+  const SaveResult result = SaveAsDialog(s, controls, file_);
   EXPECT_EQ(result.problem, WriteProblem::kReadOnly);
   EXPECT_EQ(ReadFile(target), before);
 }
@@ -475,8 +512,8 @@ TEST_F(SettingsFileTest, EveryKeyOfTheTableIsWrittenFromAndReadIntoItsOwnField) 
   controls.slide = s.SlideSpeed;
   controls.size = s.WaveSize;
   controls.speed = s.WaveSpeed;
-  controls.repeat = std::to_string(s.BgmRepeat);
-  ASSERT_TRUE(SaveSettings(s, controls, file_));
+  controls.repeat = s.BgmRepeat;
+  ASSERT_TRUE(SaveAsDialog(s, controls, file_));
   for (const auto& key : kSettingKeys) {
     const std::string stored = ReadIniValue(kSection, key.key, file_);
     if (key.kind == KeyKind::kText) {

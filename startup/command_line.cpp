@@ -43,6 +43,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
       result.version = true;
     } else if (argument == "--xscreensaver-add") {
       result.xscreensaverAdd = true;
+    } else if (argument == "--xscreensaver-remove") {
+      result.xscreensaverRemove = true;
     } else if (argument == "--root" || argument == "-root") {
       result.hostMode = true;
       root = true;
@@ -61,6 +63,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
         result.hostWindow = *id;
         windowNamed = true;
       }
+    } else if (argument.rfind("--", 0) == 0 && !result.unknownOption) {
+      result.unknownOption = argument;
     }
   }
   if (root && !windowNamed && xscreensaverWindow) {

@@ -19,12 +19,18 @@ struct CommandLine {
   bool version = false;
   // --xscreensaver-add: put the show into XScreenSaver's list of modes.
   bool xscreensaverAdd = false;
+  // --xscreensaver-remove: take it out again.
+  bool xscreensaverRemove = false;
   // Set when a screen-saver host hands us its window: --root (the window of
   // $XSCREENSAVER_WINDOW, or the root window) or --window-id ID.
   bool hostMode = false;
   unsigned long hostWindow = 0;  // 0 with --root and no $XSCREENSAVER_WINDOW: the root window
   // A host form that could not be read (such as --window-id without an id).
   std::optional<std::string> error;
+  // The first argument that starts with "--" and is none of ours: the
+  // program says so and ends (--help still wins). The one-letter switches,
+  // "-s" or "/c:1234", are never unknown: only their letter counts.
+  std::optional<std::string> unknownOption;
 };
 
 // `xscreensaverWindow` is the value of $XSCREENSAVER_WINDOW, if set.

@@ -53,5 +53,28 @@ TEST(ParseCommandLine, JoinsTheArgumentsAndRecognisesTheLinuxForms) {
   }
 }
 
+TEST(ParseCommandLine, AnUnknownLongOptionIsNamedAndTheOneLetterSwitchesStayAsTheyAre) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::string> unknown;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"--root", "--fps"}, "--fps"},
+      {{"--"}, "--"},
+      {{"--bogus", "--other"}, "--bogus"},
+      {{"--xscreensaver-add", "--typo"}, "--typo"},
+      {{"--help", "--bogus"}, "--bogus"},  // main prints the help: --help wins
+      {{"-bogus"}, std::nullopt},          // one letter counts: b
+      {{"/c:1234"}, std::nullopt},
+      {{"-s"}, std::nullopt},
+      {{"--root"}, std::nullopt},
+      {{"--window-id=12"}, std::nullopt},
+      {{"--xscreensaver-remove"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseCommandLine(c.arguments, std::nullopt).unknownOption, c.unknown) << c.arguments[0];
+  }
+}
+
 }  // namespace
 }  // namespace startup

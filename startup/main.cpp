@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: pelmora [/s | /c | /p WINDOW | /a WINDOW]\n"
-    "       pelmora --root | --window-id WINDOW | --xscreensaver-add\n"
+    "       pelmora --root | --window-id WINDOW | --xscreensaver-add | --xscreensaver-remove\n"
     "\n"
     "Shows the pictures of a folder gliding across the screen above their\n"
     "reflection on rippling water.\n"
@@ -40,16 +40,31 @@ constexpr char kUsage[] =
     "  --window-id ID     run the show in the X window ID (decimal or 0x hex)\n"
     "  --xscreensaver-add add \"pelmora --root\" to the programs list in ~/.xscreensaver\n"
     "                     (once; the file as it was is kept as ~/.xscreensaver.before-pelmora)\n"
+    "  --xscreensaver-remove\n"
+    "                     take out what --xscreensaver-add put in (before removing the program)\n"
     "  --help, --version  print this text or the version and end\n"
     "\n"
     "The settings live in Pelmora.ini beside the program (in ~/.config/pelmora\n"
     "when the program's folder is not yours to write, as for an installed one).\n";
 
+// An argument as one line of the log: control characters (a line break in
+// it) shown as '?'.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return text;
+}
+
 class RealModeWindows final : public startup::ModeWindows {
  public:
   RealModeWindows(toolkit::SystemServices& system, toolkit::Random& random, toolkit::FileSystem& files,
-                  std::string settingsFile)
-      : system_(system), random_(random), files_(files), settingsFile_(std::move(settingsFile)) {}
+                  std::string settingsFile, std::string readFile)
+      : system_(system),
+        random_(random),
+        files_(files),
+        settingsFile_(std::move(settingsFile)),
+        readFile_(std::move(readFile)) {}
 
   int RunPreview(const std::string& windowArgument) override { return startup::RunPreview(windowArgument); }
 
@@ -81,15 +96,15 @@ class RealModeWindows final : public startup::ModeWindows {
     return dialog::ShowSettingsDialog(state.Settings, state.Pictures, settingsFile_, files_);
   }
 
-  int RunShow(startup::ProgramState& state, const std::string& argumentText, unsigned long hostWindow) override {
+  int RunShow(startup::ProgramState& state, saver::ShowMode mode, unsigned long hostWindow) override {
     // Which window system answers, and what the show says where none does,
     // is the show's own choice (saver/show_display_choice_linux.cpp).
     auto music = music::CreateShowMusic(state.Settings);
-    saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
+    saver::ShowContext context{mode, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, hostWindow};
     // The host's log is where a user of a black saver screen looks.
     context.nothingToShow = [&](const imaging::LoadFailures& failures) {
-      const auto sources = startup::LookAtShowSources(settingsFile_, state.Settings, state.Pictures, files_, failures);
+      const auto sources = startup::LookAtShowSources(readFile_, state.Settings, state.Pictures, files_, failures);
       std::fprintf(stderr, "%s\n", startup::NothingToShowLine(sources).c_str());
     };
     context.processEndsWithShow = true;
@@ -115,7 +130,8 @@ class RealModeWindows final : public startup::ModeWindows {
   toolkit::SystemServices& system_;
   toolkit::Random& random_;
   toolkit::FileSystem& files_;
-  std::string settingsFile_;
+  std::string settingsFile_;  // where the dialog saves
+  std::string readFile_;      // what was read: it, or until it exists, the defaults beside the program
 };
 
 void NoteBrokenPipe(int) {}
@@ -148,7 +164,13 @@ int main(int argc, char** argv) {
     std::printf("pelmora %s\n", PELMORA_VERSION);
     return 0;
   }
+  if (commandLine.unknownOption) {
+    std::fprintf(stderr, "pelmora: unknown option %s (pelmora --help lists the options)\n",
+                 OneLine(*commandLine.unknownOption).c_str());
+    return 2;
+  }
   if (commandLine.xscreensaverAdd) return startup::AddToXScreenSaver(startup::HomeFolder());
+  if (commandLine.xscreensaverRemove) return startup::RemoveFromXScreenSaver(startup::HomeFolder());
   if (commandLine.error) {
     std::fprintf(stderr, "pelmora: %s\n", commandLine.error->c_str());
     return 2;
@@ -163,10 +185,11 @@ int main(int argc, char** argv) {
   }
 
   toolkit::StandardRandom random;
+  const std::string settingsFile = startup::SettingsFile();
   startup::Platform platform{toolkit::X11WindowFinder(), toolkit::RealFileSystem(), toolkit::LinuxSystemServices(),
                              saver::ShowPointer(), random,
-                             startup::SettingsFile()};
-  RealModeWindows windows(platform.system, random, platform.files, platform.settingsFile);
+                             startup::SettingsReadFile(settingsFile)};
+  RealModeWindows windows(platform.system, random, platform.files, settingsFile, platform.settingsFile);
   startup::ProgramState state;
   return startup::Main(commandLine, platform, windows, state).exitStatus;
 }

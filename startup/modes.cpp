@@ -27,13 +27,17 @@ int32_t ReadDecimalWindow(const std::string& text) {
 // Every mode but the preview starts from the settings and the list of their
 // folder.
 void LoadSettingsAndList(ProgramState& state, Platform& platform) {
-  settings::LoadSettings(state.Settings, platform.settingsFile, platform.files, [&](const settings::Settings& read) {
-    pictures::BuildListOfFolder(state.Pictures, read.PictureFolder, read.KindOn, platform.files);
+  settings::LoadSettings(state.Settings, platform.settingsFile, [&](const settings::Settings& read) {
+    pictures::BuildListOfFolder(state.Pictures, read.PictureFolder, read.KindOn, platform.files, read.Subfolders == 1);
   });
 }
 
-void PrepareShowOrder(ProgramState& state, toolkit::Random& random) {
+// The show's own preparations: the music it can play and the order of its
+// pictures.
+void PrepareShow(ProgramState& state, Platform& platform) {
+  settings::KeepOnlyReachableMusic(state.Settings, platform.files);
   if (state.Pictures.PictureCount == 0) return;
+  toolkit::Random& random = platform.random;
   state.ShowOrder.assign(static_cast<size_t>(state.Pictures.PictureCount) + 1, 0);
   // Seeded here, not only when the saver window sets up: the first pass is
   // drawn before the window exists and would otherwise repeat every run.
@@ -51,8 +55,8 @@ MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows&
   // once would only be started again, over and over, on a black screen.
   if (commandLine.hostMode) {
     LoadSettingsAndList(state, platform);
-    PrepareShowOrder(state, platform.random);
-    return {Outcome::kShow, windows.RunShow(state, "", commandLine.hostWindow)};
+    PrepareShow(state, platform);
+    return {Outcome::kShow, windows.RunShow(state, saver::ShowMode::kPlain, commandLine.hostWindow)};
   }
 
   if (platform.windows.CaptionExists(kSaverCaption) || platform.windows.CaptionExists(kDialogCaption)) {
@@ -72,12 +76,13 @@ MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows&
   if (letter == "C") return {Outcome::kDialogClosed, windows.RunSettingsDialog(state)};
   if (!text.empty() && letter != "S") return {Outcome::kNoMode, 0};
 
-  PrepareShowOrder(state, platform.random);
+  PrepareShow(state, platform);
   if (letter == "S") {
     platform.pointer.ShowCursor(false);
     SetSaverRunning(platform.system, false);
   }
-  return {Outcome::kShow, windows.RunShow(state, text, 0)};
+  const saver::ShowMode mode = letter == "S" ? saver::ShowMode::kScreenSaver : saver::ShowMode::kPlain;
+  return {Outcome::kShow, windows.RunShow(state, mode, 0)};
 }
 
 }  // namespace startup

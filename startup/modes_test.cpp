@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "toolkit/testing/fakes.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/text_encoding.h"
@@ -18,10 +20,13 @@ using toolkit::testing::TempFolder;
 class RecordingWindows final : public ModeWindows {
  public:
   std::vector<std::string> opened;
-  std::string argumentText;
+  std::optional<saver::ShowMode> mode;
   unsigned long hostWindow = 0;
   int16_t slideSpeedSeen = -1;
-  std::vector<int16_t> orderSeen;
+  std::vector<int32_t> orderSeen;
+  // The music each window was handed.
+  int16_t bgmKindSeen = -1;
+  std::string bgmFileSeen;
 
   int RunPreview(const std::string& windowArgument) override {
     opened.push_back("preview " + windowArgument);
@@ -30,14 +35,18 @@ class RecordingWindows final : public ModeWindows {
   int RunSettingsDialog(ProgramState& state) override {
     opened.push_back("dialog");
     slideSpeedSeen = state.Settings.SlideSpeed;
+    bgmKindSeen = state.Settings.BgmKind;
+    bgmFileSeen = state.Settings.BgmFile;
     return 0;
   }
-  int RunShow(ProgramState& state, const std::string& text, unsigned long window) override {
+  int RunShow(ProgramState& state, saver::ShowMode shown, unsigned long window) override {
     opened.push_back("show");
-    argumentText = text;
+    mode = shown;
     hostWindow = window;
     slideSpeedSeen = state.Settings.SlideSpeed;
     orderSeen = state.ShowOrder;
+    bgmKindSeen = state.Settings.BgmKind;
+    bgmFileSeen = state.Settings.BgmFile;
     return 0;
   }
 };
@@ -111,13 +120,17 @@ TEST_F(MainTest, OnlyTheSaverSwitchHidesThePointerAndSetsTheRunningMark) {
   Run({"/s"});
   EXPECT_EQ(pointer_.calls, (std::vector<bool>{false}));
   EXPECT_EQ(system_.calls, (std::vector<std::string>{"SetScreenSaverRunning -1"}));
+  EXPECT_EQ(windows_.mode, saver::ShowMode::kScreenSaver);
+  // The letter alone decides, in either case and after any first character.
+  Run({"-S"});
+  EXPECT_EQ(windows_.mode, saver::ShowMode::kScreenSaver);
 
   pointer_.calls.clear();
   system_.calls.clear();
   Run({});
   EXPECT_TRUE(pointer_.calls.empty());
   EXPECT_TRUE(system_.calls.empty());
-  EXPECT_EQ(windows_.argumentText, "");
+  EXPECT_EQ(windows_.mode, saver::ShowMode::kPlain);
 }
 
 TEST_F(MainTest, TheShowOrderIsMadeOnlyWhenThereArePicturesAndFromASeededGenerator) {
@@ -130,8 +143,32 @@ TEST_F(MainTest, TheShowOrderIsMadeOnlyWhenThereArePicturesAndFromASeededGenerat
   WriteSettings("[Section]\r\n画像ﾁｪﾝｼﾞ= 1\r\n画像のﾌｫﾙﾀﾞ=" + folder_ / "pics" + "\r\n");
   random_.draws = {0.9, 0.0};
   Run({"/s"});
-  EXPECT_EQ(windows_.orderSeen, (std::vector<int16_t>{0, 2, 1}));
+  EXPECT_EQ(windows_.orderSeen, (std::vector<int32_t>{0, 2, 1}));
   EXPECT_EQ(random_.seeded, 1);
+}
+
+// A music file on an unplugged drive: the show plays nothing, and the dialog
+// shows (and saves) the file as it was chosen.
+TEST_F(MainTest, OnlyTheShowLeavesOutAMusicFileThatCannotBeReached) {
+  const std::string gone = folder_ / "unplugged/song.mp3";
+  WriteSettings("[Section]\r\nBGM区分= 2\r\nBGMﾌｧｲﾙ=" + gone + "\r\n");
+  Run({"/c"});
+  EXPECT_EQ(windows_.bgmKindSeen, 2);
+  EXPECT_EQ(windows_.bgmFileSeen, gone);
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/s"}, {}, {"--root"}}) {
+    SCOPED_TRACE(arguments.empty() ? "" : arguments[0]);
+    state_ = ProgramState{};
+    windows_ = RecordingWindows{};
+    Main(ParseCommandLine(arguments, "0x400009"), platform_, windows_, state_);
+    EXPECT_EQ(windows_.opened, (std::vector<std::string>{"show"}));
+    EXPECT_EQ(windows_.bgmKindSeen, 0);
+    EXPECT_EQ(windows_.bgmFileSeen, "");
+  }
+  // Plugged in again, it plays.
+  folder_.Write("unplugged/song.mp3");
+  Run({"/s"});
+  EXPECT_EQ(windows_.bgmKindSeen, 2);
+  EXPECT_EQ(windows_.bgmFileSeen, gone);
 }
 
 TEST_F(MainTest, ThePasswordChangeIsOfferedOnlyOutsideTheNtFamily) {
@@ -161,7 +198,7 @@ TEST_F(MainTest, AScreenSaverHostRunsTheShowAsForAnEmptyCommandLineInItsWindow) 
   auto commandLine = ParseCommandLine({"--window-id", "0x400007"}, std::nullopt);
   Main(commandLine, platform_, windows_, state_);
   EXPECT_EQ(windows_.opened, (std::vector<std::string>{"show"}));
-  EXPECT_EQ(windows_.argumentText, "");
+  EXPECT_EQ(windows_.mode, saver::ShowMode::kPlain);
   EXPECT_EQ(windows_.hostWindow, 0x400007UL);
   EXPECT_EQ(state_.Settings.SlideSpeed, 5);
   EXPECT_TRUE(pointer_.calls.empty());

@@ -8,8 +8,10 @@ ShowSources LookAtShowSources(const std::string& settingsFile, const settings::S
   ShowSources sources;
   sources.failures = failures;
   sources.settingsFile = settingsFile;
-  sources.settingsFileFound = files.CanOpenForReading(settingsFile);
-  sources.folder = settings::ReadIniValue(settings::kSection, settings::kPictureFolderKey, settingsFile);
+  const auto document = settings::IniDocument::Load(settingsFile, settings::SettingsFileKeys());
+  sources.settingsFileProblem = document.LoadProblem();
+  if (sources.settingsFileProblem == toolkit::ReadProblem::kNotAFile) sources.settingsFileKind = toolkit::KindOfName(settingsFile);
+  sources.folder = document.Get(settings::kSection, settings::kPictureFolderKey).value_or("");
   if (sources.folder.empty()) {
     sources.folderState = ShowSources::Folder::kNone;
   } else if (const auto attributes = files.AttributesOf(sources.folder);
@@ -21,10 +23,10 @@ ShowSources LookAtShowSources(const std::string& settingsFile, const settings::S
   } else {
     sources.folderState = ShowSources::Folder::kListed;
   }
-  for (size_t kind = 0; kind < pictures::kKindPatterns.size(); ++kind) {
+  for (size_t kind = 0; kind < pictures::kKindCount; ++kind) {
     if (settings.KindOn[kind] != 1) continue;
     if (!sources.kinds.empty()) sources.kinds += ", ";
-    sources.kinds += pictures::kKindPatterns[kind] + 1;
+    sources.kinds += pictures::kKinds[kind].named;
   }
   sources.pictureCount = pictures.PictureCount;
   return sources;
@@ -33,10 +35,23 @@ ShowSources LookAtShowSources(const std::string& settingsFile, const settings::S
 std::string NothingToShowLine(const ShowSources& sources) {
   const std::string& file = sources.settingsFile;
   const std::string choose = "; choose a picture folder with \"pelmora /c\"";
+  const auto line = [](const std::string& reason) { return "pelmora: nothing to show: " + reason; };
   std::string reason;
-  if (!sources.settingsFileFound) {
-    reason = "no settings file " + file + ", so no picture folder" + choose;
-  } else if (sources.folderState == ShowSources::Folder::kNone) {
+  const std::string noFolder = ", so no picture folder" + choose;
+  switch (sources.settingsFileProblem) {
+    case toolkit::ReadProblem::kNone:
+      break;
+    case toolkit::ReadProblem::kMissing:
+      return line("no settings file " + file + noFolder);
+    case toolkit::ReadProblem::kNotAFile:
+      return line("the settings file " + file + " is " + sources.settingsFileKind + ", not a file" + noFolder);
+    case toolkit::ReadProblem::kUnreadable:
+      return line("the settings file " + file + " cannot be read" + noFolder);
+    case toolkit::ReadProblem::kUntrustedLink:
+      return line("the settings file " + file +
+                  " is a link another user made in a folder others may write, which is not followed" + noFolder);
+  }
+  if (sources.folderState == ShowSources::Folder::kNone) {
     reason = "the settings file " + file + " names no picture folder" + choose;
   } else if (sources.kinds.empty()) {
     reason = "the settings file " + file + " chooses no kind of picture for the folder " + sources.folder +
@@ -67,7 +82,7 @@ std::string NothingToShowLine(const ShowSources& sources) {
         break;
     }
   }
-  return "pelmora: nothing to show: " + reason;
+  return line(reason);
 }
 
 }  // namespace startup

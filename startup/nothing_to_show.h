@@ -14,7 +14,10 @@ namespace startup {
 
 struct ShowSources {
   std::string settingsFile;
-  bool settingsFileFound = false;
+  // Why the settings file could not be read; kNone when it was.
+  toolkit::ReadProblem settingsFileProblem = toolkit::ReadProblem::kMissing;
+  // What the name is when it is no regular file: "a folder", "a FIFO".
+  std::string settingsFileKind;
   std::string folder;  // as the settings file names it
   enum class Folder { kNone, kMissing, kUnreadable, kListed } folderState = Folder::kNone;
   std::string kinds;     // the enabled kinds, such as ".bmp, .jpg"

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 #include <filesystem>
+#include <fstream>
 
 #include "imaging/testing/picture_writers.h"
 #include "toolkit/testing/temp_folder.h"
@@ -63,6 +64,23 @@ TEST_F(ProgramTest, WithoutAnXServerTheShowEndsAtOnceAndSaysWhy) {
       EXPECT_NE(errors.find("X display"), std::string::npos) << errors;
     }
   }
+}
+
+// "pelmora --bogus" printed nothing and ended with 0, as if it had run.
+TEST_F(ProgramTest, AnUnknownLongOptionIsOneLineNamingHelpAndStatusTwo) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--bogus"}, {"--root", "--fps"}, {"--xscreensaver-add", "--typo"}, {"--bad\nline"}}) {
+    std::string errors;
+    EXPECT_EQ(Run(arguments, {{"DISPLAY", ":59997"}, {"HOME", folder_.Path()}}, 5s, &errors), 2) << arguments[0];
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(errors.rfind("pelmora: unknown option --", 0), 0u) << errors;
+    EXPECT_NE(errors.find("pelmora --help"), std::string::npos) << errors;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / ".xscreensaver")) << "--xscreensaver-add ran beside a typo";
+  // --help wins over a typo beside it; a one-letter switch is read by its letter as before.
+  EXPECT_EQ(Run({"--help", "--bogus"}, {}), 0);
+  std::string errors;
+  EXPECT_EQ(Run({"-bogus"}, {{"DISPLAY", ":59997"}}, 5s, &errors), 0) << errors;
 }
 
 // A settings file that is a FIFO blocked every mode in its open().
@@ -186,6 +204,47 @@ TEST_F(ProgramTest, WithoutThreadsTheShowAndTheDialogStillRun) {
   // The preview of the first picture is decoded with the list.
   std::this_thread::sleep_for(1s);
   EXPECT_FALSE(dialog.Exited()) << "status " << dialog.ExitStatus();
+}
+
+// A Pelmora.ini an administrator put beside an installed program is every
+// user's defaults; the user's own file, once saved, is what is read. The
+// hosted show names the file it read in its log.
+TEST_F(ProgramTest, TheDefaultsBesideAnInstalledProgramAreEveryUsersUntilTheirOwnExists) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a folder of root's and a user to run as";
+  const std::string home = folder_.MakeFolder("home");
+  ::chmod(folder_.Path().c_str(), 0755);
+  ::chmod(program_.c_str(), 0755);
+  ::chown(home.c_str(), 65534, 65534);
+  const std::string beside = folder_.Write("Pelmora.ini", "[Section]\r\n画像のﾌｫﾙﾀﾞ=/nonexistent-defaults\r\n");
+  const std::string errors = home + "/errors.txt";
+  toolkit::testing::XvfbServer server(320, 240);
+  const auto loggedFolder = [&] {
+    std::filesystem::remove(errors);
+    ChildProcess show({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+                       "exec \"$0\" --root 2>\"$1\"", program_, errors},
+                      {{"DISPLAY", server.Display()}, {"HOME", home}, {"XDG_CONFIG_HOME", kUnset},
+                       {"SDL_AUDIODRIVER", "dummy"}},
+                      home);
+    std::string said;
+    toolkit::testing::WaitUntil(
+        [&] {
+          said = ReadFile(errors);
+          return said.find("named in") != std::string::npos;
+        },
+        10s);
+    show.Signal(SIGTERM);
+    EXPECT_TRUE(show.WaitForExit(5s));
+    return said;
+  };
+  std::string said = loggedFolder();
+  EXPECT_NE(said.find("/nonexistent-defaults (named in " + beside + ")"), std::string::npos) << said;
+
+  const std::string own = home + "/.config/pelmora/Pelmora.ini";
+  std::filesystem::create_directories(home + "/.config/pelmora");
+  std::ofstream(own, std::ios::binary) << "[Section]\r\n画像のﾌｫﾙﾀﾞ=/nonexistent-own\r\n";
+  said = loggedFolder();
+  EXPECT_NE(said.find("/nonexistent-own (named in " + own + ")"), std::string::npos) << said;
+  EXPECT_EQ(ReadFile(beside), "[Section]\r\n画像のﾌｫﾙﾀﾞ=/nonexistent-defaults\r\n");
 }
 
 // The preview reads no settings, so it makes no settings folder either.

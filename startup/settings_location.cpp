@@ -13,16 +13,42 @@ namespace startup {
 
 bool ProgramFolderIsOwn(bool runningAsRoot, const ProgramFolderAccess& folder) {
   if (!runningAsRoot) return folder.writable;
+  // Whoever else may change the folder may put a link there under the
+  // settings file's name, aimed at any file of root's; a settings file found
+  // there may be such a link.
+  const bool othersMayChange = folder.ownerUid != 0 || (folder.mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (othersMayChange) return false;
   if (folder.settingsBeside) return true;
-  const bool othersMayWrite = folder.ownerUid != 0 || (folder.mode & (S_IWGRP | S_IWOTH)) != 0;
   const bool othersMayEnter = (folder.mode & S_IXOTH) != 0;
-  return othersMayWrite || !othersMayEnter;
+  return !othersMayEnter;
 }
 
 std::string SettingsFileFor(const std::string& programFolder, bool programFolderWritable,
                             const std::string& configHome) {
   if (programFolderWritable || configHome.empty()) return settings::SettingsFilePath(programFolder);
   return settings::SettingsFilePath(configHome + "/pelmora");
+}
+
+std::string SettingsReadFileFor(const std::string& saveFile, bool saveFileExists, const std::string& besideFile,
+                                bool besideFileExists, const ProgramFolderAccess& folder) {
+  if (saveFileExists || saveFile == besideFile || !besideFileExists) return saveFile;
+  const bool installed = folder.ownerUid == 0 && (folder.mode & (S_IWGRP | S_IWOTH)) == 0;
+  return installed ? besideFile : saveFile;
+}
+
+std::string SettingsReadFile(const std::string& saveFile) {
+  const std::string folder = toolkit::ProgramFolder();
+  const std::string besideFile = settings::SettingsFilePath(folder);
+  ProgramFolderAccess access;
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) == 0) {
+    access.ownerUid = status.st_uid;
+    access.mode = status.st_mode & 07777;
+  }
+  struct stat found {};
+  const bool saveFileExists = ::lstat(saveFile.c_str(), &found) == 0;
+  const bool besideFileExists = ::lstat(besideFile.c_str(), &found) == 0;
+  return SettingsReadFileFor(saveFile, saveFileExists, besideFile, besideFileExists, access);
 }
 
 std::string SettingsFile() {

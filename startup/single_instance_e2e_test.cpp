@@ -1,66 +1,61 @@
 // A second start beside a running show or an open settings dialog ends at
-// once, found by the windows' captions on the real X server.
-// gtest before Xlib: Xlib's macros (None, Bool) would break gtest's templates.
+// once, found by the windows' captions on the real window system: written
+// once, run on each build through its driver (startup/testing/instance_driver.h).
 #include <gtest/gtest.h>
-// clang-format off
-#include <X11/Xlib.h>
-// clang-format on
 
-#include <filesystem>
+#include <string>
+#include <vector>
 
-#include "toolkit/testing/temp_folder.h"
-#include "toolkit/testing/x_session.h"
+#include "startup/testing/instance_driver.h"
 
+namespace startup::testing {
 namespace {
 
-using namespace std::chrono_literals;
-using toolkit::testing::ChildProcess;
-using toolkit::testing::TempFolder;
-using toolkit::testing::XvfbServer;
+const std::vector<std::string> kCaptions = {"Pelmora_Main", "Pelmoraの設定"};
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::copy_file(PELMORA_BINARY, binary_);
-    folder_.Write("Pelmora.ini", "[Section]\r\n");
-  }
-  std::map<std::string, std::string> Environment() const {
-    return {{"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", server_.Display()}};
-  }
-
-  XvfbServer server_;
-  TempFolder folder_;
-  std::string binary_ = folder_ / "pelmora";
+  std::unique_ptr<InstanceDriver> driver_ = MakeInstanceDriver();
 };
 
+// Every mode ends at once, with status 0, and opens none of the windows it
+// would (the one of the caption is there already).
 TEST_F(SingleInstanceTest, AWindowWithEitherCaptionRefusesEveryMode) {
-  Display* display = XOpenDisplay(server_.Display().c_str());
-  ASSERT_NE(display, nullptr);
-  for (const std::string caption : {"Pelmora_Main", "Pelmoraの設定"}) {
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 40, 40, 0, 0, 0);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
-                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(caption.data()), static_cast<int>(caption.size()));
-    XMapWindow(display, window);
-    XSync(display, False);
-    for (const char* mode : {"/s", "/c", "/p"}) {
-      ChildProcess second({binary_, mode, "0"}, Environment());
-      ASSERT_TRUE(second.WaitForExit(3s)) << caption << " " << mode;
-      EXPECT_EQ(second.ExitStatus(), 0);
+  for (const std::string& locale : driver_->Locales()) {
+    for (const std::string& caption : kCaptions) {
+      SCOPED_TRACE(locale + " " + caption);
+      driver_->Begin(locale);
+      ASSERT_TRUE(driver_->OpenCaptionWindow(caption)) << "the caption window did not open";
+      for (const std::vector<std::string>& mode :
+           std::vector<std::vector<std::string>>{{"/s"}, {"/c"}, {"/p", "0"}, {"/a", "0"}, {}}) {
+        const std::string named = mode.empty() ? "(nothing)" : mode[0];
+        auto second = driver_->Start(mode);
+        ASSERT_TRUE(second->WaitForExit(driver_->Patience())) << named << " did not end";
+        EXPECT_EQ(second->ExitStatus(), 0) << named;
+        for (const std::string other : {"Pelmora_Main", "Pelmoraの設定", "Preview Window"}) {
+          if (other != caption) {
+            EXPECT_FALSE(driver_->CaptionShown(other)) << named << " opened " << other;
+          }
+        }
+      }
     }
-    XDestroyWindow(display, window);
-    XSync(display, False);
   }
-  XCloseDisplay(display);
 }
 
-TEST_F(SingleInstanceTest, ARunningShowRefusesASecondStart) {
-  ChildProcess show({binary_, "/s"}, Environment());
-  ASSERT_TRUE(toolkit::testing::WaitUntil([] { return toolkit::testing::CaptionShown("Pelmora_Main"); }, 10s));
-  ChildProcess second({binary_, "/c"}, Environment());
-  ASSERT_TRUE(second.WaitForExit(3s));
-  EXPECT_FALSE(toolkit::testing::CaptionShown("Pelmoraの設定"));
-  EXPECT_FALSE(show.Exited());
+TEST_F(SingleInstanceTest, ARunningShowRefusesASecondShowAndTheDialog) {
+  driver_->Begin(driver_->Locales().front());
+  auto show = driver_->Start({"/s"});
+  ASSERT_TRUE(toolkit::testing::WaitUntil([&] { return driver_->CaptionShown("Pelmora_Main"); }, driver_->Patience()))
+      << "the show did not open";
+  auto second = driver_->Start({"/s"});
+  ASSERT_TRUE(second->WaitForExit(driver_->Patience())) << "a second show did not end";
+  EXPECT_EQ(second->ExitStatus(), 0);
+  auto dialog = driver_->Start({"/c"});
+  ASSERT_TRUE(dialog->WaitForExit(driver_->Patience())) << "the dialog opened beside the show";
+  EXPECT_EQ(dialog->ExitStatus(), 0);
+  EXPECT_FALSE(driver_->CaptionShown("Pelmoraの設定"));
+  EXPECT_FALSE(show->Exited()) << "the first show ended";
 }
 
 }  // namespace
+}  // namespace startup::testing

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "toolkit/files.h"
+
 namespace startup {
 namespace {
 
@@ -110,16 +112,33 @@ void InsertEntry(std::vector<std::string>& lines, size_t first, size_t last) {
     lines.insert(lines.begin() + static_cast<long>(last), EntryLine(true));
     return;
   }
+  // A list whose last line goes on to nothing ends the file: ours takes that
+  // dangling backslash over, and the line before stays as it was.
+  std::string entry = EntryLine(Continued(end));
   if (!Continued(end)) {
-    // The list ends on an entry of its own: it now goes on to ours.
+    // The list ends on an entry of its own: it now goes on to ours. That line
+    // gets one backslash and nothing else, so that taking ours out again
+    // gives it back byte for byte; an entry without its \n gets it at the
+    // start of ours.
     const std::string trimmed = Trimmed(end.substr(last == first ? end.find(':') + 1 : 0));
-    if (trimmed.empty()) {
-      end += "\\";
-    } else {
-      end += trimmed.size() >= 2 && trimmed.compare(trimmed.size() - 2, 2, "\\n") == 0 ? "\\" : "\\n\\";
+    if (!trimmed.empty() && (trimmed.size() < 2 || trimmed.compare(trimmed.size() - 2, 2, "\\n") != 0)) {
+      entry = "\\n" + entry;
     }
+    end += "\\";
   }
-  lines.insert(lines.begin() + static_cast<long>(last) + 1, EntryLine(false));
+  lines.insert(lines.begin() + static_cast<long>(last) + 1, entry);
+}
+
+// The lines the entry may stand in after an AddToPrograms, or after
+// xscreensaver-settings wrote the file again (its own layout, "-" in front
+// when the user switched the mode off).
+enum class OurLine { kNone, kContinued, kLast };
+OurLine IsOurEntry(const std::string& line) {
+  for (const std::string& form : {line, line.rfind('-', 0) == 0 ? line.substr(1) : std::string()}) {
+    if (form == EntryLine(true)) return OurLine::kContinued;
+    if (form == EntryLine(false) || form == "\\n" + EntryLine(false)) return OurLine::kLast;
+  }
+  return OurLine::kNone;
 }
 
 std::optional<std::string> ReadWhole(const std::string& path) {
@@ -155,6 +174,26 @@ bool WriteReplacing(const std::string& path, const std::string& text, fs::perms 
   }
   return true;
 }
+
+// XScreenSaver's app-defaults file: the list a user without one of their own gets.
+std::string SystemDefaults() {
+  for (const char* file : {"/etc/X11/app-defaults/XScreenSaver", "/usr/share/X11/app-defaults/XScreenSaver"}) {
+    if (const auto text = ReadWhole(file)) return *text;
+  }
+  return "";
+}
+
+// ~/.xscreensaver, or the file its link names (as one kept with other
+// dotfiles: the link stays a link and its target is what changes).
+std::string XScreenSaverFile(const std::string& home) {
+  std::string path = home + "/.xscreensaver";
+  std::error_code error;
+  if (fs::is_symlink(path, error)) path = fs::canonical(path, error).string();
+  return path;
+}
+
+// ~/.xscreensaver is a few kilobytes; anything this long is not one.
+constexpr size_t kMaxSettingsBytes = 16 * 1024 * 1024;
 
 }  // namespace
 
@@ -192,10 +231,68 @@ ProgramsEdit AddToPrograms(const std::string& fileText, const std::string& syste
     block = {"programs:"};
   }
   InsertEntry(block, 0, block.size() - 1);
+  // After a last line with its line end, a blank line; after one without,
+  // only that line end: either can be told apart when the list goes again.
   edit.text = fileText;
-  if (!edit.text.empty() && !endsWithNewline) edit.text += '\n';
   if (!edit.text.empty()) edit.text += '\n';
-  edit.text += JoinLines(block, true);
+  edit.text += std::string(kSystemListMark) + "\n" + JoinLines(block, true);
+  return edit;
+}
+
+ProgramsEdit RemoveFromPrograms(const std::string& fileText, const std::string& systemDefaults) {
+  ProgramsEdit edit;
+  edit.text = fileText;
+  bool endsWithNewline = false;
+  std::vector<std::string> lines = SplitLines(fileText, &endsWithNewline);
+  const auto list = FindResource(lines, "programs");
+  if (!list) return edit;
+  size_t first = list->first;
+  size_t last = list->second;
+  bool removed = false;
+  for (size_t i = first + 1; i <= last && i < lines.size();) {
+    const OurLine ours = IsOurEntry(lines[i]);
+    if (ours == OurLine::kNone) {
+      ++i;
+      continue;
+    }
+    lines.erase(lines.begin() + static_cast<long>(i));
+    --last;
+    removed = true;
+    // It was the list's last line: the backslash that led to it goes too.
+    if (ours == OurLine::kLast && Continued(lines[i - 1])) lines[i - 1].pop_back();
+    if (ours == OurLine::kLast) break;
+  }
+  if (!removed) return edit;
+  edit.alreadyListed = true;
+
+  // A list that AddToPrograms wrote whole, from the system's, still as it was
+  // written: it goes with its mark, and the line end or blank line before it.
+  if (first > 0 && lines[first - 1] == kSystemListMark) {
+    bool defaultsEnd = false;
+    std::vector<std::string> defaults = SplitLines(systemDefaults, &defaultsEnd);
+    std::vector<std::string> block = {"programs:"};
+    if (const auto system = FindResource(defaults, "*programs")) {
+      block.assign(defaults.begin() + static_cast<long>(system->first),
+                   defaults.begin() + static_cast<long>(system->second) + 1);
+      block.front().erase(0, block.front().find('*') + 1);
+    }
+    const std::vector<std::string> written(lines.begin() + static_cast<long>(first),
+                                           lines.begin() + static_cast<long>(last) + 1);
+    size_t from = first - 1;
+    size_t to = first;  // the mark alone when the user changed the list since
+    if (written == block) {
+      to = last + 1;
+      const bool atTheEnd = to == lines.size();
+      if (from > 0 && lines[from - 1].empty()) {
+        --from;
+      } else if (atTheEnd && from > 0) {
+        endsWithNewline = false;
+      }
+    }
+    lines.erase(lines.begin() + static_cast<long>(from), lines.begin() + static_cast<long>(to));
+    if (lines.empty()) endsWithNewline = false;
+  }
+  edit.text = JoinLines(lines, endsWithNewline);
   return edit;
 }
 
@@ -212,30 +309,30 @@ int AddToXScreenSaver(const std::string& home) {
     std::fputs("pelmora: no home folder to find ~/.xscreensaver in\n", stderr);
     return 1;
   }
-  std::string path = home + "/.xscreensaver";
+  const std::string path = XScreenSaverFile(home);
   std::error_code error;
-  // A link (as to a file kept with other dotfiles) stays a link: its target
-  // is what changes.
-  if (fs::is_symlink(path, error)) path = fs::canonical(path, error).string();
-  const bool exists = fs::exists(path, error);
-  const auto original = exists ? ReadWhole(path) : std::optional<std::string>("");
-  if (!original) {
-    std::fprintf(stderr, "pelmora: cannot read %s\n", path.c_str());
+  const fs::file_status status = fs::status(path, error);
+  const bool exists = fs::exists(status);
+  // Nothing is written, not even the copy of the file as it was, for a name
+  // that is no file: its "contents" would only be an empty copy.
+  if (exists && !fs::is_regular_file(status)) {
+    std::fprintf(stderr, "pelmora: %s is %s, not a file; nothing changed\n", path.c_str(), toolkit::KindOfName(path).c_str());
     return 1;
   }
-  std::string defaults;
-  for (const char* file : {"/etc/X11/app-defaults/XScreenSaver", "/usr/share/X11/app-defaults/XScreenSaver"}) {
-    if (const auto text = ReadWhole(file)) {
-      defaults = *text;
-      break;
-    }
+  bool whole = true;
+  const auto original =
+      exists ? toolkit::ReadRegularFile(path, kMaxSettingsBytes, &whole) : std::optional<std::string>("");
+  if (!original || !whole) {
+    std::fprintf(stderr, "pelmora: cannot read %s; nothing changed\n", path.c_str());
+    return 1;
   }
-  const ProgramsEdit edit = AddToPrograms(*original, defaults);
+  const ProgramsEdit edit = AddToPrograms(*original, SystemDefaults());
   if (edit.alreadyListed) {
     std::printf("pelmora: %s already lists pelmora; nothing changed\n", path.c_str());
     return 0;
   }
   const std::string backup = home + "/.xscreensaver.before-pelmora";
+  const bool hadBackup = fs::exists(fs::symlink_status(backup, error));
   auto permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
   if (exists) {
     permissions = fs::status(path, error).permissions();
@@ -245,12 +342,65 @@ int AddToXScreenSaver(const std::string& home) {
     }
   }
   if (!WriteReplacing(path, edit.text, permissions)) {
+    if (exists && !hadBackup) fs::remove(backup, error);
     std::fprintf(stderr, "pelmora: cannot write %s; nothing changed\n", path.c_str());
     return 1;
   }
   std::printf("pelmora: added \"%s\" to the programs list in %s", kXScreenSaverCommand, path.c_str());
   if (exists) std::printf(" (the file as it was: %s)", backup.c_str());
   std::puts("; pick \"Pelmora\" in xscreensaver-settings");
+  return 0;
+}
+
+int RemoveFromXScreenSaver(const std::string& home) {
+  if (home.empty()) {
+    std::fputs("pelmora: no home folder to find ~/.xscreensaver in\n", stderr);
+    return 1;
+  }
+  const std::string path = XScreenSaverFile(home);
+  const std::string backup = home + "/.xscreensaver.before-pelmora";
+  std::error_code error;
+  // The copy the add kept is of no use once the entry is out; it goes in any case.
+  const auto dropBackup = [&] {
+    if (fs::is_regular_file(backup, error) && fs::remove(backup, error)) {
+      std::printf("pelmora: removed %s\n", backup.c_str());
+    }
+  };
+  if (!fs::exists(path, error)) {
+    std::printf("pelmora: there is no %s; nothing changed\n", path.c_str());
+    dropBackup();
+    return 0;
+  }
+  const auto original = fs::is_regular_file(path, error) ? ReadWhole(path) : std::nullopt;
+  if (!original) {
+    std::fprintf(stderr, "pelmora: cannot read %s; nothing changed\n", path.c_str());
+    return 1;
+  }
+  const ProgramsEdit edit = RemoveFromPrograms(*original, SystemDefaults());
+  if (!edit.alreadyListed) {
+    if (AddToPrograms(*original, "").alreadyListed) {
+      std::printf("pelmora: %s lists pelmora in a line of your own, which stays; nothing changed\n", path.c_str());
+    } else {
+      std::printf("pelmora: %s does not list pelmora; nothing changed\n", path.c_str());
+    }
+    dropBackup();
+    return 0;
+  }
+  // A file that held only what the add wrote (there was none before) goes.
+  if (edit.text.empty() && !fs::exists(backup, error)) {
+    if (!fs::remove(path, error)) {
+      std::fprintf(stderr, "pelmora: cannot remove %s; nothing changed\n", path.c_str());
+      return 1;
+    }
+    std::printf("pelmora: removed %s, which held only Pelmora's entry\n", path.c_str());
+    return 0;
+  }
+  if (!WriteReplacing(path, edit.text, fs::status(path, error).permissions())) {
+    std::fprintf(stderr, "pelmora: cannot write %s; nothing changed\n", path.c_str());
+    return 1;
+  }
+  std::printf("pelmora: took \"%s\" out of the programs list in %s\n", kXScreenSaverCommand, path.c_str());
+  dropBackup();
   return 0;
 }
 

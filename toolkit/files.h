@@ -6,6 +6,7 @@
 // from POSIX file types and permissions (see files_posix.cpp).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,37 @@ class DirectoryListing {
   virtual Step Next(std::string& name) = 0;
 };
 
+// What an entry of a folder is; a symbolic link counts as what it names.
+enum class EntryType { kFile, kFolder, kOther };
+
+struct FolderEntry {
+  std::string name;
+  EntryType type = EntryType::kOther;
+  // The attribute value the picture scans compare, as AttributesOf gives
+  // it, except that a listing which reads an entry's type from the folder
+  // itself (Linux) does not read the owner's write permission: a read-only
+  // file there carries archive like any other, which a stat per entry would
+  // be needed to tell.
+  int attributes = 0;
+};
+
+// Which folder a path finally names: two paths to one folder (through a
+// link) give the same identity.
+struct FolderIdentity {
+  uint64_t device = 0;
+  uint64_t node = 0;
+  auto operator<=>(const FolderIdentity&) const = default;
+};
+
+// One pass over every entry of a folder but "." and "..".
+class FolderListing {
+ public:
+  virtual ~FolderListing() = default;
+  // The identity of the folder that was opened, when the system gives one.
+  virtual std::optional<FolderIdentity> Identity() const = 0;
+  virtual DirectoryListing::Step Next(FolderEntry& entry) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -56,6 +88,14 @@ class FileSystem {
   // True when the file is a regular file that can be opened for reading (a
   // folder, a FIFO or a device is not).
   virtual bool CanOpenForReading(const std::string& path) = 0;
+
+  // Lists every entry of `folder` (a path without a separator at its end,
+  // or with one) with its type. The real file systems take the type from the
+  // folder's own records and ask the file system only for a link or an
+  // entry of unknown type; this default, for stand-ins, asks AttributesOf
+  // for each entry of List and gives no identity. Returns nullptr, with
+  // errno set where the system sets one, when the folder cannot be opened.
+  virtual std::unique_ptr<FolderListing> ListFolder(const std::string& folder);
 };
 
 // True when `path` names a regular file that can be opened for reading; a
@@ -76,12 +116,32 @@ int OpenRegularFile(const std::string& path);
 // given, tells whether the file held nothing beyond what was read.
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole = nullptr);
 
+// Why a file that is to be replaced later could not be read.
+enum class ReadProblem {
+  kNone,
+  kMissing,        // no such file (yet): replacing it makes it
+  kNotAFile,       // a folder, a FIFO, a device
+  kUnreadable,     // no permission to read it, or a read that failed
+  kUntrustedLink,  // a link another user put in a folder others may write
+};
+
+// Reads the file that ReplaceFileContents would replace, as ReadRegularFile
+// does, following only the links that replacing follows; `problem` says why
+// nothing was read.
+std::optional<std::string> ReadFileToReplace(const std::string& path, size_t limit, bool* whole,
+                                             ReadProblem* problem);
+
+// What a name that is there but is no regular file is, as a user would say
+// it in a message: "a folder", "a FIFO", "a device"; links are followed.
+std::string KindOfName(const std::string& path);
+
 // How replacing a file went.
 enum class Replaced {
   kDone,
-  kCannotWrite,  // no such folder, no room, no permission
-  kReadOnly,     // the user made the file read-only: it is not replaced
-  kNotAFile,     // the name is taken by a folder, a FIFO, a device
+  kCannotWrite,    // no such folder, no room, no permission
+  kReadOnly,       // the user made the file read-only: it is not replaced
+  kNotAFile,       // the name is taken by a folder, a FIFO, a device
+  kUntrustedLink,  // a link another user put in a folder others may write
 };
 
 // Replaces the file that `path` finally names (links are followed and stay
@@ -89,6 +149,14 @@ enum class Replaced {
 // disk first, so a crash leaves either the old file or the new one, never a
 // part. The new file keeps the permissions of the one it replaces. When it
 // fails, the old file is as it was and nothing is left beside it.
+//
+// A link is followed as the kernel's protected_symlinks rule would follow
+// it, whether or not the system turns that rule on: a link that lies in a
+// sticky or world-writable folder and belongs to another user than this
+// process's or root is not followed, since whoever made it could aim it at
+// any file of ours. The name beside the file is created anew with a name
+// nobody can guess, so another user of a shared folder can neither take it
+// over nor hold it.
 Replaced ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 // The real file system of this machine.

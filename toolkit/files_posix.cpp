@@ -19,29 +19,52 @@
 #include <cstring>
 #include <string>
 
+#include "toolkit/random.h"
+
 namespace toolkit {
 namespace {
 
 // As many links as the system itself follows in one path.
 constexpr int kMaxLinks = 40;
 
+// The folder part of a path ("." for a bare name), with its last separator.
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Whether a link may be followed, by the rule of the kernel's
+// protected_symlinks: in a folder others may write (or sticky, as shared
+// folders are), only a link of our own or of root's. Anyone else's could have
+// been aimed at any file of ours after we chose the name.
+bool LinkMayBeFollowed(const std::string& link, const struct stat& linkInfo) {
+  if (linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == 0) return true;
+  const std::string folder = FolderOf(link);
+  struct stat folderInfo {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &folderInfo) != 0) return false;
+  return (folderInfo.st_mode & (S_ISVTX | S_IWOTH)) == 0;
+}
+
+struct LinkTarget {
+  std::string path;  // the file that `path` finally names
+  bool trusted = true;
+};
+
 // The file that `path` finally names, following symbolic links: saving
 // replaces that file and leaves the links as they are.
-std::string FollowLinks(std::string path) {
+LinkTarget FollowLinks(std::string path) {
   for (int hop = 0; hop < kMaxLinks; ++hop) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {path, true};
+    if (!LinkMayBeFollowed(path, info)) return {path, false};
     std::string target(PATH_MAX, '\0');
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length <= 0) return path;
+    if (length <= 0) return {path, true};
     target.resize(static_cast<size_t>(length));
-    if (target.front() != '/') {
-      const auto slash = path.find_last_of('/');
-      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
-    }
+    if (target.front() != '/') target = FolderOf(path) + target;
     path = std::move(target);
   }
-  return path;
+  return {path, true};
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -151,8 +174,61 @@ class PosixListing final : public DirectoryListing {
   int choice_;
 };
 
+// Every entry of a folder, typed from readdir's d_type; only a link, or an
+// entry whose file system leaves the type unknown, costs a stat.
+class PosixFolderListing final : public FolderListing {
+ public:
+  PosixFolderListing(DIR* dir, std::optional<FolderIdentity> identity) : dir_(dir), identity_(identity) {}
+  ~PosixFolderListing() override { ::closedir(dir_); }
+
+  std::optional<FolderIdentity> Identity() const override { return identity_; }
+
+  DirectoryListing::Step Next(FolderEntry& entry) override {
+    for (;;) {
+      errno = 0;
+      const dirent* found = ::readdir(dir_);
+      if (found == nullptr) return errno == 0 ? DirectoryListing::Step::kEnd : DirectoryListing::Step::kFailed;
+      const char* name = found->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      const bool hidden = name[0] == '.';
+      if (found->d_type == DT_REG) {
+        entry.type = EntryType::kFile;
+        entry.attributes = hidden ? kHidden : kArchive;
+      } else if (found->d_type == DT_DIR) {
+        entry.type = EntryType::kFolder;
+        entry.attributes = kFolder | (hidden ? kHidden : 0);
+      } else if (found->d_type == DT_LNK || found->d_type == DT_UNKNOWN) {
+        const auto stated = AttributesFromStat(::dirfd(dir_), name);
+        if (!stated) continue;  // a dangling link, or gone since readdir
+        entry.attributes = *stated;
+        entry.type = (*stated & kFolder) ? EntryType::kFolder : (*stated & kSystem) ? EntryType::kOther : EntryType::kFile;
+      } else {
+        entry.type = EntryType::kOther;
+        entry.attributes = kSystem | (hidden ? kHidden : 0);
+      }
+      entry.name = name;
+      return DirectoryListing::Step::kName;
+    }
+  }
+
+ private:
+  DIR* dir_;
+  std::optional<FolderIdentity> identity_;
+};
+
 class PosixFileSystem final : public FileSystem {
  public:
+  std::unique_ptr<FolderListing> ListFolder(const std::string& folder) override {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return nullptr;
+    std::optional<FolderIdentity> identity;
+    struct stat info {};
+    if (::fstat(::dirfd(dir), &info) == 0) {
+      identity = FolderIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    }
+    return std::make_unique<PosixFolderListing>(dir, identity);
+  }
+
   std::unique_ptr<DirectoryListing> List(const std::string& pattern, int choice) override {
     const auto slash = pattern.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
@@ -191,9 +267,10 @@ int OpenRegularFile(const std::string& path) {
   return fd;
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole) {
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) return std::nullopt;
+namespace {
+
+// Reads an open file as ReadRegularFile does.
+std::optional<std::string> ReadOpenFile(int fd, size_t limit, bool* whole) {
   struct stat info {};
   std::string bytes;
   if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(std::min(limit, static_cast<size_t>(info.st_size)));
@@ -212,13 +289,79 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit
     char probe = 0;
     *whole = bytes.size() < limit || ::read(fd, &probe, 1) == 0;
   }
-  ::close(fd);
   if (failed) return std::nullopt;
   return bytes;
 }
 
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return std::nullopt;
+  auto bytes = ReadOpenFile(fd, limit, whole);
+  ::close(fd);
+  return bytes;
+}
+
+std::optional<std::string> ReadFileToReplace(const std::string& path, size_t limit, bool* whole,
+                                             ReadProblem* problem) {
+  const auto fail = [problem](ReadProblem why) {
+    *problem = why;
+    return std::nullopt;
+  };
+  const LinkTarget target = FollowLinks(path);
+  if (!target.trusted) return fail(ReadProblem::kUntrustedLink);
+  // The name was just found to be no link; one put there since is not
+  // followed either.
+  const int fd = ::open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return fail(ReadProblem::kMissing);
+    if (errno == ELOOP) return fail(ReadProblem::kUntrustedLink);
+    return fail(ReadProblem::kUnreadable);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(ReadProblem::kNotAFile);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  auto bytes = ReadOpenFile(fd, limit, whole);
+  ::close(fd);
+  *problem = bytes ? ReadProblem::kNone : ReadProblem::kUnreadable;
+  return bytes;
+}
+
+namespace {
+
+// Creates a new file beside `target` whose name nobody can guess, only if no
+// file of that name was there: in a folder others may write, a name known in
+// advance could be taken, or held open, by someone else first.
+int CreateTemporaryBeside(const std::string& target, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = target + ".tmp." + UnguessableLetters(12);
+    // The mode a new settings file has always had, less the user's umask.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Makes what is written to a folder's entries last through a crash.
+void SyncFolderOf(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
 Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) {
-  const std::string target = FollowLinks(path);
+  const LinkTarget resolved = FollowLinks(path);
+  if (!resolved.trusted) return Replaced::kUntrustedLink;
+  const std::string& target = resolved.path;
   struct stat existing {};
   const bool exists = ::lstat(target.c_str(), &existing) == 0;
   if (exists && !S_ISREG(existing.st_mode)) return Replaced::kNotAFile;
@@ -227,17 +370,31 @@ Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) 
   if (exists && ((existing.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) {
     return Replaced::kReadOnly;
   }
-  const std::string temporary = target + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  std::string temporary;
+  const int fd = CreateTemporaryBeside(target, temporary);
   if (fd < 0) return Replaced::kCannotWrite;
   bool ok = WriteAll(fd, bytes);
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
   // Keep the permissions of the file being replaced.
-  if (ok && exists) ::chmod(temporary.c_str(), existing.st_mode & 07777);
+  if (exists) ok = ok && ::fchmod(fd, existing.st_mode & 07777) == 0;
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok ? Replaced::kDone : Replaced::kCannotWrite;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return Replaced::kCannotWrite;
+  }
+  SyncFolderOf(target);
+  return Replaced::kDone;
+}
+
+std::string KindOfName(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "missing";
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return S_ISREG(info.st_mode) ? "a file" : "no regular file";
 }
 
 FileSystem& RealFileSystem() {

@@ -49,5 +49,13 @@ TEST(RegularFiles, AreReadAsFarAsTheLimit) {
   EXPECT_EQ(ReadRegularFile(folder / "missing", 10), std::nullopt);
 }
 
+// Messages name what stands where a file should be.
+TEST(KindOfName, SaysWhatANameIs) {
+  TempFolder folder;
+  EXPECT_EQ(KindOfName(folder.Path()), "a folder");
+  EXPECT_EQ(KindOfName(folder.Write("曲.mp3")), "a file");
+  EXPECT_EQ(KindOfName(folder / "missing"), "missing");
+}
+
 }  // namespace
 }  // namespace toolkit

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "toolkit/files.h"
+#include "toolkit/random.h"
 #include "toolkit/wide_text.h"
 #include "toolkit/wildcard.h"
 
@@ -75,8 +76,70 @@ class FindListing final : public DirectoryListing {
   bool pending_ = true;
 };
 
+// Every entry of a folder with the attributes FindFirstFileEx gives with
+// its name: no call per entry.
+class FindFolderListing final : public FolderListing {
+ public:
+  FindFolderListing(HANDLE find, const WIN32_FIND_DATAW& first, std::optional<FolderIdentity> identity)
+      : find_(find), data_(first), identity_(identity) {}
+  ~FindFolderListing() override { ::FindClose(find_); }
+
+  std::optional<FolderIdentity> Identity() const override { return identity_; }
+
+  DirectoryListing::Step Next(FolderEntry& entry) override {
+    for (;;) {
+      if (!pending_) {
+        if (!::FindNextFileW(find_, &data_)) {
+          return ::GetLastError() == ERROR_NO_MORE_FILES ? DirectoryListing::Step::kEnd : DirectoryListing::Step::kFailed;
+        }
+      }
+      pending_ = false;
+      const wchar_t* name = data_.cFileName;
+      if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
+      entry.name = Narrow(name, ::wcslen(name));
+      entry.attributes = AttributeValue(data_.dwFileAttributes);
+      entry.type = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryType::kFolder
+                   : (data_.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) ? EntryType::kOther
+                                                                       : EntryType::kFile;
+      return DirectoryListing::Step::kName;
+    }
+  }
+
+ private:
+  HANDLE find_;
+  WIN32_FIND_DATAW data_;
+  std::optional<FolderIdentity> identity_;
+  bool pending_ = true;
+};
+
+// The volume and file index of the folder a path finally names (a junction
+// or a link to a folder is followed).
+std::optional<FolderIdentity> IdentityOfFolder(const std::string& folder) {
+  const HANDLE handle = ::CreateFileW(Widen(folder).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  std::optional<FolderIdentity> identity;
+  if (::GetFileInformationByHandle(handle, &info)) {
+    identity = FolderIdentity{info.dwVolumeSerialNumber,
+                              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
+  ::CloseHandle(handle);
+  return identity;
+}
+
 class WindowsFileSystem final : public FileSystem {
  public:
+  std::unique_ptr<FolderListing> ListFolder(const std::string& folder) override {
+    std::string prefix = folder;
+    if (prefix.empty() || (prefix.back() != '/' && prefix.back() != '\\')) prefix += '/';
+    WIN32_FIND_DATAW first{};
+    const HANDLE find = ::FindFirstFileExW(Widen(prefix + "*").c_str(), FindExInfoBasic, &first,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<FindFolderListing>(find, first, IdentityOfFolder(prefix));
+  }
+
   std::unique_ptr<DirectoryListing> List(const std::string& pattern, int choice) override {
     const auto separator = pattern.find_last_of("/\\");
     const std::string folder = separator == std::string::npos ? std::string() : pattern.substr(0, separator + 1);
@@ -119,9 +182,10 @@ int OpenRegularFile(const std::string& path) {
   return fd;
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole) {
-  const HANDLE file = OpenRegularFileHandle(path);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+namespace {
+
+// Reads an open file as ReadRegularFile does.
+std::optional<std::string> ReadOpenHandle(HANDLE file, size_t limit, bool* whole) {
   std::string bytes;
   LARGE_INTEGER size{};
   if (::GetFileSizeEx(file, &size) && size.QuadPart > 0) {
@@ -143,10 +207,68 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit
     DWORD n = 0;
     *whole = bytes.size() < limit || (::ReadFile(file, &probe, 1, &n, nullptr) && n == 0);
   }
-  ::CloseHandle(file);
   if (failed) return std::nullopt;
   return bytes;
 }
+
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit, bool* whole) {
+  const HANDLE file = OpenRegularFileHandle(path);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  auto bytes = ReadOpenHandle(file, limit, whole);
+  ::CloseHandle(file);
+  return bytes;
+}
+
+std::optional<std::string> ReadFileToReplace(const std::string& path, size_t limit, bool* whole,
+                                             ReadProblem* problem) {
+  const std::wstring wide = Widen(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    *problem = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadProblem::kMissing
+                                                                             : ReadProblem::kUnreadable;
+    return std::nullopt;
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    *problem = ReadProblem::kNotAFile;
+    return std::nullopt;
+  }
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    *problem = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadProblem::kMissing
+                                                                             : ReadProblem::kUnreadable;
+    return std::nullopt;
+  }
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    *problem = ReadProblem::kNotAFile;
+    return std::nullopt;
+  }
+  auto bytes = ReadOpenHandle(file, limit, whole);
+  ::CloseHandle(file);
+  *problem = bytes ? ReadProblem::kNone : ReadProblem::kUnreadable;
+  return bytes;
+}
+
+namespace {
+
+// Creates a new file beside `target` whose name nobody can guess, only if no
+// file of that name was there, so that no one else can have it first.
+HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = target + L".tmp." + Widen(UnguessableLetters(12));
+    const HANDLE file =
+        ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
 
 Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) {
   const std::wstring target = Widen(path);
@@ -155,8 +277,8 @@ Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) 
   if (exists && (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) return Replaced::kNotAFile;
   // A file the user made read-only is not replaced.
   if (exists && (existing & FILE_ATTRIBUTE_READONLY)) return Replaced::kReadOnly;
-  const std::wstring temporary = target + L".tmp." + std::to_wstring(::GetCurrentProcessId());
-  const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::wstring temporary;
+  const HANDLE file = CreateTemporaryBeside(target, temporary);
   if (file == INVALID_HANDLE_VALUE) return Replaced::kCannotWrite;
   bool ok = true;
   size_t written = 0;
@@ -176,6 +298,14 @@ Replaced ReplaceFileContents(const std::string& path, const std::string& bytes) 
   // The new file keeps the attributes of the one it replaces (hidden, say).
   if (exists) ::SetFileAttributesW(target.c_str(), existing);
   return Replaced::kDone;
+}
+
+std::string KindOfName(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "missing";
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a folder";
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return "a device";
+  return "a file";
 }
 
 FileSystem& RealFileSystem() {

@@ -14,4 +14,13 @@ double StandardRandom::Next() {
   return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
 }
 
+std::string UnguessableLetters(size_t count) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device source;
+  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+  std::string letters;
+  for (size_t i = 0; i < count; ++i) letters += kLetters[pick(source)];
+  return letters;
+}
+
 }  // namespace toolkit

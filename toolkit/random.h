@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace toolkit {
 
@@ -25,5 +26,10 @@ class StandardRandom final : public Random {
  private:
   std::mt19937_64 engine_{5489u};
 };
+
+// `count` lower-case letters and digits from the system's own source of
+// randomness, which nobody else can foresee: for names another user must not
+// guess. (Lower case alone, as Windows names ignore letter case.)
+std::string UnguessableLetters(size_t count);
 
 }  // namespace toolkit

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "toolkit/random.h"
 
 namespace toolkit {
@@ -19,6 +22,18 @@ TEST(StandardRandom, UnseededGeneratorsRepeatTheirSequenceAndSeededOnesDiffer) {
     differs = differs || seeded.Next() != a;
   }
   EXPECT_TRUE(differs);
+}
+
+// Names made with them must be new each time and hold only what every file
+// system takes in a name, whatever its letter case rules.
+TEST(UnguessableLetters, AreLowerCaseLettersAndDigitsAndNeverTheSameTwice) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string letters = UnguessableLetters(12);
+    ASSERT_EQ(letters.size(), 12u);
+    EXPECT_EQ(letters.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos) << letters;
+    EXPECT_TRUE(seen.insert(letters).second) << letters;
+  }
 }
 
 }  // namespace

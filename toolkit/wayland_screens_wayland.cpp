@@ -22,6 +22,7 @@
 #include "toolkit/frame_presenter_wayland.h"
 #include "toolkit/wayland_scale.h"
 #include "toolkit/wayland_screens.h"
+#include "toolkit/window_finder.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -496,7 +497,7 @@ std::unique_ptr<Surface> Screens::MakeSurface(Output* output, bool picture) {
   xdg_surface_add_listener(made->xdgSurface, &Listeners::kXdgSurface, made.get());
   made->toplevel = xdg_surface_get_toplevel(made->xdgSurface);
   xdg_toplevel_add_listener(made->toplevel, &Listeners::kToplevel, made.get());
-  xdg_toplevel_set_title(made->toplevel, picture ? "Pelmora_Main" : "Pelmora");
+  xdg_toplevel_set_title(made->toplevel, picture ? kSaverCaption : "Pelmora");
   xdg_toplevel_set_app_id(made->toplevel, "pelmora");
   xdg_toplevel_set_fullscreen(made->toplevel, output != nullptr ? output->output : nullptr);
   wl_surface_commit(made->surface);

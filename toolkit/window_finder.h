@@ -5,6 +5,10 @@
 
 namespace toolkit {
 
+// The show's window caption, on every system: a second start finds a
+// running show by it.
+inline constexpr char kSaverCaption[] = "Pelmora_Main";
+
 class WindowFinder {
  public:
   virtual ~WindowFinder() = default;

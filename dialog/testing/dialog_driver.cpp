@@ -156,13 +156,16 @@ std::string SettingsText(const Keys& keys) {
 
 Keys Choices(const std::string& mode, const std::string& slide, const std::string& size, const std::string& speed,
              const std::string& folder, const std::vector<std::string>& kinds, const std::string& bgm,
-             const std::string& repeat, const std::string& file) {
+             const std::string& repeat, const std::string& file, const std::string& subfolders) {
   Keys keys = {
       {"画像ﾁｪﾝｼﾞ", mode}, {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", slide}, {"波のｻｲｽﾞ", size}, {"波のｽﾋﾟｰﾄﾞ", speed}, {"画像のﾌｫﾙﾀﾞ", folder}};
-  for (size_t i = 0; i < kinds.size(); ++i) keys.emplace_back("画像種類_" + std::to_string(i), kinds[i]);
+  for (size_t i = 0; i < 4; ++i) keys.emplace_back("画像種類_" + std::to_string(i), kinds.at(i));
   keys.emplace_back("BGM区分", bgm);
   keys.emplace_back("BGMﾘﾋﾟｰﾄ", repeat);
   keys.emplace_back("BGMﾌｧｲﾙ", file);
+  // The keys that came later follow the first twelve.
+  keys.emplace_back("画像種類_4", kinds.size() > 4 ? kinds[4] : " 1");
+  keys.emplace_back("ｻﾌﾞﾌｫﾙﾀﾞ", subfolders);
   return keys;
 }
 

@@ -37,6 +37,21 @@ inline Point OnContent(int x, int y) {
   return {inner.x + x, inner.y + y};
 }
 
+// The environment a dialog is started with: the scenarios' own, in Japanese
+// unless they name a language (the test's own language may be any). Only the
+// messages' language is set: the character set stays the test's.
+inline std::map<std::string, std::string> InLanguage(std::map<std::string, std::string> environment) {
+  if (!environment.count("LANGUAGE") && !environment.count("LC_MESSAGES") && !environment.count("LC_ALL")) {
+    environment["LANGUAGE"] = "ja";
+    environment["LC_MESSAGES"] = "ja_JP.UTF-8";
+  }
+  return environment;
+}
+// English, as a user whose desktop speaks it (under Wine: the user's UI
+// language, which follows the locale).
+inline const std::map<std::string, std::string> kEnglish = {
+    {"LANGUAGE", ""}, {"LC_ALL", "en_US.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}};
+
 // What a build cannot do, said once here; the scenarios consult it.
 struct Limits {
   // The expected preview pixels come from this machine's picture library,
@@ -154,6 +169,6 @@ using Keys = std::vector<std::pair<std::string, std::string>>;
 std::string SettingsText(const Keys& keys);
 Keys Choices(const std::string& mode, const std::string& slide, const std::string& size, const std::string& speed,
              const std::string& folder, const std::vector<std::string>& kinds, const std::string& bgm,
-             const std::string& repeat, const std::string& file);
+             const std::string& repeat, const std::string& file, const std::string& subfolders = " 0");
 
 }  // namespace dialog::testing

@@ -71,7 +71,8 @@ class LinuxDriver final : public DialogDriver {
   fs::path Pictures() const override { return folder_ / "pictures"; }
   std::string ProgramPath(const fs::path& path) const override { return path.string(); }
 
-  void Open(const std::map<std::string, std::string>& environment) override {
+  void Open(const std::map<std::string, std::string>& scenarioEnvironment) override {
+    const std::map<std::string, std::string> environment = InLanguage(scenarioEnvironment);
     for (int attempt = 1;; ++attempt) {
       dialog_ = std::make_unique<ChildProcess>(std::vector<std::string>{(folder_ / "pelmora").string(), "/c"},
                                                environment, "", Errors().string());

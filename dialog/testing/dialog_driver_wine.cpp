@@ -24,6 +24,8 @@ using toolkit::testing::WineSession;
 
 // The caption of the program's message boxes.
 constexpr char kMessageCaption[] = "Pelmora";
+// The locale Wine sessions run in unless a scenario names another.
+constexpr char kJapaneseLocale[] = "ja_JP.UTF-8";
 
 class WineDriver final : public DialogDriver {
  public:
@@ -67,8 +69,17 @@ class WineDriver final : public DialogDriver {
   fs::path Pictures() const override { return program_.Pictures(); }
   std::string ProgramPath(const fs::path& path) const override { return WineSession::WindowsPath(path.string()); }
 
-  void Open(const std::map<std::string, std::string>& environment) override {
+  void Open(const std::map<std::string, std::string>& scenarioEnvironment) override {
+    const std::map<std::string, std::string> environment = InLanguage(scenarioEnvironment);
     ASSERT_TRUE(wine_.has_value());
+    // Wine takes the user's UI language from the locale its session runs in.
+    const auto all = environment.find("LC_ALL");
+    const std::string locale = all != environment.end() && !all->second.empty() ? all->second : kJapaneseLocale;
+    if (locale != locale_) {
+      wine_.reset();
+      wine_.emplace(1024, 768, locale);
+      locale_ = locale;
+    }
     // Wine hands the test's own environment to the program.
     std::map<std::string, std::optional<std::string>> previous;
     for (const auto& [name, value] : environment) {
@@ -139,6 +150,7 @@ class WineDriver final : public DialogDriver {
  private:
   WindowsProgramFolder program_;
   std::optional<WineSession> wine_;
+  std::string locale_ = kJapaneseLocale;
   fs::path folder_;
   unsigned long message_ = 0;
 };

@@ -19,6 +19,7 @@
 #include "imaging/picture.h"
 #include "imaging/readers.h"
 #include "imaging/testing/picture_writers.h"
+#include "toolkit/testing/temp_folder.h"
 #include "toolkit/text_encoding.h"
 
 namespace dialog::testing {
@@ -32,6 +33,8 @@ using toolkit::testing::RunCommand;
 using toolkit::testing::WaitUntil;
 
 const std::vector<std::string> kAllKinds = {" 1", " 1", " 1", " 1"};
+// The count box inside its two-pixel edge.
+const int kCountInside = PlaceOf(Id::kCount).width - 4;
 
 class DialogScenario : public ::testing::Test {
  protected:
@@ -77,7 +80,7 @@ class DialogScenario : public ::testing::Test {
   fs::path pictures_;
 };
 
-TEST_F(DialogScenario, AFreshDialogSavesTheTwelveKeysInCp932BesideTheProgram) {
+TEST_F(DialogScenario, AFreshDialogSavesEveryKeyInCp932BesideTheProgram) {
   Dialog().Open();
   ClickOk();
   EXPECT_EQ(Dialog().WaitForExit(), 0);
@@ -133,17 +136,19 @@ TEST_F(DialogScenario, SettingsSavesEveryChoiceMadeWithMouseAndKeyboard) {
                                                             {" 1", " 0", " 1", " 1"}, " 2", " 7", Path(song))));
 }
 
-TEST_F(DialogScenario, CancelAndTheCloseBoxLeaveTheFileUntouched) {
+TEST_F(DialogScenario, CancelTheCloseBoxAndEscapeLeaveTheFileUntouched) {
   const std::string original = SettingsText(Choices(" 0", " 5", " 20", " 50", Path(pictures_), kAllKinds, " 1", " 3", ""));
-  for (const bool closeBox : {false, true}) {
-    SCOPED_TRACE(closeBox ? "close box" : "cancel");
+  for (const char* way : {"cancel", "close box", "escape"}) {
+    SCOPED_TRACE(way);
     WriteBytes(SettingsFile(), original);
     Dialog().Open();
     Dialog().Click(OrderCaption(1), 10, 6);  // "ﾗﾝﾀﾞﾑ"
     Dialog().Click(KindMark(0), 6, 6);       // the "*.bmp" mark
     Dialog().Click(Id::kClearButton, 40, 8); // "ｸﾘｱ"
-    if (closeBox) {
+    if (std::string(way) == "close box") {
       Dialog().RequestClose();
+    } else if (std::string(way) == "escape") {
+      Dialog().PressKeys({"Escape"});
     } else {
       ClickCancel();
     }
@@ -214,7 +219,7 @@ TEST_F(DialogScenario, AFolderOfShiftJisNamesIsListed) {
   const Point list = At(Id::kList, 0, 0), count = At(Id::kCount, 0, 0);
   const Image shot = Dialog().Shot();
   EXPECT_GT(Ink(shot, list.x + 2, list.y + 2, 150, 200), 200);  // a list full of names
-  EXPECT_GT(Ink(shot, count.x + 2, count.y + 2, 29, 13), 5);     // "40"
+  EXPECT_GT(Ink(shot, count.x + 2, count.y + 2, kCountInside, 13), 5);     // "40"
   Keep(shot, "shift_jis");
   ClickOk();  // "設定" saves the folder back as it is
   EXPECT_EQ(Dialog().WaitForExit(), 0);
@@ -243,7 +248,7 @@ TEST_F(DialogScenario, ShiftJisNamesWithABackslashTrailAreDrawnAndPreviewed) {
     EXPECT_GT(Ink(shot, list.x + 3, list.y + 3 + line * lineHeight, 60, lineHeight - 3), 25) << "line " << line;
   }
   EXPECT_EQ(Ink(shot, list.x + 3, list.y + 3 + 6 * lineHeight, 60, 3 * lineHeight), 0);
-  EXPECT_GT(Ink(shot, count.x + 2, count.y + 2, 29, 13), 3);  // "5"
+  EXPECT_GT(Ink(shot, count.x + 2, count.y + 2, kCountInside, 13), 3);  // "5"
   Dialog().Click(Id::kList, 30, 8);
   EXPECT_TRUE(WaitUntil([&] { return Dialog().Shot().At(box.x + 50, box.y + 50) == 0x0000FFu; }, 10s));
   ClickCancel();
@@ -263,7 +268,7 @@ TEST_F(DialogScenario, AFolderThatCannotBeReachedIsShownAndSavedBackUnchanged) {
     const Point path = At(Id::kFolderPath, 0, 0), count = At(Id::kCount, 0, 0);
     const Image shot = Dialog().Shot();
     EXPECT_GT(Ink(shot, path.x, path.y, 281, 29), Fltk() ? 100 : 50);  // the folder's name
-    EXPECT_EQ(Ink(shot, count.x + 3, count.y + 3, 27, 11), 0);
+    EXPECT_EQ(Ink(shot, count.x + 3, count.y + 3, kCountInside - 2, 11), 0);
     Dialog().Click(KindCaption(1), 8, 6);  // "*.gif" off, and on again
     Dialog().Click(KindCaption(1), 8, 6);
     ClickOk();
@@ -304,29 +309,43 @@ TEST_F(DialogScenario, AChosenFolderReplacesThePreviewWithItsOwnFirstPicture) {
   EXPECT_EQ(Dialog().WaitForExit(), 0);
 }
 
-// The widest count a folder commonly gives stands clear of its box's edges:
-// the sunken edge, then at least one pixel of the box's own background.
-TEST_F(DialogScenario, TheCountOf2000KeepsClearOfItsBoxsEdges) {
-  for (int i = 0; i < 2000; ++i) WriteBytes(pictures_ / ("p" + std::to_string(i) + ".bmp"), "");
-  WriteSettings();
-  Dialog().Open();
-  const Point count = At(Id::kCount, 0, 0);
-  const Image shot = Dialog().Shot();
-  Keep(shot, "count_2000");
-  // The box is 33 x 17 with a two-pixel edge: its inside runs from 2 to 30.
-  int left = 33, right = -1;
-  for (int x = 2; x <= 30; ++x) {
-    if (Ink(shot, count.x + x, count.y + 2, 1, 13) > 0) {
-      left = std::min(left, x);
-      right = std::max(right, x);
+// Counts stand whole and clear of their box's edges: the sunken edge, then at
+// least one pixel of the box's own background. 2000 is what a folder commonly
+// gives, 32767 what the list could hold before it was lifted (the first digit
+// was lost to the edge).
+TEST_F(DialogScenario, CountsUpTo32767KeepClearOfTheirBoxsEdges) {
+  const Rect box = PlaceOf(Id::kCount);
+  int made = 0;
+  for (const int pictures : {2000, 32767}) {
+    SCOPED_TRACE(pictures);
+    for (; made < pictures; ++made) WriteBytes(pictures_ / toolkit::testing::NumberedName("p", made, ".bmp"), "");
+    WriteSettings();
+    Dialog().Open();
+    const Point count = At(Id::kCount, 0, 0);
+    const Image shot = Dialog().Shot();
+    Keep(shot, "count_" + std::to_string(pictures));
+    // A two-pixel edge: the inside runs from 2 to width - 3.
+    int left = box.width, right = -1, columns = 0;
+    bool inInk = false;
+    int digits = 0;
+    for (int x = 2; x <= box.width - 3; ++x) {
+      const bool ink = Ink(shot, count.x + x, count.y + 2, 1, 13) > 0;
+      if (ink) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        ++columns;
+      }
+      digits += ink && !inInk;
+      inInk = ink;
     }
+    ASSERT_GE(right, 0) << "no digits";
+    EXPECT_EQ(digits, pictures == 2000 ? 4 : 5) << "every digit stands apart";
+    EXPECT_GT(right - left, pictures == 2000 ? 18 : 24);
+    EXPECT_LE(right, box.width - 4);  // a column of background before the edge
+    EXPECT_GE(left, 3);
+    ClickCancel();
+    EXPECT_EQ(Dialog().WaitForExit(), 0);
   }
-  ASSERT_GE(right, 0) << "no digits";
-  EXPECT_GT(right - left, 18);  // four digits
-  EXPECT_LE(right, 29);         // a column of background before the edge
-  EXPECT_GE(left, 3);
-  ClickCancel();
-  EXPECT_EQ(Dialog().WaitForExit(), 0);
 }
 
 // The X server going away ends the dialog at once with status 1 and a line
@@ -473,10 +492,10 @@ TEST_F(DialogScenario, KindTogglesRebuildTheListAndTheCount) {
   const int width = Fltk() ? 165 : 150;
   const Point list = At(Id::kList, 0, 0), count = At(Id::kCount, 0, 0);
   auto listArea = [&](const Image& shot) { return Area(shot, list.x + 2, list.y + 2, width, 200); };
-  auto countArea = [&](const Image& shot) { return Area(shot, count.x + 2, count.y + 2, 29, 13); };
+  auto countArea = [&](const Image& shot) { return Area(shot, count.x + 2, count.y + 2, kCountInside, 13); };
   const Image full = Dialog().Shot();
   EXPECT_GT(Ink(full, list.x + 2, list.y + 2, width, 80), 50);  // four names
-  EXPECT_GT(Ink(full, count.x + 2, count.y + 2, 29, 13), 5);    // "4"
+  EXPECT_GT(Ink(full, count.x + 2, count.y + 2, kCountInside, 13), 5);    // "4"
 
   // Each screenshot waits until the dialog has served the clicks (a busy
   // machine serves them late).
@@ -491,13 +510,117 @@ TEST_F(DialogScenario, KindTogglesRebuildTheListAndTheCount) {
 
   for (const int kind : {1, 2, 3}) Dialog().Click(KindCaption(kind), 8, 6);  // the rest off, by caption
   EXPECT_TRUE(settles([&](const Image& none) { return Ink(none, list.x + 2, list.y + 2, width, 200) == 0; }));
-  EXPECT_EQ(Ink(shot, count.x + 3, count.y + 3, 27, 11), 0);
+  EXPECT_EQ(Ink(shot, count.x + 3, count.y + 3, kCountInside - 2, 11), 0);
 
   for (const int kind : {0, 1, 2, 3}) Dialog().Click(KindMark(kind), 6, 6);
   EXPECT_TRUE(settles([&](const Image& again) { return listArea(again) == listArea(full); }));
   EXPECT_EQ(countArea(shot), countArea(full));
   ClickCancel();
   EXPECT_EQ(Dialog().WaitForExit(), 0);
+}
+
+// The kinds that came later and the subfolders: each mark switches by a click
+// on itself or on its caption, the list follows at once, and both keys are
+// saved. A WebP file is listed under the fifth kind.
+TEST_F(DialogScenario, TheNewerKindsAndTheSubfolderMarkToggleAndAreSaved) {
+  MakePicture("a.bmp", {"-size", "8x8", "xc:red"});
+  const fs::path webp = pictures_ / "b.webp";
+  MakePicture("b.png", {"-size", "8x8", "xc:blue"});
+  ASSERT_EQ(RunCommand({"cwebp", "-quiet", (pictures_ / "b.png").string(), "-o", webp.string()}), 0);
+  fs::remove(pictures_ / "b.png");
+  WriteSettings();
+  Dialog().Open();
+  const int width = Fltk() ? 165 : 150;
+  const Point list = At(Id::kList, 0, 0), count = At(Id::kCount, 0, 0);
+  const Rect countBox = PlaceOf(Id::kCount);
+  auto listArea = [&](const Image& shot) { return Area(shot, list.x + 2, list.y + 2, width, 60); };
+  auto countArea = [&](const Image& shot) { return Area(shot, count.x + 2, count.y + 2, countBox.width - 4, 13); };
+  // Both lines: the bitmap and the WebP file.
+  const Image both = Dialog().Shot();
+  Keep(both, "newer_kinds");
+  EXPECT_GT(Ink(both, list.x + 3, list.y + 3 + 14, 60, 11), 10) << "a second line, b.webp";
+  const Point fifth = At(KindMark(4), 6, 6), subfolders = At(Id::kSubfolderMark, 6, 6);
+  EXPECT_GT(Blue(both.At(fifth.x, fifth.y)), Red(both.At(fifth.x, fifth.y)) + 60) << "the fifth kind is on";
+  EXPECT_LT(Blue(both.At(subfolders.x, subfolders.y)), Red(both.At(subfolders.x, subfolders.y)) + 60)
+      << "the subfolders are off";
+
+  Image shot;
+  const auto settles = [&](const std::function<bool(const Image&)>& done) {
+    return WaitUntil([&] { return done(shot = Dialog().Shot()); }, 5s);
+  };
+  const auto marked = [](const Image& s, Point p) { return Blue(s.At(p.x, p.y)) > Red(s.At(p.x, p.y)) + 60; };
+  Dialog().Click(KindMark(4), 6, 6);  // the newer kinds off by their mark: the WebP line goes
+  EXPECT_TRUE(settles([&](const Image& s) { return !marked(s, fifth) && countArea(s) != countArea(both); }));
+  EXPECT_EQ(Ink(shot, list.x + 3, list.y + 3 + 14, 60, 11), 0);
+  EXPECT_GT(Ink(shot, list.x + 3, list.y + 3, 60, 11), 10);
+  Dialog().Click(KindCaption(4), 6, 6);  // and on again by the caption
+  EXPECT_TRUE(settles([&](const Image& s) { return marked(s, fifth) && listArea(s) == listArea(both); }));
+  EXPECT_EQ(countArea(shot), countArea(both));
+
+  Dialog().Click(Id::kSubfolderMark, 6, 6);  // on by its mark
+  EXPECT_TRUE(settles([&](const Image& s) { return marked(s, subfolders); }));
+  Dialog().Click(Id::kSubfolderCaption, 10, 6);  // off by the caption
+  EXPECT_TRUE(settles([&](const Image& s) { return !marked(s, subfolders); }));
+  Dialog().Click(Id::kSubfolderCaption, 10, 6);  // on again
+  Dialog().Click(KindCaption(4), 6, 6);          // the newer kinds off
+  EXPECT_TRUE(settles([&](const Image& s) { return marked(s, subfolders) && !marked(s, fifth); }));
+  Keep(shot, "newer_kinds_off_subfolders_on");
+  ClickOk();
+  EXPECT_EQ(Dialog().WaitForExit(), 0);
+  EXPECT_EQ(ReadBytes(SettingsFile()), SettingsText(Choices(" 0", " 5", " 20", " 50", Path(pictures_),
+                                                            {" 1", " 1", " 1", " 1", " 0"}, " 0", " 0", "", " 1")));
+}
+
+// A user whose desktop speaks English reads the dialog in English; the
+// window keeps its caption (a second start is refused by it), the controls
+// their places, and the settings file is the same bytes, whatever the
+// language it was saved in.
+TEST_F(DialogScenario, InEnglishTheDialogReadsInEnglishAndSavesTheSameBytes) {
+  MakePicture("a.bmp", {"-size", "8x8", "xc:red"});
+  std::map<std::string, Image> shots;
+  std::map<std::string, std::string> saved;
+  for (const auto& [name, language] : std::map<std::string, std::map<std::string, std::string>>{
+           {"english", kEnglish}, {"japanese", {}}}) {
+    SCOPED_TRACE(name);
+    WriteSettings();
+    Dialog().Open(language);
+    shots[name] = Dialog().Shot();
+    Keep(shots[name], name);
+    Dialog().Click(OrderCaption(1), 10, 6);      // "ﾗﾝﾀﾞﾑ", "Mix"
+    Dialog().Click(KindCaption(4), 6, 6);        // the newer kinds off
+    Dialog().Click(Id::kSubfolderCaption, 10, 6);
+    Dialog().Click(Id::kSlideSpeedBar, 81, 8);
+    ClickOk();
+    EXPECT_EQ(Dialog().WaitForExit(), 0);
+    saved[name] = ReadBytes(SettingsFile());
+  }
+  EXPECT_EQ(saved["english"], saved["japanese"]);
+  EXPECT_EQ(saved["english"], SettingsText(Choices(" 1", " 6", " 20", " 50", Path(pictures_), {" 1", " 1", " 1", " 1", " 0"},
+                                                   " 0", " 0", "", " 1")));
+  // Each caption of the buttons, titles and marks reads otherwise; the
+  // marble, the list and the panels' edges are the same.
+  const Image& english = shots["english"];
+  const Image& japanese = shots["japanese"];
+  for (const Id id : {Id::kOkButton, Id::kCancelButton, Id::kFolderButton, Id::kPictureTitle, Id::kKindCaption4,
+                      Id::kSubfolderCaption, Id::kOrderCaption1, Id::kBgmCaption2}) {
+    const Rect r = PlaceOf(id);
+    EXPECT_NE(Area(english, r.x, r.y, r.width, r.height), Area(japanese, r.x, r.y, r.width, r.height))
+        << static_cast<int>(id);
+  }
+  const Point list = At(Id::kList, 2, 2);
+  EXPECT_EQ(Area(english, list.x, list.y, 60, 12), Area(japanese, list.x, list.y, 60, 12)) << "the same file";
+  for (const Panel panel : {Panel::kContent, Panel::kPicture, Panel::kMotion, Panel::kMusic}) {
+    const Rect b = BoxRect(panel);
+    EXPECT_EQ(english.At(b.x, b.y), japanese.At(b.x, b.y));
+    EXPECT_EQ(english.At(b.x + b.width - 1, b.y + b.height - 1), japanese.At(b.x + b.width - 1, b.y + b.height - 1));
+  }
+  // Escape cancels in English too.
+  const std::string before = ReadBytes(SettingsFile());
+  Dialog().Open(kEnglish);
+  Dialog().Click(OrderCaption(0), 10, 6);
+  Dialog().PressKeys({"Escape"});
+  EXPECT_EQ(Dialog().WaitForExit(), 0);
+  EXPECT_EQ(ReadBytes(SettingsFile()), before);
 }
 
 TEST_F(DialogScenario, PreviewShowsA200By100PictureAs100By50WithItsSize) {
@@ -508,7 +631,7 @@ TEST_F(DialogScenario, PreviewShowsA200By100PictureAs100By50WithItsSize) {
   Dialog().Open();
   const Point size = At(Id::kPreviewSize, 0, 0), box = At(Id::kPreview, 0, 0), count = At(Id::kCount, 0, 0);
   EXPECT_EQ(Ink(Dialog().Shot(), size.x, size.y, 101, 13), 0);              // emptied at load
-  EXPECT_GT(Ink(Dialog().Shot(), count.x + 3, count.y + 2, 27, 13), 3);       // "1"
+  EXPECT_GT(Ink(Dialog().Shot(), count.x + 3, count.y + 2, kCountInside - 2, 13), 3);       // "1"
   Dialog().Click(Id::kList, 30, 8);                                           // the list's only line
   ASSERT_TRUE(WaitUntil([&] { return Dialog().Shot().At(box.x + 25, box.y + 25) == 0xFF0000u; }, 10s));
   const Image shot = Dialog().Shot();

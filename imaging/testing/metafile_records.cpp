@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "imaging/wmf_records.h"
+
 namespace imaging::testing {
 namespace {
 
@@ -26,8 +28,8 @@ std::vector<uint16_t> ColourWords(uint32_t colour) {
 
 MetafileRecords::MetafileRecords(int width, int height, int unitsPerInch)
     : width_(width), height_(height), box_{0, 0, width, height}, unitsPerInch_(unitsPerInch) {
-  Add(0x020B, {0, 0});                        // SETWINDOWORG
-  Add(0x020C, {Word(height), Word(width)});  // SETWINDOWEXT
+  Add(wmf::kSetWindowOrg, {0, 0});
+  Add(wmf::kSetWindowExt, {Word(height), Word(width)});
 }
 
 void MetafileRecords::Add(uint16_t function, const std::vector<uint16_t>& words) {
@@ -39,39 +41,46 @@ void MetafileRecords::Add(uint16_t function, const std::vector<uint16_t>& words)
   largestRecord_ = std::max(largestRecord_, size);
 }
 
+void MetafileRecords::AddClaiming(uint32_t claimedWords, uint16_t function, const std::vector<uint16_t>& words) {
+  records_.push_back(uint16_t(claimedWords & 0xFFFF));
+  records_.push_back(uint16_t(claimedWords >> 16));
+  records_.push_back(function);
+  records_.insert(records_.end(), words.begin(), words.end());
+}
+
 void MetafileRecords::CreateBrush(uint32_t colour) {
   const auto words = ColourWords(colour);
-  Add(0x02FC, {0, words[0], words[1], 0});  // CREATEBRUSHINDIRECT: solid
+  Add(wmf::kCreateBrushIndirect, {0, words[0], words[1], 0});  // solid
   objects_ = std::max(objects_, ++alive_);
 }
 
 void MetafileRecords::CreateNullPen() {
-  Add(0x02FA, {5, 0, 0, 0, 0});  // CREATEPENINDIRECT: PS_NULL
+  Add(wmf::kCreatePenIndirect, {5, 0, 0, 0, 0});  // PS_NULL
   objects_ = std::max(objects_, ++alive_);
 }
 
 void MetafileRecords::CreatePen(uint32_t colour, int width) {
   const auto words = ColourWords(colour);
-  Add(0x02FA, {0, Word(width), 0, words[0], words[1]});  // CREATEPENINDIRECT: PS_SOLID
+  Add(wmf::kCreatePenIndirect, {0, Word(width), 0, words[0], words[1]});  // PS_SOLID
   objects_ = std::max(objects_, ++alive_);
 }
 
-void MetafileRecords::Select(int slot) { Add(0x012D, {Word(slot)}); }
+void MetafileRecords::Select(int slot) { Add(wmf::kSelectObject, {Word(slot)}); }
 
 void MetafileRecords::Delete(int slot) {
-  Add(0x01F0, {Word(slot)});
+  Add(wmf::kDeleteObject, {Word(slot)});
   --alive_;
 }
 
-void MetafileRecords::SaveState() { Add(0x001E, {}); }
-void MetafileRecords::RestoreState() { Add(0x0127, {Word(-1)}); }
+void MetafileRecords::SaveState() { Add(wmf::kSaveDc, {}); }
+void MetafileRecords::RestoreState() { Add(wmf::kRestoreDc, {Word(-1)}); }
 
 void MetafileRecords::Rectangle(int left, int top, int right, int bottom) {
-  Add(0x041B, {Word(bottom), Word(right), Word(top), Word(left)});
+  Add(wmf::kRectangle, {Word(bottom), Word(right), Word(top), Word(left)});
 }
 
 void MetafileRecords::Ellipse(int left, int top, int right, int bottom) {
-  Add(0x0418, {Word(bottom), Word(right), Word(top), Word(left)});
+  Add(wmf::kEllipse, {Word(bottom), Word(right), Word(top), Word(left)});
 }
 
 void MetafileRecords::StretchSolidBitmap(int left, int top, int width, int height, int bitmapWidth,
@@ -101,7 +110,7 @@ void MetafileRecords::StretchSolidBitmap(int left, int top, int width, int heigh
   std::vector<uint16_t> words = {0x0020,      0x00CC,     0,         Word(bitmapHeight), Word(bitmapWidth), 0, 0,
                                  Word(height), Word(width), Word(top), Word(left)};
   for (size_t i = 0; i < dib.size(); i += 2) words.push_back(uint16_t(dib[i] | (i + 1 < dib.size() ? dib[i + 1] << 8 : 0)));
-  Add(0x0F43, words);
+  Add(wmf::kStretchDib, words);
 }
 
 // Bytes as the little-endian words a record holds, padded with a zero.
@@ -122,13 +131,13 @@ void MetafileRecords::MakeFont(int height, uint8_t charset, const std::string& f
   name.resize(32, '\0');
   const auto faceWords = ByteWords(name);
   words.insert(words.end(), faceWords.begin(), faceWords.end());
-  Add(0x02FB, words);
+  Add(wmf::kCreateFontIndirect, words);
   objects_ = std::max(objects_, ++alive_);
 }
 
-void MetafileRecords::TextColour(uint32_t colour) { Add(0x0209, ColourWords(colour)); }
-void MetafileRecords::BackgroundColour(uint32_t colour) { Add(0x0201, ColourWords(colour)); }
-void MetafileRecords::BackgroundMode(bool transparent) { Add(0x0102, {uint16_t(transparent ? 1 : 2)}); }
+void MetafileRecords::TextColour(uint32_t colour) { Add(wmf::kSetTextColor, ColourWords(colour)); }
+void MetafileRecords::BackgroundColour(uint32_t colour) { Add(wmf::kSetBkColor, ColourWords(colour)); }
+void MetafileRecords::BackgroundMode(bool transparent) { Add(wmf::kSetBkMode, {uint16_t(transparent ? 1 : 2)}); }
 
 void MetafileRecords::Text(int x, int y, const std::string& bytes) {
   std::vector<uint16_t> words = {uint16_t(bytes.size())};
@@ -136,7 +145,7 @@ void MetafileRecords::Text(int x, int y, const std::string& bytes) {
   words.insert(words.end(), text.begin(), text.end());
   words.push_back(Word(y));
   words.push_back(Word(x));
-  Add(0x0521, words);
+  Add(wmf::kTextOut, words);
 }
 
 void MetafileRecords::ExtendedText(int x, int y, const std::string& bytes, uint16_t options, int left, int top,
@@ -145,7 +154,7 @@ void MetafileRecords::ExtendedText(int x, int y, const std::string& bytes, uint1
   if (options != 0) words.insert(words.end(), {Word(left), Word(top), Word(right), Word(bottom)});
   const auto text = ByteWords(bytes);
   words.insert(words.end(), text.begin(), text.end());
-  Add(0x0A32, words);
+  Add(wmf::kExtTextOut, words);
 }
 
 std::vector<uint8_t> MetafileRecords::Encode() const {

@@ -22,6 +22,8 @@ class MetafileRecords {
   // One record; its parameter words as they stand in the file (GDI's
   // parameters last first).
   void Add(uint16_t function, const std::vector<uint16_t>& words);
+  // One record whose size says `claimedWords`, whatever it holds.
+  void AddClaiming(uint32_t claimedWords, uint16_t function, const std::vector<uint16_t>& words);
 
   // Common records. Objects take the lowest free slot of the table, as
   // every player assigns them.

@@ -13,7 +13,10 @@
 namespace music::testing {
 
 struct Answer {
-  uint32_t code = 0;
+  // A constructor rather than an aggregate: GCC 12 at -O2 takes the strings of
+  // braced tables of answers for uninitialised.
+  Answer(uint32_t code = 0, std::string reply = {}) : code(code), reply(std::move(reply)) {}
+  uint32_t code;
   std::string reply;
 };
 

@@ -2,7 +2,9 @@
 // stereo) and tells, window by window, which of a few tones was heard.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -56,6 +58,19 @@ inline std::vector<int> HeardTones(const std::vector<int16_t>& samples, const st
     heard.push_back(best);
   }
   return heard;
+}
+
+// The longest stretch, in samples, of [from, to) where no sample reaches
+// `level`: a sine of the test tones' loudness passes below it for a sample or
+// two at each zero crossing, a gap in the sound for far longer.
+inline size_t LongestQuietStretch(const std::vector<int16_t>& samples, size_t from, size_t to, int level = 600) {
+  size_t longest = 0;
+  size_t run = 0;
+  for (size_t i = from; i < to && i < samples.size(); ++i) {
+    run = std::abs(samples[i]) < level ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
 }
 
 struct ToneRun {

@@ -40,6 +40,7 @@ HostedShowFolder::HostedShowFolder(Pictures pictures) {
       {"画像種類_1", "0"},
       {"画像種類_2", photos ? "1" : "0"},
       {"画像種類_3", "0"},
+      {"画像種類_4", "0"},
       {"BGM区分", "0"},
       {settings::kPictureFolderKey, root_ + "/pictures"},
   };

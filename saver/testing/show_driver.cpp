@@ -14,7 +14,7 @@ namespace saver::testing {
 namespace pictures = imaging::testing;
 
 void ShowFolder::WriteSettings(int slideSpeed, int waveSize, int waveSpeed,
-                               const std::array<const char*, 4>& kinds) const {
+                               const std::array<const char*, 5>& kinds) const {
   const std::map<std::string, std::string> values = {
       {"画像ﾁｪﾝｼﾞ", "0"},
       {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", std::to_string(slideSpeed)},
@@ -24,6 +24,7 @@ void ShowFolder::WriteSettings(int slideSpeed, int waveSize, int waveSpeed,
       {"画像種類_1", kinds[1]},
       {"画像種類_2", kinds[2]},
       {"画像種類_3", kinds[3]},
+      {"画像種類_4", kinds[4]},
       {"画像のﾌｫﾙﾀﾞ", ProgramPath(Pictures())},
       {"BGM区分", "0"},
   };
@@ -33,7 +34,7 @@ void ShowFolder::WriteSettings(int slideSpeed, int waveSize, int waveSpeed,
 }
 
 void ShowFolder::EnableAllKinds() const {
-  for (const char* key : {"画像種類_1", "画像種類_2", "画像種類_3"}) {
+  for (const char* key : {"画像種類_1", "画像種類_2", "画像種類_3", "画像種類_4"}) {
     ASSERT_TRUE(settings::WriteIniValue(settings::kSection, key, "1", SettingsFile()));
   }
 }

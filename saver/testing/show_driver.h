@@ -30,9 +30,9 @@ class ShowFolder {
   virtual std::string ProgramPath(const std::string& path) const = 0;
 
   // Settings for a quick, checkable show of the pictures in the picture
-  // folder, in order: `kinds` switches BMP, GIF, JPEG and WMF.
+  // folder, in order: `kinds` switches BMP, GIF, JPEG, WMF and the newer kinds.
   void WriteSettings(int slideSpeed = 10, int waveSize = 0, int waveSpeed = 0,
-                     const std::array<const char*, 4>& kinds = {"1", "0", "0", "0"}) const;
+                     const std::array<const char*, 5>& kinds = {"1", "0", "0", "0", "0"}) const;
   // Every picture kind on, not just bitmaps.
   void EnableAllKinds() const;
   void AddStripedPicture(const std::string& name) const;

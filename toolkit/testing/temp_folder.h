@@ -24,6 +24,14 @@ inline std::filesystem::path NativePath(const std::string& utf8) {
 #endif
 }
 
+// "p12.jpg" of ("p", 12, ".jpg"), for folders of many numbered files. Built by
+// appending: GCC 12 at -O2 warns falsely (-Wrestrict) on "p" + std::to_string(i).
+inline std::string NumberedName(const char* prefix, int number, const char* suffix) {
+  std::string name(prefix);
+  name.append(std::to_string(number)).append(suffix);
+  return name;
+}
+
 class TempFolder {
  public:
   TempFolder() {

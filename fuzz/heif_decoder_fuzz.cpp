@@ -1,0 +1,7 @@
+// Random bytes through the HEIF decoding path (see library_kind_fuzz.h).
+#include "fuzz/library_kind_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::DecodeAs(imaging::PictureKind::kHeif, data, size);
+  return 0;
+}
