@@ -13,6 +13,7 @@
 //    photos of one kind, at 1920 x 1080 and 3840 x 2160.
 //
 // Usage: picture_kinds_bench [--rounds N] [--seconds S] [--files FOLDER]
+//                            [--only NAME,NAME...] [--shows yes|no]
 // Defaults: 5 rounds, 15 s a show, the files made once in
 // /tmp/pelmora-kinds-bench (kept: HEIC and AVIF encoding takes minutes).
 #include <signal.h>
@@ -92,6 +93,11 @@ std::vector<Kind> Kinds() {
     return imaging::testing::EncodeHeif(p, options);
   };
   const auto tiff = [](const imaging::Pixels& p) { return imaging::testing::EncodeTiff(p); };
+  const auto deflateTiff = [](const imaging::Pixels& p) {
+    imaging::testing::TiffOptions options;
+    options.deflate = true;
+    return imaging::testing::EncodeTiff(p, options);
+  };
   const auto convert = [](const std::string& in, const std::string& out) {
     return std::vector<std::string>{"/usr/bin/convert", in, "-resize", "x720", out};
   };
@@ -118,6 +124,8 @@ std::vector<Kind> Kinds() {
       {"avif-12mp", "avif", 4000, 3000, avif, heifConvert, "y4m"},
       {"tiff-12mp", "tif", 4000, 3000, tiff, tiffcp, "tif"},
       {"tiff-48mp", "tif", 8000, 6000, tiff, tiffcp, "tif"},
+      {"tiff-zip-12mp", "tif", 4000, 3000, deflateTiff, tiffcp, "tif"},
+      {"tiff-zip-48mp", "tif", 8000, 6000, deflateTiff, tiffcp, "tif"},
   };
 }
 
@@ -243,18 +251,27 @@ int main(int argc, char** argv) {
   int rounds = 5;
   double seconds = 15;
   std::string folder = "/tmp/pelmora-kinds-bench";
+  std::string only;
+  bool runShows = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     if (name == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     if (name == "--seconds") seconds = std::atof(argv[i + 1]);
     if (name == "--files") folder = argv[i + 1];
+    if (name == "--only") only = "," + std::string(argv[i + 1]) + ",";
+    if (name == "--shows") runShows = std::string(argv[i + 1]) != "no";
   }
-  const std::vector<Kind> kinds = Kinds();
+  std::vector<Kind> kinds = Kinds();
+  const std::vector<Kind> all = kinds;
+  if (!only.empty())
+    kinds.erase(std::remove_if(kinds.begin(), kinds.end(),
+                               [&](const Kind& k) { return only.find("," + k.name + ",") == std::string::npos; }),
+                kinds.end());
   if (!MakeFiles(folder, kinds)) return 1;
 
   std::printf("\nDecoding to the picture height of a 1920 x 1080 screen (720), %d rounds in turns; medians.\n",
               rounds);
-  std::printf("  %-10s %9s %12s %12s %7s %11s\n", "file", "MB", "pelmora ms", "tool ms", "ratio", "peak MB");
+  std::printf("  %-13s %9s %12s %12s %7s %11s\n", "file", "MB", "pelmora ms", "tool ms", "ratio", "peak MB");
   for (const Kind& kind : kinds) {
     const std::string path = FileOf(folder, kind);
     const std::string out = folder + "/tool-output." + kind.toolOutput;
@@ -269,11 +286,13 @@ int main(int argc, char** argv) {
     }
     fs::remove(out);
     const double ourMs = 1e3 * Median(ours), theirMs = 1e3 * Median(theirs);
-    std::printf("  %-10s %9.1f %12.1f %12.1f %7.2f %11.1f  (before the load %.1f MB; tool: %s)\n", kind.name.c_str(),
+    std::printf("  %-13s %9.1f %12.1f %12.1f %7.2f %11.1f  (before the load %.1f MB; tool: %s)\n", kind.name.c_str(),
                 double(fs::file_size(path)) / 1e6, ourMs, theirMs, ourMs / theirMs, Median(peaks), base,
                 kind.tool(path, out)[0].c_str());
   }
 
+  if (!runShows) return 0;
+  if (!MakeFiles(folder, all)) return 1;
   char pattern[] = "/tmp/pelmora-kinds-show-XXXXXX";
   const std::string root = mkdtemp(pattern);
   fs::copy_file(PELMORA_BINARY, root + "/pelmora");
@@ -287,9 +306,9 @@ int main(int argc, char** argv) {
   std::printf("\nThe show's peak (VmHWM of pelmora /s) on three photos of one kind, %.0f s each:\n", seconds);
   const std::vector<std::pair<std::string, std::string>> shows = {
       {"jpeg-24mp", jpeg},
-      {"png-12mp", FileOf(folder, kinds[0])},   {"png-48mp", FileOf(folder, kinds[1])},
-      {"webp-48mp", FileOf(folder, kinds[3])},  {"heic-12mp", FileOf(folder, kinds[4])},
-      {"heic-48mp", FileOf(folder, kinds[5])},  {"tiff-48mp", FileOf(folder, kinds[8])},
+      {"png-12mp", FileOf(folder, all[0])},   {"png-48mp", FileOf(folder, all[1])},
+      {"webp-48mp", FileOf(folder, all[3])},  {"heic-12mp", FileOf(folder, all[4])},
+      {"heic-48mp", FileOf(folder, all[5])},  {"tiff-48mp", FileOf(folder, all[8])},
   };
   for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1920, 1080}, {3840, 2160}}) {
     for (const auto& [name, file] : shows)

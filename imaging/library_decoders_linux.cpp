@@ -136,6 +136,7 @@ class RowReducer {
     rowsIn_ = 0;
   }
   int Width() const { return width_; }
+  int Height() const { return height_; }
   int RowsLeft() const { return height_ - rowsIn_; }
   void Add(const uint8_t* rgba) {
     if (rowsIn_ >= height_) return;
@@ -144,11 +145,38 @@ class RowReducer {
       result_.rgba.insert(result_.rgba.end(), rgba, rgba + size_t(width_) * 4);
       return;
     }
-    for (int x = 0; x < width_; ++x) {
-      const uint8_t* p = rgba + size_t(x) * 4;
-      uint32_t* sum = &sums_[size_t(x / factor_) * 4];
-      const uint32_t a = p[3];
-      sum[0] += p[0] * a, sum[1] += p[1] * a, sum[2] += p[2] * a, sum[3] += a;
+    const uint8_t* p = rgba;
+    for (int column = 0; column < outWidth_; ++column) {
+      uint32_t* sum = &sums_[size_t(column) * 4];
+      const int end = std::min(width_, (column + 1) * factor_);
+      uint32_t r = 0, g = 0, b = 0, alpha = 0;
+      for (int x = column * factor_; x < end; ++x, p += 4) {
+        const uint32_t a = p[3];
+        r += p[0] * a, g += p[1] * a, b += p[2] * a, alpha += a;
+      }
+      sum[0] += r, sum[1] += g, sum[2] += b, sum[3] += alpha;
+    }
+    if (rowsIn_ % factor_ == 0 || rowsIn_ == height_) Flush();
+  }
+  // An opaque row of RGB samples, without an RGBA copy first (an
+  // uncompressed TIFF is mostly this).
+  void AddRgb(const uint8_t* rgb) {
+    if (rowsIn_ >= height_) return;
+    if (factor_ == 1) {
+      const size_t at = result_.rgba.size();
+      result_.rgba.resize(at + size_t(width_) * 4);
+      uint8_t* out = &result_.rgba[at];
+      for (int x = 0; x < width_; ++x, rgb += 3, out += 4) out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2], out[3] = 255;
+      ++rowsIn_;
+      return;
+    }
+    ++rowsIn_;
+    for (int column = 0; column < outWidth_; ++column) {
+      uint32_t* sum = &sums_[size_t(column) * 4];
+      const int count = std::min(width_, (column + 1) * factor_) - column * factor_;
+      uint32_t r = 0, g = 0, b = 0;
+      for (int i = 0; i < count; ++i, rgb += 3) r += rgb[0], g += rgb[1], b += rgb[2];
+      sum[0] += r * 255, sum[1] += g * 255, sum[2] += b * 255, sum[3] += uint32_t(count) * 255;
     }
     if (rowsIn_ % factor_ == 0 || rowsIn_ == height_) Flush();
   }
@@ -519,6 +547,135 @@ std::vector<uint8_t> HeifProfile(const heif_image_handle* handle) {
   return profile;
 }
 
+// The YCbCr (or grey) planes a HEIF's decoder gives, as libheif itself
+// would turn them into RGB: the matrix and range its nclx box names (else
+// BT.601, full range, as libheif takes it), each chroma sample for the
+// pixels it covers. False for layouts left to libheif.
+bool ReducePlanes(const heif_image* image, const heif_image_handle* handle, const Needed& needed,
+                  RowReducer& reducer) {
+  const heif_colorspace space = heif_image_get_colorspace(image);
+  const heif_chroma chroma = heif_image_get_chroma_format(image);
+  const bool grey = space == heif_colorspace_monochrome;
+  const bool rgb = space == heif_colorspace_RGB && chroma == heif_chroma_444;
+  if (!grey && !rgb &&
+      !(space == heif_colorspace_YCbCr &&
+        (chroma == heif_chroma_420 || chroma == heif_chroma_422 || chroma == heif_chroma_444)))
+    return false;
+  // RGB planes stand where Y, Cb and Cr would: G, B, R, as the identity
+  // matrix orders them.
+  const heif_channel first = rgb ? heif_channel_G : heif_channel_Y;
+  const int width = heif_image_get_width(image, first), height = heif_image_get_height(image, first);
+  const int bits = heif_image_get_bits_per_pixel_range(image, first);
+  if (width <= 0 || height <= 0 || !WithinLimits(width, height) || bits < 8 || bits > 16) return false;
+  const int shiftX = chroma == heif_chroma_444 || grey ? 0 : 1, shiftY = chroma == heif_chroma_420 ? 1 : 0;
+  struct Plane {
+    const uint8_t* data = nullptr;
+    int stride = 0;
+    int bits = 8;
+    int width = 0, height = 0;
+  };
+  const auto plane = [&](heif_channel channel) {
+    Plane p;
+    if (!heif_image_has_channel(image, channel)) return p;
+    p.data = heif_image_get_plane_readonly(image, channel, &p.stride);
+    p.bits = heif_image_get_bits_per_pixel_range(image, channel);
+    p.width = heif_image_get_width(image, channel), p.height = heif_image_get_height(image, channel);
+    return p;
+  };
+  const Plane luma = plane(first), cb = plane(rgb ? heif_channel_B : heif_channel_Cb),
+              cr = plane(rgb ? heif_channel_R : heif_channel_Cr);
+  const Plane alpha = plane(heif_channel_Alpha);
+  if (luma.data == nullptr || luma.bits != bits) return false;
+  if (!grey) {
+    const int chromaWidth = (width + shiftX) >> shiftX, chromaHeight = (height + shiftY) >> shiftY;
+    for (const Plane* p : {&cb, &cr})
+      if (p->data == nullptr || p->bits != bits || p->width < chromaWidth || p->height < chromaHeight) return false;
+  }
+  const bool hasAlpha = alpha.data != nullptr && alpha.width >= width && alpha.height >= height &&
+                        alpha.bits >= 8 && alpha.bits <= 16;
+
+  // The matrix: BT.601 unless the colour space says another.
+  double kr = 0.299, kb = 0.114;
+  bool full = true, identity = false;
+  heif_color_profile_nclx* nclx = nullptr;
+  if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok || nclx == nullptr) {
+    if (nclx != nullptr) heif_nclx_color_profile_free(nclx);
+    nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok && nclx != nullptr) {
+      heif_nclx_color_profile_free(nclx);
+      nclx = nullptr;
+    }
+  }
+  if (rgb) {
+    identity = true;
+  } else if (nclx != nullptr) {
+    full = nclx->full_range_flag != 0;
+    switch (nclx->matrix_coefficients) {
+      case heif_matrix_coefficients_RGB_GBR:
+        identity = true;
+        break;
+      case heif_matrix_coefficients_ITU_R_BT_709_5:
+        kr = 0.2126, kb = 0.0722;
+        break;
+      case heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance:
+      case heif_matrix_coefficients_ITU_R_BT_2020_2_constant_luminance:
+        kr = 0.2627, kb = 0.0593;
+        break;
+      case heif_matrix_coefficients_SMPTE_240M:
+        kr = 0.212, kb = 0.087;
+        break;
+      case heif_matrix_coefficients_US_FCC_T47:
+        kr = 0.30, kb = 0.11;
+        break;
+      default:
+        break;
+    }
+  }
+  if (nclx != nullptr) heif_nclx_color_profile_free(nclx);
+  const double maximum = double((1u << bits) - 1), scale = double(1u << (bits - 8));
+  const double lumaOffset = full ? 0 : 16 * scale, lumaRange = full ? maximum : 219 * scale;
+  const double chromaOffset = double(1u << (bits - 1)), chromaRange = full ? maximum : 224 * scale;
+  const double crToR = 2 - 2 * kr, cbToB = 2 - 2 * kb;
+  const double crToG = -crToR * kr / (1 - kr - kb), cbToG = -cbToB * kb / (1 - kr - kb);
+  const auto sample = [](const Plane& p, int x, int y) -> uint32_t {
+    const uint8_t* row = p.data + size_t(y) * size_t(p.stride);
+    if (p.bits == 8) return row[x];
+    uint16_t value;
+    std::memcpy(&value, row + size_t(x) * 2, 2);
+    return value;
+  };
+  const auto to8 = [](double v) { return uint8_t(std::clamp(v * 255 + 0.5, 0.0, 255.0)); };
+  const uint32_t alphaMaximum = hasAlpha ? (1u << alpha.bits) - 1 : 255;
+  const bool premultiplied = hasAlpha && heif_image_is_premultiplied_alpha(const_cast<heif_image*>(image)) != 0;
+
+  reducer.Reset(width, height, ReductionFor(width, height, needed.width, needed.height));
+  std::vector<uint8_t> row(size_t(width) * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* out = &row[size_t(x) * 4];
+      const double luminance = (double(std::min<uint32_t>(sample(luma, x, y), uint32_t(maximum))) - lumaOffset) / lumaRange;
+      if (grey) {
+        out[0] = out[1] = out[2] = to8(luminance);
+      } else {
+        const double u = (double(sample(cb, x >> shiftX, y >> shiftY)) - chromaOffset) / chromaRange;
+        const double v = (double(sample(cr, x >> shiftX, y >> shiftY)) - chromaOffset) / chromaRange;
+        if (identity) {
+          const auto plain = [&](const Plane& p) { return double(sample(p, x >> shiftX, y >> shiftY)) / maximum; };
+          out[0] = to8(plain(cr)), out[1] = to8(luminance), out[2] = to8(plain(cb));
+        } else {
+          out[0] = to8(luminance + crToR * v);
+          out[1] = to8(luminance + crToG * v + cbToG * u);
+          out[2] = to8(luminance + cbToB * u);
+        }
+      }
+      out[3] = hasAlpha ? To8(std::min(sample(alpha, x, y), alphaMaximum), alphaMaximum) : 255;
+    }
+    if (premultiplied) Unpremultiply(row.data(), size_t(width));
+    reducer.Add(row.data());
+  }
+  return reducer.Complete();
+}
+
 Loaded<LibraryPicture> DecodeHeif(const uint8_t* data, size_t size, const Fit* fit,
                                   const std::atomic<bool>* cancelled) {
   HeifContext context(heif_context_alloc(), heif_context_free);
@@ -542,6 +699,25 @@ Loaded<LibraryPicture> DecodeHeif(const uint8_t* data, size_t size, const Fit* f
 
   Stored stored;
   stored.profile = HeifProfile(primary);
+  {
+    // The decoder's own planes: converted to RGB here a row at a time, a
+    // 48-megapixel photo never has an RGB copy of its own size.
+    heif_image* planar = nullptr;
+    if (heif_decode_image(primary, &planar, heif_colorspace_undefined, heif_chroma_undefined, nullptr).code !=
+            heif_error_Ok ||
+        planar == nullptr)
+      return LoadFailure::kBroken;
+    const HeifImage image(planar, heif_image_release);
+    if (Cancelled(cancelled)) return LoadFailure::kCancelled;
+    RowReducer reducer;
+    if (ReducePlanes(planar, primary, *needed, reducer)) {
+      stored.width = reducer.Width(), stored.height = reducer.Height();
+      stored.pixels = reducer.Take();
+      return Upright(std::move(stored));
+    }
+  }
+  // Any other layout (RGB planes, an odd chroma) through libheif's own
+  // conversion.
   const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
   const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
   const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
@@ -649,6 +825,10 @@ void TiffRowToRgba(const TiffLayout& layout, const uint8_t* in, uint8_t* out, Cm
     return;
   }
   const bool grey = layout.photometric == PHOTOMETRIC_MINISBLACK;
+  if (!grey && layout.bits == 8 && layout.samples == 3) {  // the common case, without a sample at a time
+    for (size_t x = 0; x < width; ++x) out[x * 4] = in[x * 3], out[x * 4 + 1] = in[x * 3 + 1], out[x * 4 + 2] = in[x * 3 + 2], out[x * 4 + 3] = 255;
+    return;
+  }
   const int colours = grey ? 1 : 3;
   for (size_t x = 0; x < width; ++x) {
     uint8_t* p = &out[x * 4];
@@ -704,9 +884,44 @@ void ReadTiffSamples(TIFF* tiff, const TiffLayout& layout, CmykConverter* cmyk, 
                      TiffRows& read) {
   const size_t storedRow = size_t(layout.width) * layout.samples * (layout.bits / 8);
   std::vector<uint8_t> rgba(size_t(layout.width) * 4);
+  const bool plainRgb = layout.photometric == PHOTOMETRIC_RGB && layout.bits == 8 && layout.samples == 3;
   if (!TIFFIsTiled(tiff)) {
     if (TIFFScanlineSize64(tiff) < uint64_t(storedRow)) {
       read.failure = LoadFailure::kBroken;
+      return;
+    }
+    const auto emit = [&](const uint8_t* row) {
+      if (plainRgb) {
+        read.reducer.AddRgb(row);
+        return;
+      }
+      TiffRowToRgba(layout, row, rgba.data(), cmyk);
+      read.reducer.Add(rgba.data());
+    };
+    // Whole strips where they are small: a compressed strip decoded in one
+    // go costs far less than row by row. A picture of one huge strip (an
+    // uncompressed scan) is read a row at a time instead.
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const uint64_t stripBytes = uint64_t(std::min(rowsPerStrip, layout.height)) * storedRow;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (rowsPerStrip > 0 && stripBytes <= (16u << 20) && compression != COMPRESSION_JPEG &&
+        uint64_t(TIFFStripSize64(tiff)) == stripBytes) {
+      std::vector<uint8_t> strip(static_cast<size_t>(stripBytes));
+      for (uint32_t top = 0, index = 0; top < layout.height; top += rowsPerStrip, ++index) {
+        if (Cancelled(cancelled)) {
+          read.failure = LoadFailure::kCancelled;
+          return;
+        }
+        const uint32_t rows = std::min(rowsPerStrip, layout.height - top);
+        const tmsize_t wanted = tmsize_t(uint64_t(rows) * storedRow);
+        if (TIFFReadEncodedStrip(tiff, index, strip.data(), wanted) != wanted) {
+          read.failure = LoadFailure::kBroken;
+          return;
+        }
+        for (uint32_t y = 0; y < rows; ++y) emit(&strip[size_t(y) * storedRow]);
+      }
       return;
     }
     std::vector<uint8_t> line(size_t(TIFFScanlineSize64(tiff)));
@@ -719,8 +934,7 @@ void ReadTiffSamples(TIFF* tiff, const TiffLayout& layout, CmykConverter* cmyk, 
         read.failure = LoadFailure::kBroken;
         return;
       }
-      TiffRowToRgba(layout, line.data(), rgba.data(), cmyk);
-      read.reducer.Add(rgba.data());
+      emit(line.data());
     }
     return;
   }
@@ -733,6 +947,12 @@ void ReadTiffSamples(TIFF* tiff, const TiffLayout& layout, CmykConverter* cmyk, 
     return;
   }
   const uint32_t bandRows = std::min(tileHeight, layout.height);
+  // A row of tiles is held whole: tall tiles across a wide picture are
+  // refused before that costs more than a strip may.
+  if (uint64_t(storedRow) * bandRows > uint64_t(kMaxTiffAllocation)) {
+    read.failure = LoadFailure::kTooLarge;
+    return;
+  }
   std::vector<uint8_t> tile(size_t(TIFFTileSize64(tiff)));
   std::vector<uint8_t> band(storedRow * bandRows);
   for (uint32_t top = 0; top < layout.height; top += tileHeight) {

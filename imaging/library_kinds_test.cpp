@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 #include "imaging/exif_orientation.h"
 #include "imaging/library_decoders.h"
@@ -74,6 +76,13 @@ const KindCase kKinds[] = {
        return testing::EncodeHeif(p, x);
      },
      24, true},
+    {"heic of rgb planes",
+     [](const Pixels& p, int o) {
+       testing::HeifOptions x;
+       x.orientation = o, x.rgbPlanes = true;
+       return testing::EncodeHeif(p, x);
+     },
+     24, false},
     {"10-bit heic",
      [](const Pixels& p, int o) {
        testing::HeifOptions x;
@@ -102,6 +111,13 @@ const KindCase kKinds[] = {
        return testing::EncodeTiff(p, x);
      },
      1, true},
+    {"tiff of separate planes",  // read through libtiff's RGBA reader
+     [](const Pixels& p, int o) {
+       testing::TiffOptions x;
+       x.orientation = o, x.alpha = true, x.separatePlanes = true;
+       return testing::EncodeTiff(p, x);
+     },
+     0, true},
     {"jpeg-in-tiff",
      [](const Pixels& p, int o) {
        testing::TiffOptions x;
@@ -157,6 +173,70 @@ TEST(LibraryKinds, UprightWithItsColoursAndTransparency) {
       }
     }
   }
+}
+
+// PNG chunks by hand, for an animated PNG: a chunk with its CRC.
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0xFFFFFFFF) {
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >> 1) : crc >> 1;
+  }
+  return crc;
+}
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+  const auto big = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (24 - 8 * i)));
+  };
+  big(uint32_t(body.size()));
+  const size_t from = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  big(Crc32(&out[from], out.size() - from) ^ 0xFFFFFFFF);
+}
+// The IDAT payloads of a PNG.
+std::vector<uint8_t> ImageData(const std::vector<uint8_t>& png) {
+  std::vector<uint8_t> data;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+    if (std::equal(png.begin() + long(at) + 4, png.begin() + long(at) + 8, "IDAT"))
+      data.insert(data.end(), png.begin() + long(at) + 8, png.begin() + long(at + 8 + length));
+    at += 12 + length;
+  }
+  return data;
+}
+std::vector<uint8_t> Big32(std::initializer_list<uint32_t> values) {
+  std::vector<uint8_t> out;
+  for (uint32_t v : values)
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (24 - 8 * i)));
+  return out;
+}
+
+// An animated PNG shows its first frame: the picture every PNG reader sees,
+// not the black frame that follows it.
+TEST(LibraryKinds, AnAnimatedPngShowsItsFirstFrame) {
+  const Pixels red = testing::SolidPixels(32, 24, kRed), black = testing::SolidPixels(32, 24, 0x000000);
+  testing::PngOptions options;
+  options.alpha = false;
+  const auto first = testing::EncodePng(red, options), second = testing::EncodePng(black, options);
+  std::vector<uint8_t> apng(first.begin(), first.begin() + 33);  // signature and IHDR
+  PutChunk(apng, "acTL", Big32({2, 0}));                            // two frames, played for ever
+  auto control = [](uint32_t sequence) {
+    auto body = Big32({sequence, 32, 24, 0, 0});
+    body.insert(body.end(), {0, 1, 0, 10, 0, 0});  // a tenth of a second, no disposal, no blending
+    return body;
+  };
+  PutChunk(apng, "fcTL", control(0));
+  PutChunk(apng, "IDAT", ImageData(first));
+  PutChunk(apng, "fcTL", control(1));
+  auto frame = Big32({2});
+  const auto blackData = ImageData(second);
+  frame.insert(frame.end(), blackData.begin(), blackData.end());
+  PutChunk(apng, "fdAT", frame);
+  PutChunk(apng, "IEND", {});
+  const auto decoded = DecodePictureInMemory(apng.data(), apng.size());
+  ASSERT_TRUE(decoded) << Describe(decoded.failure);
+  EXPECT_EQ(decoded->pixels.width, 32);
+  EXPECT_EQ(ColourAt(decoded->pixels, 16, 12), kRed);
 }
 
 // 16-bit samples are rounded to 8, not cut: the writers store v * 256 +

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/testing/library_writers.h"
 #include "imaging/testing/picture_writers.h"
 #include "saver/testing/show_driver_linux.h"
 #include "saver/testing/show_screen.h"
@@ -140,6 +141,66 @@ TEST_F(ShowTest, ACorruptPictureIsSkippedAndTheOthersShow) {
   bool blue = false;
   for (const uint32_t p : shot.pixels) blue = blue || Distance(p, 0x2020FF) <= 24;
   EXPECT_TRUE(blue) << "the readable picture never showed";
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
+}
+
+// A folder of nothing but the newer kinds, as a phone or a desktop's
+// wallpapers fill one: with only the fifth kind on, the PNG, WebP and HEIC
+// show one after another, the broken WebP among them skipped, and the clear
+// half of the PNG shows the black behind.
+TEST_F(SmallScreenShowTest, AFolderOfPngWebpAndHeicShowsEachInTurn) {
+  driver_.WriteSettings(40, 0, 0, {"0", "0", "0", "0", "1"});
+  struct Shown {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t colour;
+  };
+  imaging::Pixels halfClear = pictures::SolidPixels(96, 64, 0xE02020);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 48; x < 96; ++x) halfClear.rgba[(size_t(y) * 96 + size_t(x)) * 4 + 3] = 0;
+  const Shown shown[] = {
+      {"a_red.png", pictures::EncodePng(halfClear), 0xE02020},
+      {"c_green.webp", pictures::EncodeWebp(pictures::SolidPixels(96, 64, 0x20D020)), 0x20D020},
+      {"d_blue.heic", pictures::EncodeHeif(pictures::SolidPixels(96, 64, 0x2020E0)), 0x2020E0},
+  };
+  for (const Shown& picture : shown) ASSERT_TRUE(pictures::WriteBytes(driver_.Pictures() + "/" + picture.name, picture.bytes));
+  const auto webp = pictures::EncodeWebp(pictures::SolidPixels(96, 64, 0xFFFF00));
+  ASSERT_TRUE(pictures::WriteBytes(driver_.Pictures() + "/b_broken.webp",
+                                   std::vector<uint8_t>(webp.begin(), webp.begin() + long(webp.size() / 2))));
+  auto show = Start({"/s"});
+  for (const Shown& picture : shown) {
+    Image seen;
+    const bool came = toolkit::testing::WaitUntil(
+        [&] {
+          seen = toolkit::testing::CaptureScreen(0);
+          return std::any_of(seen.pixels.begin(), seen.pixels.end(),
+                             [&](uint32_t p) { return Distance(p, picture.colour) <= 24; });
+        },
+        30s);
+    Save(seen, std::string("show_newer_kinds_") + picture.name + ".ppm");
+    EXPECT_TRUE(came) << picture.name << " never showed";
+    // Nothing of the broken file's yellow, ever.
+    EXPECT_FALSE(std::any_of(seen.pixels.begin(), seen.pixels.end(), [](uint32_t p) { return Distance(p, 0xFFFF00) <= 24; }));
+    if (picture.colour == 0xE02020 && came) {
+      // The red picture's rows: red, then (its clear half) black, on the
+      // row where red shows most.
+      int bestRow = 0, bestCount = 0;
+      for (int y = 0; y < seen.height; ++y) {
+        int count = 0;
+        for (int x = 0; x < seen.width; ++x) count += Distance(seen.pixels[size_t(y) * seen.width + x], 0xE02020) <= 24;
+        if (count > bestCount) bestCount = count, bestRow = y;
+      }
+      int lastRed = -1;
+      for (int x = 0; x < seen.width; ++x)
+        if (Distance(seen.pixels[size_t(bestRow) * seen.width + x], 0xE02020) <= 24) lastRed = x;
+      // At the show's height (160 of 240) the picture is 240 wide: its
+      // clear half, 120 pixels right of the red, is black where on screen.
+      for (int x = lastRed + 4; x < std::min(seen.width, lastRed + 110); ++x)
+        EXPECT_FALSE(Lit(seen.pixels[size_t(bestRow) * seen.width + x])) << "the clear half at x " << x;
+    }
+  }
   show->Signal(SIGTERM);
   ASSERT_TRUE(show->WaitForExit(2s));
   EXPECT_EQ(show->ExitStatus(), 0);

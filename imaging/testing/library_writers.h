@@ -41,6 +41,7 @@ struct HeifOptions : ExtraOptions {
   bool avif = false;
   bool alpha = false;
   int bits = 8;  // 8 or 10
+  bool rgbPlanes = false;  // RGB 4:4:4 planes instead of YCbCr 4:2:0
 };
 std::vector<uint8_t> EncodeHeif(const Pixels& pixels, const HeifOptions& options = {});
 
@@ -50,6 +51,7 @@ struct TiffOptions : ExtraOptions {
   bool cmyk = false;  // the RGB written as naive CMYK ink
   bool alpha = false;
   bool deflate = false;
+  bool separatePlanes = false;  // each sample in a plane of its own (strips only)
   int pages = 1;
 };
 std::vector<uint8_t> EncodeTiff(const Pixels& pixels, const TiffOptions& options = {});

@@ -228,10 +228,20 @@ std::vector<uint8_t> EncodeHeif(const Pixels& pixels, const HeifOptions& options
     heif_image_set_raw_color_profile(image, "prof", options.profile.data(), options.profile.size());
   heif_encoding_options* encoding = heif_encoding_options_alloc();
   if (options.orientation > 0) encoding->image_orientation = heif_orientation(options.orientation);
+  // YCbCr 4:2:0 with BT.601's matrix, as phones write it; else RGB planes,
+  // which libheif writes for RGB input by itself.
+  heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+  if (!options.rgbPlanes) {
+    heif_encoder_set_parameter_string(encoder, "chroma", "420");
+    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+    nclx->full_range_flag = 1;
+    encoding->output_nclx_profile = nclx;
+  }
   heif_image_handle* handle = nullptr;
   const bool ok = heif_context_encode_image(context, image, encoder, encoding, &handle).code == heif_error_Ok;
   if (handle != nullptr) heif_image_handle_release(handle);
   heif_encoding_options_free(encoding);
+  heif_nclx_color_profile_free(nclx);
   heif_encoder_release(encoder);
   heif_image_release(image);
   if (ok) {
@@ -263,7 +273,7 @@ std::vector<uint8_t> EncodeTiff(const Pixels& pixels, const TiffOptions& options
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, options.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     if (options.orientation > 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(options.orientation));
     if (options.alpha) {
       const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
@@ -319,7 +329,17 @@ std::vector<uint8_t> EncodeTiff(const Pixels& pixels, const TiffOptions& options
         }
     } else {
       TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16u);
-      for (uint32_t y = 0; ok && y < height; ++y) ok = TIFFWriteScanline(tiff, &stored[y * row], y, 0) >= 0;
+      if (options.separatePlanes) {
+        std::vector<uint8_t> plane(size_t(width) * bytes);
+        for (uint16_t c = 0; ok && c < samples; ++c)
+          for (uint32_t y = 0; ok && y < height; ++y) {
+            for (size_t x = 0; x < width; ++x)
+              std::memcpy(&plane[x * bytes], &stored[y * row + (x * samples + c) * bytes], bytes);
+            ok = TIFFWriteScanline(tiff, plane.data(), y, c) >= 0;
+          }
+      } else {
+        for (uint32_t y = 0; ok && y < height; ++y) ok = TIFFWriteScanline(tiff, &stored[y * row], y, 0) >= 0;
+      }
     }
     ok = ok && TIFFWriteDirectory(tiff);
   }
