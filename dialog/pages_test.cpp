@@ -186,7 +186,7 @@ class CrowdedFolder final : public toolkit::FileSystem {
  public:
   class Listing final : public toolkit::FolderListing {
    public:
-    std::optional<toolkit::FolderIdentity> Identity() const override { return std::nullopt; }
+    std::optional<toolkit::FolderIdentity> Identity(const std::optional<toolkit::FolderIdentity>&) const override { return std::nullopt; }
     toolkit::DirectoryListing::Step Next(toolkit::FolderEntry& entry) override {
       if (next_ > pictures::kMaxPictures) return toolkit::DirectoryListing::Step::kEnd;
       entry = {"p" + std::to_string(next_++) + ".bmp", toolkit::EntryType::kFile, kArchive};
