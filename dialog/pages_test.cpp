@@ -448,11 +448,14 @@ TEST_F(PictureTreeFixture, TheSubfoldersMarkRebuildsTheShowsListAndTheLoadedList
   EXPECT_EQ(controls.count, "5");
   EXPECT_EQ(controls.lines[1], (ListLine{"2023/12/IMG_0001.jpg", "2023/12/IMG_0001.jpg"}));
 
-  // The dialog opened again on that list names its pictures the same way.
+  // The dialog opened again on that list names its pictures the same way,
+  // without reading the tree again.
   FakeControls reopened;
-  PicturePage(settings, pictures, files, reopened).InitialState();
+  CountingFiles counting(files);
+  PicturePage(settings, pictures, counting, reopened).InitialState();
   EXPECT_EQ(reopened.lines, controls.lines);
   EXPECT_EQ(reopened.subfoldersMark, 1);
+  EXPECT_EQ(counting.lists, 0);
 
   page.ToggleSubfolders();
   EXPECT_EQ(settings.Subfolders, 0);
