@@ -22,7 +22,7 @@
 namespace pictures {
 
 // The most pictures a list holds: a library of a million pictures costs
-// some 80 MB of paths.
+// some 90 MB of paths.
 constexpr int32_t kMaxPictures = 1'000'000;
 
 // The picture kinds, by kind index: the caption the dialog names a kind by,
