@@ -211,7 +211,8 @@ class ShowLoop {
     if (showIndex_ >= count) {
       TakeNewList();
       const int next = context_.pictures.PictureCount;
-      if (context_.showOrder.size() <= static_cast<size_t>(next)) context_.showOrder.assign(static_cast<size_t>(next) + 1, 0);
+      // A list walked again may have grown or shrunk: the order fits it.
+      if (context_.showOrder.size() != static_cast<size_t>(next) + 1) context_.showOrder.assign(static_cast<size_t>(next) + 1, 0);
       pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, next, context_.random);
       showIndex_ = 0;
     }
