@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <optional>
 #include <string>
@@ -43,38 +44,40 @@ std::function<bool(pictures::PictureList&, const std::atomic<bool>&)> RelistOnDi
 }
 
 // The next round's list, walked on a thread of its own while the last
-// picture of this round glides.
+// pictures of this round glide. The thread owns what it fills: a show that
+// ends while the walk waits on a folder (a share gone quiet) leaves it
+// behind instead of waiting for it.
 class Relisting {
  public:
-  explicit Relisting(const std::function<bool(pictures::PictureList&, const std::atomic<bool>&)>& relist) {
-    if (!toolkit::TryStartThread(thread_, [this, relist] {
-          listed_ = relist(list_, stop_);
-          done_.store(true, std::memory_order_release);
+  explicit Relisting(const std::function<bool(pictures::PictureList&, const std::atomic<bool>&)>& relist)
+      : state_(std::make_shared<State>()) {
+    std::thread thread;
+    if (toolkit::TryStartThread(thread, [state = state_, relist] {
+          state->listed = relist(state->list, state->stop);
+          state->done.store(true, std::memory_order_release);
         })) {
+      thread.detach();
+    } else {
       // No thread to walk on: this round's list serves the next as well.
-      done_ = true;
+      state_->done = true;
     }
   }
-  ~Relisting() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
+  ~Relisting() { state_->stop = true; }
   Relisting(const Relisting&) = delete;
   Relisting& operator=(const Relisting&) = delete;
 
-  bool Done() const { return done_.load(std::memory_order_acquire); }
+  bool Done() const { return state_->done.load(std::memory_order_acquire); }
   // The new list, once Done(); nullptr when the folder could not be read.
-  pictures::PictureList* Listed() {
-    if (thread_.joinable()) thread_.join();
-    return listed_ ? &list_ : nullptr;
-  }
+  pictures::PictureList* Listed() { return Done() && state_->listed ? &state_->list : nullptr; }
 
  private:
-  pictures::PictureList list_;
-  bool listed_ = false;
-  std::atomic<bool> stop_ = false;
-  std::atomic<bool> done_ = false;
-  std::thread thread_;
+  struct State {
+    pictures::PictureList list;
+    bool listed = false;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> done = false;
+  };
+  std::shared_ptr<State> state_;
 };
 
 class ShowLoop {
