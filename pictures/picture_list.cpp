@@ -157,6 +157,7 @@ WalkOutcome WalkPictures(const std::string& folder, const KindSwitches& kindOn, 
 void BuildPictureList(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
                       toolkit::FileSystem& files, bool subfolders, const std::atomic<bool>* stop) {
   list.PictureCount = 0;
+  list.Partial = false;
   if (folder.empty()) return;
   list.PictureFiles.clear();
   list.PictureFiles.push_back("");
@@ -211,6 +212,25 @@ void BuildListOfFolder(PictureList& list, const std::string& folder, const KindS
                        toolkit::FileSystem& files, bool subfolders) {
   list.PictureCount = 0;
   if (!folder.empty() && FolderExists(folder, files)) BuildPictureList(list, folder, kindOn, files, subfolders);
+}
+
+void BuildFirstPictures(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
+                        toolkit::FileSystem& files) {
+  list.PictureCount = 0;
+  list.Partial = false;
+  if (folder.empty() || !FolderExists(folder, files)) return;
+  list.PictureFiles.clear();
+  list.PictureFiles.push_back("");
+  // The walk gives a folder's pictures once it has read the folder whole:
+  // the first entry of the next folder after one that gave any ends it.
+  const WalkOutcome outcome = WalkPictures(folder, kindOn, true, WalkOrder::kSorted, files,
+                                           {[&list](std::string_view path) {
+                                              list.PictureFiles.push_back(path);
+                                              ++list.PictureCount;
+                                              return list.PictureCount < kMaxPictures;
+                                            },
+                                            [&list](size_t) { return list.PictureCount == 0; }});
+  list.Partial = outcome.stopped;
 }
 
 bool FolderExists(const std::string& folder, toolkit::FileSystem& files) {

@@ -126,6 +126,9 @@ class ShowLoop {
     const auto direction = static_cast<int>(2.0 * context_.random.Next()) == 0 ? SlideDirection::kRightwards
                                                                                : SlideDirection::kLeftwards;
     state_ = StartShow(width, height, motion_, direction);
+    // Started from the first pictures of a tree: the rest is walked while
+    // they are shown.
+    if (context_.pictures.Partial && context_.settings.Subfolders == 1) relisting_ = std::make_unique<Relisting>(relist_);
     const std::string first = PathAt(1);
     if (!first.empty()) prefetcher_.Request(first, TargetHeight(state_.screenHeightPx));
   }
@@ -201,6 +204,7 @@ class ShowLoop {
     blackShown_ = false;
     wanted_.reset();
     resumeAt_.reset();
+    TakeWholeList();
     const int count = context_.pictures.PictureCount;
     if (count <= 0 || context_.showOrder.size() <= static_cast<size_t>(count)) return;
     ++showIndex_;
@@ -219,6 +223,22 @@ class ShowLoop {
       pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, next, context_.random);
       showIndex_ = 0;
     }
+  }
+
+  // A show that started from the first pictures of a tree takes the whole
+  // list once its walk has ended: in path order it goes on with the picture
+  // after the one it is at, at random a new round draws from all of them.
+  bool TakeWholeList() {
+    if (!context_.pictures.Partial || !relisting_ || !relisting_->Done()) return false;
+    TakeNewList();
+    // A walk that could not read the folder leaves the first pictures as
+    // the whole list.
+    context_.pictures.Partial = false;
+    const int count = context_.pictures.PictureCount;
+    context_.showOrder.assign(static_cast<size_t>(count) + 1, 0);
+    pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, count, context_.random);
+    if (context_.settings.ChangeMode != 0 || showIndex_ >= count) showIndex_ = 0;
+    return true;
   }
 
   // The list walked during the last round, when its walk has ended; one
@@ -374,6 +394,9 @@ class ShowLoop {
         display_.Wait(std::chrono::milliseconds(std::clamp<int64_t>(untilTimer, 1, longest)));
         TakeEvents();
         justStarted = true;
+        // None of the first pictures of a tree could be shown: the whole
+        // list is tried once its walk has ended.
+        if (presenter_ != nullptr && !wanted_ && !session_->StopRequested() && TakeWholeList()) WantNextPicture();
         // The awaited picture starts the moment its decode has ended.
         if (presenter_ != nullptr && wanted_ && !session_->StopRequested() && TakeWantedPicture()) {
           animating_ = true;
@@ -388,6 +411,8 @@ class ShowLoop {
   // When no picture of the first pass could be shown, the host's window
   // stays black: its log says why, once.
   void TellIfNothingToShow() {
+    // The rest of a tree is still being walked.
+    if (context_.pictures.Partial) return;
     if (!hosted_ || presenter_ == nullptr || wanted_ || !currentPath_.empty() || toldNothingToShow_) return;
     toldNothingToShow_ = true;
     if (context_.nothingToShow) context_.nothingToShow(failures_);
