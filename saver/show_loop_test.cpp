@@ -227,6 +227,38 @@ TEST_F(ShowLoopTest, WithSubfoldersTheTreeIsListedAgainForALaterRound) {
   EXPECT_THAT(std::vector<std::string>(broken, asked.end()), Not(Contains("green")));
 }
 
+// A show of a tree starts from the pictures of its first folder; the rest
+// is walked meanwhile and shown after them, also when none of the first
+// could be shown.
+class ShowLoopFirstPicturesTest : public ShowLoopTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShowLoopFirstPicturesTest, AShowStartedFromATreesFirstPicturesGoesOnWithTheWholeList) {
+  const std::string first = GetParam();
+  settings.Subfolders = 1;
+  UsePictures({first});
+  pictures.Partial = true;
+  relist = [first](pictures::PictureList& list, const std::atomic<bool>&) {
+    list.PictureFiles = {"", first, "green"};
+    list.PictureCount = 2;
+    return true;
+  };
+  bool greenSeen = false;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (PictureColour() == kGreen) {
+      greenSeen = true;
+      d.End();
+    }
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(display.timedOut);
+  EXPECT_TRUE(greenSeen);
+  EXPECT_FALSE(pictures.Partial);
+  EXPECT_EQ(pictures.PictureCount, 2);
+  EXPECT_EQ(decoder.FirstAsked(1), std::vector<std::string>{first});
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstPictures, ShowLoopFirstPicturesTest, ::testing::Values("red", "broken"));
+
 TEST_F(ShowLoopTest, WithoutSubfoldersTheListIsNeverWalkedAgain) {
   UsePictures({"red", "green"});
   relist = [&](pictures::PictureList&, const std::atomic<bool>&) {
