@@ -340,7 +340,7 @@ TEST_F(PictureFolderFixture, InitialStateShowsTheLoadedListAndClearEmptiesThePag
   EXPECT_EQ(controls.Mark(MarkGroup::kKind, 1), 0);
   EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kKind, 2}), 0u);  // 7 picks no picture
   EXPECT_EQ(controls.Mark(MarkGroup::kKind, 4), 1);
-  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 0);  // on: TheSubfoldersMarkRebuilds...
+  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 0);  // on where a tree is listed, below
 
   page.Clear();
   EXPECT_TRUE(controls.list.empty());
