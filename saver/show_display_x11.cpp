@@ -140,6 +140,8 @@ class X11ShowDisplay final : public ShowDisplay {
       const EnvironmentFor driver("SDL_VIDEODRIVER", "x11");
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     }
+    // SDL's own connection keeps the server company from here on.
+    toolkit::ReleaseX11RootWindow();
     SurviveXErrors();
     if (!(Hosted() ? OpenInHost() : OpenOnEveryMonitor())) return false;
     unsigned long drawable = hostWindow_;
