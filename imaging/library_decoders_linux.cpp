@@ -682,8 +682,10 @@ Loaded<LibraryPicture> DecodeHeif(const uint8_t* data, size_t size, const Fit* f
   if (!context) return LoadFailure::kBroken;
   // A phone's HEIC is a grid of tiles, decoded side by side.
   heif_context_set_max_decoding_threads(context.get(), int(std::max(1u, std::thread::hardware_concurrency())));
-  if (heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr).code != heif_error_Ok)
-    return LoadFailure::kBroken;
+  // libheif refuses sizes beyond its own limits while it reads the boxes.
+  const heif_error read = heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr);
+  if (read.code != heif_error_Ok)
+    return read.subcode == heif_suberror_Security_limit_exceeded ? LoadFailure::kTooLarge : LoadFailure::kBroken;
   heif_image_handle* primary = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || primary == nullptr)
     return LoadFailure::kBroken;
@@ -703,10 +705,14 @@ Loaded<LibraryPicture> DecodeHeif(const uint8_t* data, size_t size, const Fit* f
     // The decoder's own planes: converted to RGB here a row at a time, a
     // 48-megapixel photo never has an RGB copy of its own size.
     heif_image* planar = nullptr;
-    if (heif_decode_image(primary, &planar, heif_colorspace_undefined, heif_chroma_undefined, nullptr).code !=
-            heif_error_Ok ||
-        planar == nullptr)
+    // libheif 1.15 mirrors 8-bit pictures only: a deeper one with a mirror
+    // transform is refused here, and is broken for the show.
+    const heif_error error =
+        heif_decode_image(primary, &planar, heif_colorspace_undefined, heif_chroma_undefined, nullptr);
+    if (error.code != heif_error_Ok || planar == nullptr) {
+      if (planar != nullptr) heif_image_release(planar);
       return LoadFailure::kBroken;
+    }
     const HeifImage image(planar, heif_image_release);
     if (Cancelled(cancelled)) return LoadFailure::kCancelled;
     RowReducer reducer;

@@ -142,16 +142,22 @@ const KindCase kKinds[] = {
 };
 
 // Each kind, stored lying on its side (orientation 6: turned a quarter to
-// the right to stand upright) with a clear quarter: through LoadPicture and
-// from memory it comes upright, red at the top left, clear where it was.
+// the right to stand upright; 5: mirrored as well) with a clear quarter:
+// through LoadPicture and from memory it comes upright, red at the top
+// left, clear where it was.
 TEST(LibraryKinds, UprightWithItsColoursAndTransparency) {
   toolkit::testing::TempFolder folder;
   const Pixels upright = UprightPicture();
-  const Pixels stored = ApplyExifOrientation(upright, 8);  // the inverse of 6
-  ASSERT_EQ(stored.width, 30);
+  // Turned a quarter (6, undone by 8) and turned and mirrored (5, its own
+  // inverse).
+  for (const auto& [orientation, inverse] : {std::pair{6, 8}, std::pair{5, 5}})
   for (const KindCase& c : kKinds) {
-    SCOPED_TRACE(c.name);
-    const auto bytes = c.encode(stored, 6);
+    SCOPED_TRACE(std::string(c.name) + ", orientation " + std::to_string(orientation));
+    // libheif 1.15 mirrors 8-bit pictures only (below: refused, not shown wrong).
+    if (orientation == 5 && std::string(c.name) == "10-bit heic") continue;
+    const Pixels stored = ApplyExifOrientation(upright, inverse);
+    ASSERT_EQ(stored.width, 30);
+    const auto bytes = c.encode(stored, orientation);
     ASSERT_FALSE(bytes.empty());
     const std::string path = folder / "picture";
     ASSERT_TRUE(testing::WriteBytes(path, bytes));
@@ -237,6 +243,19 @@ TEST(LibraryKinds, AnAnimatedPngShowsItsFirstFrame) {
   ASSERT_TRUE(decoded) << Describe(decoded.failure);
   EXPECT_EQ(decoded->pixels.width, 32);
   EXPECT_EQ(ColourAt(decoded->pixels, 16, 12), kRed);
+}
+
+// A 10-bit HEIC with a mirror transform, which libheif 1.15 cannot apply,
+// is refused as broken, never shown the wrong way round.
+TEST(LibraryKinds, ADeepHeicThatLibheifCannotMirrorIsRefused) {
+  testing::HeifOptions options;
+  options.bits = 10, options.orientation = 5;
+  const auto bytes = testing::EncodeHeif(UprightPicture(), options);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(DecodePictureInMemory(bytes.data(), bytes.size()).failure, LoadFailure::kBroken);
+  options.orientation = 6;  // turned only: shown
+  const auto turned = testing::EncodeHeif(UprightPicture(), options);
+  EXPECT_TRUE(DecodePictureInMemory(turned.data(), turned.size()));
 }
 
 // 16-bit samples are rounded to 8, not cut: the writers store v * 256 +
@@ -395,6 +414,13 @@ TEST(LibraryKinds, BrokenAndForgedFilesSayWhy) {
   std::vector<uint8_t> hugeWebp = {'R', 'I', 'F', 'F', 30, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
                                    0,   0,   0,   0,   0x9F, 0x86, 0x01, 0x9F, 0x86, 0x01};
   std::vector<uint8_t> heicWithoutBoxes(heic.begin(), heic.begin() + 40);
+  // A HEIC whose image size box (ispe) claims 100000 x 100000.
+  auto hugeHeic = heic;
+  for (size_t at = 0; at + 16 <= hugeHeic.size(); ++at)
+    if (std::equal(hugeHeic.begin() + long(at), hugeHeic.begin() + long(at) + 4, "ispe")) {
+      PutBig32(hugeHeic, at + 8, 100000), PutBig32(hugeHeic, at + 12, 100000);
+      break;
+    }
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -413,6 +439,7 @@ TEST(LibraryKinds, BrokenAndForgedFilesSayWhy) {
       {"png claiming 100000 x 100000", hugePng, LoadFailure::kTooLarge},
       {"png claiming 108 megapixels", tallPng, LoadFailure::kTooLarge},
       {"webp claiming 100000 x 100000", hugeWebp, LoadFailure::kTooLarge},
+      {"heic claiming 100000 x 100000", hugeHeic, LoadFailure::kTooLarge},
       {"tiff claiming 100000 x 100000", TiffClaiming(100000, 100000), LoadFailure::kTooLarge},
       {"tiff claiming 256 megapixels", TiffClaiming(16000, 16000), LoadFailure::kTooLarge},
       {"tiff whose strip is not there", TiffClaiming(1000, 1000), LoadFailure::kBroken},
