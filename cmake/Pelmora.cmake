@@ -30,7 +30,8 @@ function(pelmora_test name)
       FIXTURES_REQUIRED wine_prefix
       TIMEOUT 300)
   else()
-    target_compile_definitions(${name} PRIVATE PELMORA_BINARY="$<TARGET_FILE_DIR:pelmora>/pelmora")
+    target_compile_definitions(${name} PRIVATE PELMORA_BINARY="$<TARGET_FILE_DIR:pelmora>/pelmora"
+                               PELMORA_FAULTS_BINARY="$<TARGET_FILE_DIR:pelmora>/pelmora_faults")
     set(prefix)
     if(T_PREFIX)
       set(prefix TEST_PREFIX "${T_PREFIX}")
