@@ -31,7 +31,7 @@ class WaylandShowDisplay final : public ShowDisplay {
  public:
   explicit WaylandShowDisplay(std::unique_ptr<toolkit::WaylandScreens> screens)
       : screens_(std::move(screens)), input_(std::make_unique<WaylandSeatInput>(*screens_)) {}
-  ~WaylandShowDisplay() override { ShowSdlPointer().Detach(); }
+  ~WaylandShowDisplay() override { ShowCursorCount().Detach(); }
 
   bool Open() override {
     // The output the user named, while it is there.
@@ -41,7 +41,7 @@ class WaylandShowDisplay final : public ShowDisplay {
     // The screen saver's pointer is hidden before the show's windows exist;
     // from now on its count hides it over every surface of ours.
     WaylandSeatInput* input = input_.get();
-    ShowSdlPointer().Attach([input](bool shown) { input->HidePointer(!shown); });
+    ShowCursorCount().Attach([input](bool shown) { input->HidePointer(!shown); });
     return true;
   }
   // A misspelt name would otherwise leave the show on the first output
@@ -96,7 +96,7 @@ class WaylandShowDisplay final : public ShowDisplay {
   }
 
   void Close(bool processEndsWithShow) override {
-    ShowSdlPointer().Detach();
+    ShowCursorCount().Detach();
     // The connection goes with the process, and the compositor takes every
     // surface down with it.
     if (processEndsWithShow) {

@@ -223,7 +223,7 @@ class X11ShowDisplay final : public ShowDisplay {
       if (host_ && processEndsWithShow) host_->LeaveConnection();
       if (otherScreens_) {
         otherScreens_->LeaveConnection();
-        ShowSdlPointer().Detach();  // it would reach this display when gone
+        ShowCursorCount().Detach();  // it would reach this display when gone
       }
       windows_.clear();
       return;
@@ -233,7 +233,7 @@ class X11ShowDisplay final : public ShowDisplay {
     windows_.clear();
     otherScreens_.reset();
     host_.reset();
-    ShowSdlPointer().Detach();
+    ShowCursorCount().Detach();
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
@@ -292,10 +292,10 @@ class X11ShowDisplay final : public ShowDisplay {
     // Hidden on the windows before they are mapped: SDL hides it on the
     // windows it has, the cover on the other X screens' own.
     if (otherScreens.empty()) {
-      ShowSdlPointer().Attach();
+      ShowCursorCount().Attach();
     } else {
       otherScreens_.emplace(otherScreens);
-      ShowSdlPointer().Attach([this](bool visible) {
+      ShowCursorCount().Attach([this](bool visible) {
         SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
         if (otherScreens_) otherScreens_->ShowPointer(visible);
       });

@@ -47,14 +47,14 @@ void ShowSession::StartMusic(int64_t nowMs) {
   switch (ChooseMusic(settings_.BgmKind, settings_.BgmFile)) {
     case MusicChoice::kCd:
       services_.music.CdOpen();
-      timer2_.Enable(nowMs);
+      cdWatch_.Enable(nowMs);
       break;
     case MusicChoice::kWav:
       services_.music.WavStart();
       break;
     case MusicChoice::kMp3:
       services_.music.Mp3Start();
-      timer1_.Enable(nowMs);
+      mp3Watch_.Enable(nowMs);
       break;
     case MusicChoice::kNone:
       break;
@@ -63,18 +63,18 @@ void ShowSession::StartMusic(int64_t nowMs) {
 
 void ShowSession::RunTimers(int64_t nowMs) {
   if (ended_) return;
-  if (timer1_.Due(nowMs)) services_.music.Mp3Monitor();
-  if (timer2_.Due(nowMs)) {
+  if (mp3Watch_.Due(nowMs)) services_.music.Mp3Monitor();
+  if (cdWatch_.Due(nowMs)) {
     services_.music.CdMonitor();
     // Once the monitor gives up, the ticks stop and the end of the show
     // leaves the CD device alone.
-    if (!services_.music.CdMonitorActive()) timer2_.Disable();
+    if (!services_.music.CdMonitorActive()) cdWatch_.Disable();
   }
 }
 
 std::optional<int64_t> ShowSession::UntilNextTimer(int64_t nowMs) const {
-  const auto a = timer1_.UntilNext(nowMs);
-  const auto b = timer2_.UntilNext(nowMs);
+  const auto a = mp3Watch_.UntilNext(nowMs);
+  const auto b = cdWatch_.UntilNext(nowMs);
   if (a && b) return std::min(*a, *b);
   return a ? a : b;
 }
@@ -139,8 +139,8 @@ void ShowSession::Terminate() {
 
 void ShowSession::FinishShow() {
   stopRequested_ = true;
-  if (timer2_.Enabled()) {
-    timer2_.Disable();
+  if (cdWatch_.Enabled()) {
+    cdWatch_.Disable();
     services_.music.CdClose();
   }
   if (settings_.BgmKind == 2) {
@@ -148,7 +148,7 @@ void ShowSession::FinishShow() {
     if (ending == "WAV") services_.music.WavStop();
     if (ending == "MP3") services_.music.Mp3Close();
   }
-  timer1_.Disable();
+  mp3Watch_.Disable();
   if (mode_ == ShowMode::kScreenSaver) {
     toolkit::SetSaverRunning(services_.system, true);
     services_.pointer.ShowCursor(true);

@@ -92,8 +92,8 @@ class ShowSession {
 
   bool StopRequested() const { return stopRequested_; }
   bool Ended() const { return ended_; }
-  bool Timer1Enabled() const { return timer1_.Enabled(); }
-  bool Timer2Enabled() const { return timer2_.Enabled(); }
+  bool Mp3WatchEnabled() const { return mp3Watch_.Enabled(); }
+  bool CdWatchEnabled() const { return cdWatch_.Enabled(); }
 
  private:
   bool PasswordAllowsEnd();
@@ -102,8 +102,8 @@ class ShowSession {
   ShowMode mode_;
   const settings::Settings& settings_;
   SessionServices services_;
-  ShowTimer timer1_{1000};  // MP3 monitor
-  ShowTimer timer2_{200};   // CD monitor
+  ShowTimer mp3Watch_{1000};  // Timer1: the MP3 file's monitor, each second
+  ShowTimer cdWatch_{200};    // Timer2: the CD's monitor, five times a second
   bool stopRequested_ = false;
   bool ended_ = false;
   float mouseX_ = 0;

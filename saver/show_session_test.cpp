@@ -79,7 +79,7 @@ TEST(ShowSession, StartingTheMusicEnablesOnlyItsTimer) {
     int16_t kind;
     std::string file;
     std::vector<std::string> calls;
-    bool timer1, timer2;
+    bool mp3Watch, cdWatch;
   };
   const Case cases[] = {
       {1, "", {"CdOpen"}, false, true},
@@ -92,8 +92,8 @@ TEST(ShowSession, StartingTheMusicEnablesOnlyItsTimer) {
     ShowFixture show(ShowMode::kScreenSaver, c.kind, c.file);
     show.session->StartMusic(0);
     EXPECT_EQ(show.music.calls, c.calls) << c.file;
-    EXPECT_EQ(show.session->Timer1Enabled(), c.timer1) << c.file;
-    EXPECT_EQ(show.session->Timer2Enabled(), c.timer2) << c.file;
+    EXPECT_EQ(show.session->Mp3WatchEnabled(), c.mp3Watch) << c.file;
+    EXPECT_EQ(show.session->CdWatchEnabled(), c.cdWatch) << c.file;
   }
 }
 
@@ -116,7 +116,7 @@ TEST(ShowSession, TimersTickAtTheirIntervalsAndTheCdMonitorCanGiveUp) {
   cd.session->RunTimers(600);
   cd.session->RunTimers(800);
   EXPECT_THAT(cd.music.calls, ElementsAre("CdOpen", "CdMonitor", "CdMonitor", "CdMonitor"));
-  EXPECT_FALSE(cd.session->Timer2Enabled());
+  EXPECT_FALSE(cd.session->CdWatchEnabled());
   EXPECT_EQ(cd.session->UntilNextTimer(800), std::nullopt);
   // The monitor gave up: the end leaves the CD device alone.
   cd.session->KeyDown(13);
@@ -167,7 +167,7 @@ TEST(ShowSession, EndShowUndoesTheStartInOrder) {
   mp3.session->StartMusic(0);
   mp3.session->Terminate();
   EXPECT_THAT(mp3.music.calls, ElementsAre("Mp3Start", "Mp3Close"));
-  EXPECT_FALSE(mp3.session->Timer1Enabled());
+  EXPECT_FALSE(mp3.session->Mp3WatchEnabled());
   // Once ended, nothing more happens.
   mp3.session->KeyDown(32);
   mp3.session->RunTimers(5000);
@@ -238,7 +238,7 @@ TEST(ShowSession, RefusedPasswordHidesThePointerKeepsTheMarkAndResetsTheReferenc
   EXPECT_FALSE(show.pointer.Visible());
   EXPECT_THAT(show.system.calls, ElementsAre("PlatformId", "VerifyPassword"));  // the mark stays set
   EXPECT_THAT(show.music.calls, ElementsAre("CdOpen"));
-  EXPECT_TRUE(show.session->Timer2Enabled());
+  EXPECT_TRUE(show.session->CdWatchEnabled());
   EXPECT_EQ(show.mirrorFreed, 0);
 
   // The next movement only sets a new reference, however far it goes.
