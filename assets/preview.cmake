@@ -10,7 +10,7 @@ add_executable(preview_generator ${CMAKE_CURRENT_SOURCE_DIR}/preview_generator.c
 target_include_directories(preview_generator PRIVATE ${PROJECT_SOURCE_DIR})
 # The mirror lines come from the show's own geometry (saver/, defined later
 # in the tree; the name is resolved when the build is generated).
-target_link_libraries(preview_generator PRIVATE saver_geometry imaging_test_pictures)
+target_link_libraries(preview_generator PRIVATE saver_geometry imaging_writers)
 
 set(PELMORA_PREVIEW_DIR ${CMAKE_CURRENT_BINARY_DIR}/preview)
 set(PELMORA_PREVIEW_JPEG ${PELMORA_PREVIEW_DIR}/preview.jpg)

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/testing/picture_writers.h"
+#include "imaging/picture_writers.h"
 #include "saver/geometry.h"
 
 namespace {
@@ -295,10 +295,10 @@ bool WriteJpeg(const std::string& path, const Canvas& canvas, int quality) {
       pixels.rgba.insert(pixels.rgba.end(), {Byte(c.r), Byte(c.g), Byte(c.b), 255});
     }
   }
-  imaging::testing::JpegOptions options;
+  imaging::writers::JpegOptions options;
   options.quality = quality;
   options.fullColour = true;
-  return imaging::testing::WriteJpeg(path, pixels, options);
+  return imaging::writers::WriteJpeg(path, pixels, options);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # The sample pictures the show runs on before the user has chosen a folder:
 # drawn at build time by a generator of our own into ${PROJECT_BINARY_DIR}/samples.
 add_executable(pelmora_samples samples_generator.cpp)
-target_link_libraries(pelmora_samples PRIVATE imaging_test_pictures)
+target_link_libraries(pelmora_samples PRIVATE imaging_writers)
 
 set(PELMORA_SAMPLES_DIR ${PROJECT_BINARY_DIR}/samples CACHE INTERNAL "Folder of the bundled sample pictures")
 set(sample_files)

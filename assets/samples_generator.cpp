@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "imaging/testing/picture_writers.h"
+#include "imaging/picture_writers.h"
 
 namespace {
 
 using imaging::Pixels;
-using imaging::testing::WmfDrawing;
+using imaging::writers::WmfDrawing;
 
 struct Colour {
   float r, g, b;
@@ -450,7 +450,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   const auto at = [&](const char* name) { return (folder / name).string(); };
-  using namespace imaging::testing;
+  using namespace imaging::writers;
   bool ok = true;
   ok &= WriteJpeg(at("lake_sunset.jpg"), LakeSunset(), {.quality = 90});
   ok &= WriteJpeg(at("dahlia.jpg"), Dahlia(), {.quality = 90});

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/testing/picture_writers.h"
+#include "imaging/picture_writers.h"
 
 namespace {
 
@@ -187,20 +187,20 @@ imaging::Pixels PixelsOf(const Canvas& c) {
   return pixels;
 }
 
-bool WriteBmp(const std::string& path, const Canvas& c) { return imaging::testing::WriteBmp(path, PixelsOf(c)); }
+bool WriteBmp(const std::string& path, const Canvas& c) { return imaging::writers::WriteBmp(path, PixelsOf(c)); }
 
 // Full-resolution colour: the marks are too small for subsampled chroma.
 bool WriteJpeg(const std::string& path, const Canvas& c) {
-  imaging::testing::JpegOptions options;
+  imaging::writers::JpegOptions options;
   options.quality = 95;
   options.fullColour = true;
-  return imaging::testing::WriteJpeg(path, PixelsOf(c), options);
+  return imaging::writers::WriteJpeg(path, PixelsOf(c), options);
 }
 
-using imaging::testing::IndexedIcon;
+using imaging::writers::IndexedIcon;
 
 bool WriteIconFile(const std::string& path, const IndexedIcon& icon, int bits, bool pointer, int hotX, int hotY) {
-  return imaging::testing::WriteBytes(path, imaging::testing::EncodeIcon(icon, {bits, pointer, hotX, hotY}));
+  return imaging::writers::WriteBytes(path, imaging::writers::EncodeIcon(icon, {bits, pointer, hotX, hotY}));
 }
 
 // The pointing hand, drawn as text: '#' outline, '.' fill, ':' shade, blank

@@ -1,5 +1,5 @@
 // The settings dialog with a full picture list: `pelmora /c` on an Xvfb of
-// its own, its folder holding 32767 pictures (the most the list takes). Two
+// its own, its folder holding 32767 pictures (the most the list once took). Two
 // figures per round, each from a start to the dialog drawn with its list and
 // answering a click (an order mark that turns over):
 //   open:   from the launch;

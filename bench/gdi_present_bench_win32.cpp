@@ -15,7 +15,7 @@
 #include "saver/frame_composer.h"
 #include "saver/geometry.h"
 #include "saver/memory_image.h"
-#include "toolkit/gdi_frame_presenter_win32.h"
+#include "toolkit/frame_presenter_win32.h"
 
 namespace {
 

@@ -236,7 +236,7 @@ ChangeFigures RunInProcess(const std::string& pictures, double seconds) {
   std::vector<int32_t> order = {0, 1, 2, 3};
   SilentMusic music;
   toolkit::StandardRandom random;
-  saver::ShowContext context{"", settings, list, order, toolkit::LinuxSystemServices(), saver::ShowPointer(),
+  saver::ShowContext context{saver::ShowMode::kPlain, settings, list, order, toolkit::LinuxSystemServices(), saver::ShowPointer(),
                              music, random, 0};
   std::vector<double> intervals;
   std::vector<size_t> changes;

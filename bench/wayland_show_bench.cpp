@@ -73,7 +73,7 @@ RunFigures MeasureShow(const std::string& pictures, pid_t server, double seconds
   std::vector<int32_t> order = {0, 1, 2};
   auto music = music::CreateShowMusic(settings);
   toolkit::StandardRandom random;
-  saver::ShowContext context{"", settings, list, order, toolkit::LinuxSystemServices(), saver::ShowPointer(),
+  saver::ShowContext context{saver::ShowMode::kPlain, settings, list, order, toolkit::LinuxSystemServices(), saver::ShowPointer(),
                              *music, random, 0};
   const double start = Now();
   double measuredFrom = 0;

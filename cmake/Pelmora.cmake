@@ -13,7 +13,9 @@ function(pelmora_test name)
   if(NOT PELMORA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  # PREFIX names its tests apart from another program's that runs the same
+  # cases (the written-once scenarios on another window system).
+  cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -28,8 +30,14 @@ function(pelmora_test name)
       FIXTURES_REQUIRED wine_prefix
       TIMEOUT 300)
   else()
-    target_compile_definitions(${name} PRIVATE PELMORA_BINARY="$<TARGET_FILE_DIR:pelmora>/pelmora")
+    target_compile_definitions(${name} PRIVATE PELMORA_BINARY="$<TARGET_FILE_DIR:pelmora>/pelmora"
+                               PELMORA_FAULTS_BINARY="$<TARGET_FILE_DIR:pelmora>/pelmora_faults")
+    set(prefix)
+    if(T_PREFIX)
+      set(prefix TEST_PREFIX "${T_PREFIX}")
+    endif()
     gtest_discover_tests(${name}
+      ${prefix}
       PROPERTIES LABELS "${T_LABELS}"
       DISCOVERY_TIMEOUT 60)
   endif()

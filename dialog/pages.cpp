@@ -181,8 +181,12 @@ void PicturePage::InitialState() {
   controls_.ClearList();
   if (pictures_.PictureCount != 0) {
     const auto first = pictures_.PictureFiles.begin() + 1;
-    controls_.FillList(ListLinesOf(std::vector<std::string>(first, first + pictures_.PictureCount), files_,
-                                   settings_.PictureFolder + "/"));
+    const std::vector<std::string> paths(first, first + pictures_.PictureCount);
+    const std::string top = settings_.PictureFolder + "/";
+    // The list of a tree was walked a moment ago, and names each picture as
+    // its folder's listing spelled it: reading every folder of a library
+    // once more would double the dialog's start.
+    controls_.FillList(settings_.Subfolders == 1 ? LinesBelow(top, paths) : ListLinesOf(paths, files_, top));
     controls_.SetCountCaption(Decimal(controls_.ListLineCount()));
   }
   controls_.SetSizeCaption("");

@@ -184,7 +184,7 @@ class CrowdedFolder final : public toolkit::FileSystem {
  public:
   class Listing final : public toolkit::FolderListing {
    public:
-    std::optional<toolkit::FolderIdentity> Identity() const override { return std::nullopt; }
+    std::optional<toolkit::FolderIdentity> Identity(const std::optional<toolkit::FolderIdentity>&) const override { return std::nullopt; }
     toolkit::DirectoryListing::Step Next(toolkit::FolderEntry& entry) override {
       if (next_ > pictures::kMaxPictures) return toolkit::DirectoryListing::Step::kEnd;
       entry = {toolkit::testing::NumberedName("p", next_++, ".bmp"), toolkit::EntryType::kFile, kArchive};
@@ -328,7 +328,6 @@ TEST_F(PictureFolderFixture, AToggleWithoutAListableFolderOnlyChangesTheMark) {
 TEST_F(PictureFolderFixture, InitialStateShowsTheLoadedListAndClearEmptiesThePage) {
   settings.PictureFolder = "/pics";
   settings.KindOn = {1, 0, 7, 1, 1};
-  settings.Subfolders = 1;
   pictures.PictureFiles = {"", "/pics/archive.bmp", "/pics/PLAIN.JPG", "/pics/removed.bmp"};
   pictures.PictureCount = 3;
   page.InitialState();
@@ -341,7 +340,7 @@ TEST_F(PictureFolderFixture, InitialStateShowsTheLoadedListAndClearEmptiesThePag
   EXPECT_EQ(controls.Mark(MarkGroup::kKind, 1), 0);
   EXPECT_EQ(controls.marks.count(std::pair{MarkGroup::kKind, 2}), 0u);  // 7 picks no picture
   EXPECT_EQ(controls.Mark(MarkGroup::kKind, 4), 1);
-  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 1);
+  EXPECT_EQ(controls.Mark(MarkGroup::kSubfolders, 0), 0);  // on where a tree is listed, below
 
   page.Clear();
   EXPECT_TRUE(controls.list.empty());
@@ -497,11 +496,14 @@ TEST_F(PictureTreeFixture, TheSubfoldersMarkRebuildsTheShowsListAndTheLoadedList
   EXPECT_EQ(controls.count, "5");
   EXPECT_EQ(controls.lines[1], (ListLine{"2023/12/IMG_0001.jpg", "2023/12/IMG_0001.jpg"}));
 
-  // The dialog opened again on that list names its pictures the same way.
+  // The dialog opened again on that list names its pictures the same way,
+  // without reading the tree again.
   FakeControls reopened;
-  PicturePage(settings, pictures, files, reopened).InitialState();
+  CountingFiles counting(files);
+  PicturePage(settings, pictures, counting, reopened).InitialState();
   EXPECT_EQ(reopened.lines, controls.lines);
   EXPECT_EQ(reopened.Mark(MarkGroup::kSubfolders, 0), 1);
+  EXPECT_EQ(counting.lists, 0);
 
   page.ToggleSubfolders();
   EXPECT_EQ(settings.Subfolders, 0);

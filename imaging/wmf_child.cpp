@@ -73,18 +73,6 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-// Built into test builds only: a user's program ignores the variable.
-void ApplyTestFault() {
-#ifdef PELMORA_TEST_FAULTS
-  const char* fault = std::getenv(kWmfChildFaultVariable);
-  if (fault == nullptr) return;
-  const std::string kind = fault;
-  if (kind == "crash") ::raise(SIGSEGV);
-  if (kind == "hang")
-    for (;;) ::pause();
-#endif
-}
-
 using toolkit::Le16;
 using toolkit::Le32;
 void Put16(std::vector<uint8_t>& out, uint32_t word) { toolkit::PutLe16(out, word); }
@@ -289,7 +277,7 @@ int WmfChildMain(const std::vector<std::string>& arguments) {
   struct stat replyTarget;
   if (!request || ::fstat(kWmfReplyDescriptor, &replyTarget) != 0) return 2;
   LimitTheChild();
-  ApplyTestFault();
+  if (wmfChildTestHook != nullptr) wmfChildTestHook();
 
   constexpr uint64_t kMaxMetafileBytes = 64ULL << 20;
   auto bytes = ReadFileStart(request->path, kMaxMetafileBytes, kMaxMetafileBytes);

@@ -43,11 +43,10 @@ struct WmfReplyHeader {
 // The file descriptor the child writes its reply to.
 inline constexpr int kWmfReplyDescriptor = 3;
 
-// Set in the child's environment by tests only: "crash" or "hang" makes the
-// child fail that way before it decodes, so the parent's handling of both
-// can be checked with any file. Only a build with the tests
-// (PELMORA_TESTS) heeds it.
-inline constexpr char kWmfChildFaultVariable[] = "PELMORA_WMF_CHILD_FAULT";
+// What the child runs before it reads the metafile. The program leaves it
+// empty; the tests' programs link imaging/testing/wmf_child_faults.cpp,
+// which sets it before main to make the child fail on demand.
+inline void (*wmfChildTestHook)() = nullptr;
 
 // Gives up (killing the child) as soon as `cancelled` becomes true. A child
 // that is still at work at the time limit is reported as timed out, one that

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "imaging/testing/picture_writers.h"
+#include "imaging/testing/wmf_child_faults.h"
 #include "toolkit/testing/temp_folder.h"
 
 namespace imaging {

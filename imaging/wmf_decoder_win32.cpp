@@ -117,18 +117,6 @@ std::wstring OwnProgram() {
   }
 }
 
-// A child that fails on purpose, for the tests: built into test builds only,
-// so a user's program ignores the variable.
-void ApplyTestFault() {
-#ifdef PELMORA_TEST_FAULTS
-  wchar_t fault[16] = {};
-  const DWORD length = ::GetEnvironmentVariableW(L"PELMORA_WMF_CHILD_FAULT", fault, 16);
-  if (length == 0 || length >= 16) return;
-  if (std::wstring(fault) == L"crash") ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
-  if (std::wstring(fault) == L"hang") ::Sleep(INFINITE);
-#endif
-}
-
 using toolkit::Le16;
 
 // Records that only prepare the drawing (mapping, state, objects, colours
@@ -361,7 +349,7 @@ int WmfChildMain(const std::vector<std::string>& arguments) {
   if (!request) return 2;
   // A crash costs one picture and is nobody's business: no error box.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-  ApplyTestFault();
+  if (wmfChildTestHook != nullptr) wmfChildTestHook();
 
   const auto bytes = ReadFileStart(request->path, kMaxMetafileBytes, kMaxMetafileBytes);
   if (!bytes || !MetafileRecordsAreWhole(*bytes)) return 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <set>
 
 #include "toolkit/utf8.h"
@@ -75,15 +76,22 @@ WalkOutcome WalkPictures(const std::string& folder, const KindSwitches& kindOn, 
   // the next one last: each folder's subfolders go on in reverse order of
   // their names, so that they are walked in order, each one whole before
   // the next.
-  std::vector<std::string> pending{folder + "/"};
+  struct Pending {
+    std::string prefix;
+    // The identity of the folder it was found in, when it was not reached
+    // through a link.
+    std::optional<toolkit::FolderIdentity> parent;
+  };
+  std::vector<Pending> pending{{folder + "/", std::nullopt}};
   std::set<toolkit::FolderIdentity> walked;
   std::vector<FoundPicture> found;
-  std::vector<std::string> below;
+  std::vector<std::pair<std::string, bool>> below;  // name, reached through a link
   std::string path;
   toolkit::FolderEntry entry;
   bool top = true;
   while (!pending.empty()) {
-    const std::string prefix = std::move(pending.back());
+    const std::string prefix = std::move(pending.back().prefix);
+    const auto parent = pending.back().parent;
     pending.pop_back();
     errno = 0;
     auto listing = files.ListFolder(prefix);
@@ -93,7 +101,7 @@ WalkOutcome WalkPictures(const std::string& folder, const KindSwitches& kindOn, 
       continue;
     }
     if (top) outcome.listed = true;
-    const auto identity = listing->Identity();
+    const auto identity = listing->Identity(parent);
     if (identity && !walked.insert(*identity).second) continue;
     found.clear();
     below.clear();
@@ -107,7 +115,7 @@ WalkOutcome WalkPictures(const std::string& folder, const KindSwitches& kindOn, 
           if (kind >= 0) found.push_back({entry.name, scan, kind});
         } else if (entry.type == toolkit::EntryType::kFolder && subfolders && entry.name[0] != '.' &&
                    (entry.attributes & (toolkit::kHidden | toolkit::kSystem)) == 0) {
-          below.push_back(entry.name);
+          below.emplace_back(entry.name, entry.link);
         }
         if (visitor.entryRead && !visitor.entryRead(found.size())) {
           outcome.stopped = true;
@@ -138,8 +146,10 @@ WalkOutcome WalkPictures(const std::string& folder, const KindSwitches& kindOn, 
         return outcome;
       }
     }
-    std::sort(below.begin(), below.end(), [](const std::string& a, const std::string& b) { return Utf16Less(b, a); });
-    for (std::string& name : below) pending.push_back(prefix + name + "/");
+    std::sort(below.begin(), below.end(), [](const auto& a, const auto& b) { return Utf16Less(b.first, a.first); });
+    for (const auto& [name, link] : below) {
+      pending.push_back({prefix + name + "/", link ? std::nullopt : identity});
+    }
   }
   return outcome;
 }
@@ -147,6 +157,7 @@ WalkOutcome WalkPictures(const std::string& folder, const KindSwitches& kindOn, 
 void BuildPictureList(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
                       toolkit::FileSystem& files, bool subfolders, const std::atomic<bool>* stop) {
   list.PictureCount = 0;
+  list.Partial = false;
   if (folder.empty()) return;
   list.PictureFiles.clear();
   list.PictureFiles.push_back("");
@@ -201,6 +212,25 @@ void BuildListOfFolder(PictureList& list, const std::string& folder, const KindS
                        toolkit::FileSystem& files, bool subfolders) {
   list.PictureCount = 0;
   if (!folder.empty() && FolderExists(folder, files)) BuildPictureList(list, folder, kindOn, files, subfolders);
+}
+
+void BuildFirstPictures(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
+                        toolkit::FileSystem& files) {
+  list.PictureCount = 0;
+  list.Partial = false;
+  if (folder.empty() || !FolderExists(folder, files)) return;
+  list.PictureFiles.clear();
+  list.PictureFiles.push_back("");
+  // The walk gives a folder's pictures once it has read the folder whole:
+  // the first entry of the next folder after one that gave any ends it.
+  const WalkOutcome outcome = WalkPictures(folder, kindOn, true, WalkOrder::kSorted, files,
+                                           {[&list](std::string_view path) {
+                                              list.PictureFiles.push_back(path);
+                                              ++list.PictureCount;
+                                              return list.PictureCount < kMaxPictures;
+                                            },
+                                            [&list](size_t) { return list.PictureCount == 0; }});
+  list.Partial = outcome.stopped;
 }
 
 bool FolderExists(const std::string& folder, toolkit::FileSystem& files) {

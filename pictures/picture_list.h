@@ -22,7 +22,7 @@
 namespace pictures {
 
 // The most pictures a list holds: a library of a million pictures costs
-// some 80 MB of paths.
+// some 90 MB of paths.
 constexpr int32_t kMaxPictures = 1'000'000;
 
 // The picture kinds, by kind index: the caption the dialog names a kind by,
@@ -63,6 +63,9 @@ struct PictureList {
   // from an earlier, longer build and mean nothing.
   PathArena PictureFiles = PathArena{""};
   int32_t PictureCount = 0;
+  // The list holds only the first pictures of a tree (BuildFirstPictures):
+  // the show walks the rest on a thread of its own.
+  bool Partial = false;
   // The attribute value the scan in progress accepts (0, 32 or 1).
   int16_t ScanAttribute = 0;
 };
@@ -131,6 +134,15 @@ bool Utf16Less(std::string_view a, std::string_view b);
 // else built for the kinds that are on.
 void BuildListOfFolder(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
                        toolkit::FileSystem& files, bool subfolders = false);
+
+// The show's list at start-up when the folders below are chosen too: the
+// pictures of the first folder in path order that has any, marked Partial
+// when the tree holds more, so that the first picture of a library of
+// hundreds of thousands does not wait for all of it to be walked. Empty, as
+// BuildListOfFolder leaves it, when the folder is not set or cannot be
+// listed now.
+void BuildFirstPictures(PictureList& list, const std::string& folder, const KindSwitches& kindOn,
+                        toolkit::FileSystem& files);
 
 bool FolderExists(const std::string& folder, toolkit::FileSystem& files);
 // The path ending in exactly one "/" added if missing. Where the file system

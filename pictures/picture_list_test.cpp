@@ -384,6 +384,40 @@ TEST(BuildPictureList, ATreeIsListedFolderByFolderInPathOrderEachFolderOnce) {
   }
 }
 
+TEST(BuildFirstPictures, TakesTheFirstFolderWithPicturesAndSaysWhenTheTreeHoldsMore) {
+  ScriptedFileSystem files;
+  files.folders["/t/"] = {{"2024", toolkit::kFolder}, {"2023", toolkit::kFolder}, {"notes.txt"}};
+  files.folders["/t/2023/"] = {{"empty", toolkit::kFolder}, {"12", toolkit::kFolder}};
+  files.folders["/t/2023/empty/"] = {};
+  files.folders["/t/2023/12/"] = {{"b.jpg"}, {"a.jpg"}};
+  files.folders["/t/2024/"] = {{"c.jpg"}};
+  files.folders["/one/"] = {{"x.jpg"}, {"y.jpg"}};
+  struct Case {
+    const char* folder;
+    std::vector<std::string> expected;
+    bool partial;
+  } const cases[] = {
+      {"/t", {"/t/2023/12/a.jpg", "/t/2023/12/b.jpg"}, true},
+      {"/t/2024", {"/t/2024/c.jpg"}, false},  // the last folder: nothing more to walk
+      {"/one", {"/one/x.jpg", "/one/y.jpg"}, false},
+      {"/t/2023/empty", {}, false},
+      {"/gone", {}, false},
+  };
+  for (const Case& c : cases) {
+    PictureList list;
+    BuildFirstPictures(list, c.folder, kAllKinds, files);
+    EXPECT_EQ(Entries(list), c.expected) << c.folder;
+    EXPECT_EQ(list.Partial, c.partial) << c.folder;
+    // The whole list begins with them.
+    PictureList whole;
+    BuildListOfFolder(whole, c.folder, kAllKinds, files, true);
+    EXPECT_FALSE(whole.Partial);
+    const auto all = Entries(whole);
+    ASSERT_GE(all.size(), c.expected.size()) << c.folder;
+    EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), all.begin())) << c.folder;
+  }
+}
+
 // A million pictures of 60-byte paths, as the list's arena holds them: every
 // path reads back as it went in, the sort orders them, and the memory is
 // bounded per picture.

@@ -10,6 +10,7 @@
 #include "imaging/picture.h"
 #include "music/show_music.h"
 #include "pictures/picture_list.h"
+#include "saver/show_mode.h"
 #include "settings/settings.h"
 #include "toolkit/random.h"
 #include "toolkit/system_services.h"
@@ -23,9 +24,8 @@ struct FrameReport {
 };
 
 struct ShowContext {
-  // The command line's argument text ("/s", or empty); empty under a
-  // screen-saver host.
-  std::string argumentText;
+  // How the show was asked for (kPlain under a screen-saver host).
+  ShowMode mode;
   settings::Settings& settings;
   pictures::PictureList& pictures;
   std::vector<int32_t>& showOrder;

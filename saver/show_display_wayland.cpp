@@ -1,18 +1,17 @@
 #include "saver/show_display_wayland.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "saver/saver.h"
 #include "saver/screen_policy.h"
+#include "saver/show_input_wayland.h"
 #include "saver/show_pointer.h"
 #include "saver/show_session.h"
 #include "toolkit/end_signals_posix.h"
@@ -30,8 +29,9 @@ constexpr auto kConfigureLimit = 2s;
 
 class WaylandShowDisplay final : public ShowDisplay {
  public:
-  explicit WaylandShowDisplay(std::unique_ptr<toolkit::WaylandScreens> screens) : screens_(std::move(screens)) {}
-  ~WaylandShowDisplay() override { ShowSdlPointer().Detach(); }
+  explicit WaylandShowDisplay(std::unique_ptr<toolkit::WaylandScreens> screens)
+      : screens_(std::move(screens)), input_(std::make_unique<WaylandSeatInput>(*screens_)) {}
+  ~WaylandShowDisplay() override { ShowCursorCount().Detach(); }
 
   bool Open() override {
     // The output the user named, while it is there.
@@ -40,8 +40,8 @@ class WaylandShowDisplay final : public ShowDisplay {
     if (output != nullptr && *output != '\0' && screens_->PictureOutput() != output) SayOutputUnknown(output);
     // The screen saver's pointer is hidden before the show's windows exist;
     // from now on its count hides it over every surface of ours.
-    toolkit::WaylandScreens* screens = screens_.get();
-    ShowSdlPointer().Attach([screens](bool shown) { screens->HidePointer(!shown); });
+    WaylandSeatInput* input = input_.get();
+    ShowCursorCount().Attach([input](bool shown) { input->HidePointer(!shown); });
     return true;
   }
   // A misspelt name would otherwise leave the show on the first output
@@ -68,8 +68,7 @@ class WaylandShowDisplay final : public ShowDisplay {
   }
 
   void TakeEvents(std::vector<ShowEvent>& events) override {
-    input_.clear();
-    screens_->TakeInput(input_);
+    screens_->Dispatch();
     // An output came or went: the picture stays where it is while its
     // output lasts.
     if (screens_->TakeOutputsChanged()) screens_->Arrange(Roles(screens_->PictureOutput()));
@@ -79,52 +78,33 @@ class WaylandShowDisplay final : public ShowDisplay {
       end.signal = signal;
       events.push_back(end);
     }
-    for (const toolkit::WaylandInput& in : input_) {
-      ShowEvent event;
-      switch (in.kind) {
-        case toolkit::WaylandInput::Kind::kKey:
-          event.kind = ShowEvent::Kind::kKey;
-          event.keyCode = in.key == toolkit::WaylandInput::Key::kLeft    ? kKeyLeft
-                          : in.key == toolkit::WaylandInput::Key::kRight ? kKeyRight
-                                                                         : 0;
-          break;
-        case toolkit::WaylandInput::Kind::kButton:
-          event.kind = ShowEvent::Kind::kButton;
-          break;
-        case toolkit::WaylandInput::Kind::kPointerMoved:
-          event.kind = ShowEvent::Kind::kPointerMoved;
-          event.x = in.x;
-          event.y = in.y;
-          break;
-        case toolkit::WaylandInput::Kind::kShowResized:
-          event.kind = ShowEvent::Kind::kResized;
-          event.width = in.width;
-          event.height = in.height;
-          break;
-        case toolkit::WaylandInput::Kind::kShowExposed:
-          event.kind = ShowEvent::Kind::kExposed;
-          break;
-        case toolkit::WaylandInput::Kind::kClosed:
-          event.kind = ShowEvent::Kind::kEnd;
-          break;
-      }
-      events.push_back(event);
+    const toolkit::WaylandScreensNews news = screens_->TakeNews();
+    if (news.resized) {
+      ShowEvent resized{ShowEvent::Kind::kResized};
+      resized.width = screens_->Width();
+      resized.height = screens_->Height();
+      events.push_back(resized);
     }
+    if (news.exposed) events.push_back(ShowEvent{ShowEvent::Kind::kExposed});
+    if (news.closed) events.push_back(ShowEvent{ShowEvent::Kind::kEnd});
+    input_->Take(events);
   }
 
   void Wait(std::chrono::nanoseconds limit) override {
-    if (toolkit::CaughtEndSignal() != 0) return;
+    if (toolkit::CaughtEndSignal() != 0 || input_->Pending()) return;
     screens_->Wait(limit);
   }
 
   void Close(bool processEndsWithShow) override {
-    ShowSdlPointer().Detach();
+    ShowCursorCount().Detach();
     // The connection goes with the process, and the compositor takes every
     // surface down with it.
     if (processEndsWithShow) {
+      static_cast<void>(input_.release());
       static_cast<void>(screens_.release());
       return;
     }
+    input_.reset();
     screens_.reset();
   }
 
@@ -164,7 +144,8 @@ class WaylandShowDisplay final : public ShowDisplay {
   }
 
   std::unique_ptr<toolkit::WaylandScreens> screens_;
-  std::vector<toolkit::WaylandInput> input_;
+  // Bound on the screens' connection: goes before it.
+  std::unique_ptr<WaylandSeatInput> input_;
   bool toldLost_ = false;
 };
 

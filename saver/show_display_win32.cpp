@@ -26,7 +26,7 @@
 #include "saver/show_display.h"
 #include "saver/show_loop.h"
 #include "saver/show_session.h"
-#include "toolkit/gdi_frame_presenter_win32.h"
+#include "toolkit/frame_presenter_win32.h"
 #include "toolkit/wide_text.h"
 #include "toolkit/window_finder.h"
 #include "toolkit/windows_services.h"

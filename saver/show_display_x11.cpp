@@ -140,6 +140,8 @@ class X11ShowDisplay final : public ShowDisplay {
       const EnvironmentFor driver("SDL_VIDEODRIVER", "x11");
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     }
+    // SDL's own connection keeps the server company from here on.
+    toolkit::ReleaseX11RootWindow();
     SurviveXErrors();
     if (!(Hosted() ? OpenInHost() : OpenOnEveryMonitor())) return false;
     unsigned long drawable = hostWindow_;
@@ -219,7 +221,10 @@ class X11ShowDisplay final : public ShowDisplay {
       // So does the host watch's: closing it would wait for the server to
       // answer, and a server busy elsewhere or stopped may never do so.
       if (host_ && processEndsWithShow) host_->LeaveConnection();
-      if (otherScreens_) otherScreens_->LeaveConnection();
+      if (otherScreens_) {
+        otherScreens_->LeaveConnection();
+        ShowCursorCount().Detach();  // it would reach this display when gone
+      }
       windows_.clear();
       return;
     }
@@ -228,7 +233,7 @@ class X11ShowDisplay final : public ShowDisplay {
     windows_.clear();
     otherScreens_.reset();
     host_.reset();
-    ShowSdlPointer().Detach();
+    ShowCursorCount().Detach();
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
@@ -284,10 +289,17 @@ class X11ShowDisplay final : public ShowDisplay {
     for (size_t i = 0; i < others.size(); ++i) {
       if (plan.roles[monitors.size() + i] == ScreenRole::kBlack) otherScreens.push_back(others[i].number);
     }
-    if (!otherScreens.empty()) otherScreens_.emplace(otherScreens);
     // Hidden on the windows before they are mapped: SDL hides it on the
-    // windows it has.
-    ShowSdlPointer().Attach();
+    // windows it has, the cover on the other X screens' own.
+    if (otherScreens.empty()) {
+      ShowCursorCount().Attach();
+    } else {
+      otherScreens_.emplace(otherScreens);
+      ShowCursorCount().Attach([this](bool visible) {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+        if (otherScreens_) otherScreens_->ShowPointer(visible);
+      });
+    }
     return true;
   }
 

@@ -732,8 +732,11 @@ TEST_F(TwoXScreenShowTest, EveryXScreenIsCoveredTheShowOnTheFirstAndInputThereEn
   EXPECT_EQ(CountOf(first, 0xFFFFFF), 0) << "the first X screen is not all covered";
   EXPECT_EQ(CountOf(other, 0x000000), 400 * 300) << "the second X screen is not all black";
   EXPECT_FALSE(show->Exited());
-  // A click on the other screen ends the show as one on the show's own.
+  // The pointer is hidden over the other screen's black as over the show.
   Xdotool({"mousemove", "--screen", "1", "200", "150"});
+  EXPECT_TRUE(toolkit::testing::WaitUntil([] { return !PointerVisible(); }, 5s)) << "a pointer over the black";
+  EXPECT_FALSE(show->Exited()) << "the first movement only sets the reference";
+  // A click on the other screen ends the show as one on the show's own.
   Xdotool({"click", "1"});
   ASSERT_TRUE(show->WaitForExit(3s));
   EXPECT_EQ(show->ExitStatus(), 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <optional>
 #include <string>
@@ -43,38 +44,40 @@ std::function<bool(pictures::PictureList&, const std::atomic<bool>&)> RelistOnDi
 }
 
 // The next round's list, walked on a thread of its own while the last
-// picture of this round glides.
+// pictures of this round glide. The thread owns what it fills: a show that
+// ends while the walk waits on a folder (a share gone quiet) leaves it
+// behind instead of waiting for it.
 class Relisting {
  public:
-  explicit Relisting(const std::function<bool(pictures::PictureList&, const std::atomic<bool>&)>& relist) {
-    if (!toolkit::TryStartThread(thread_, [this, relist] {
-          listed_ = relist(list_, stop_);
-          done_.store(true, std::memory_order_release);
+  explicit Relisting(const std::function<bool(pictures::PictureList&, const std::atomic<bool>&)>& relist)
+      : state_(std::make_shared<State>()) {
+    std::thread thread;
+    if (toolkit::TryStartThread(thread, [state = state_, relist] {
+          state->listed = relist(state->list, state->stop);
+          state->done.store(true, std::memory_order_release);
         })) {
+      thread.detach();
+    } else {
       // No thread to walk on: this round's list serves the next as well.
-      done_ = true;
+      state_->done = true;
     }
   }
-  ~Relisting() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
+  ~Relisting() { state_->stop = true; }
   Relisting(const Relisting&) = delete;
   Relisting& operator=(const Relisting&) = delete;
 
-  bool Done() const { return done_.load(std::memory_order_acquire); }
+  bool Done() const { return state_->done.load(std::memory_order_acquire); }
   // The new list, once Done(); nullptr when the folder could not be read.
-  pictures::PictureList* Listed() {
-    if (thread_.joinable()) thread_.join();
-    return listed_ ? &list_ : nullptr;
-  }
+  pictures::PictureList* Listed() { return Done() && state_->listed ? &state_->list : nullptr; }
 
  private:
-  pictures::PictureList list_;
-  bool listed_ = false;
-  std::atomic<bool> stop_ = false;
-  std::atomic<bool> done_ = false;
-  std::thread thread_;
+  struct State {
+    pictures::PictureList list;
+    bool listed = false;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> done = false;
+  };
+  std::shared_ptr<State> state_;
 };
 
 class ShowLoop {
@@ -101,7 +104,7 @@ class ShowLoop {
     }
     hosted_ = display_.Hosted();
     // Under a host there is no command line, and input is the host's.
-    session_.emplace(hosted_ ? std::string() : context_.argumentText, context_.settings,
+    session_.emplace(hosted_ ? ShowMode::kPlain : context_.mode, context_.settings,
                      SessionServices{context_.music, context_.system, context_.pointer,
                                      [this] { return pointerAt_; }, [this] { FreeMemoryImage(mirror_); },
                                      display_.WindowHandle()});
@@ -127,6 +130,9 @@ class ShowLoop {
     const auto direction = static_cast<int>(2.0 * context_.random.Next()) == 0 ? SlideDirection::kRightwards
                                                                                : SlideDirection::kLeftwards;
     state_ = StartShow(width, height, motion_, direction);
+    // Started from the first pictures of a tree: the rest is walked while
+    // they are shown.
+    if (context_.pictures.Partial && context_.settings.Subfolders == 1) relisting_ = std::make_unique<Relisting>(relist_);
     const std::string first = PathAt(1);
     if (!first.empty()) prefetcher_.Request(first, TargetHeight(state_.screenHeightPx));
   }
@@ -203,6 +209,7 @@ class ShowLoop {
     blackShown_ = false;
     wanted_.reset();
     resumeAt_.reset();
+    TakeWholeList();
     const int count = context_.pictures.PictureCount;
     if (count <= 0 || context_.showOrder.size() <= static_cast<size_t>(count)) return;
     ++showIndex_;
@@ -216,10 +223,27 @@ class ShowLoop {
     if (showIndex_ >= count) {
       TakeNewList();
       const int next = context_.pictures.PictureCount;
-      if (context_.showOrder.size() <= static_cast<size_t>(next)) context_.showOrder.assign(static_cast<size_t>(next) + 1, 0);
+      // A list walked again may have grown or shrunk: the order fits it.
+      if (context_.showOrder.size() != static_cast<size_t>(next) + 1) context_.showOrder.assign(static_cast<size_t>(next) + 1, 0);
       pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, next, context_.random);
       showIndex_ = 0;
     }
+  }
+
+  // A show that started from the first pictures of a tree takes the whole
+  // list once its walk has ended: in path order it goes on with the picture
+  // after the one it is at, at random a new round draws from all of them.
+  bool TakeWholeList() {
+    if (!context_.pictures.Partial || !relisting_ || !relisting_->Done()) return false;
+    TakeNewList();
+    // A walk that could not read the folder leaves the first pictures as
+    // the whole list.
+    context_.pictures.Partial = false;
+    const int count = context_.pictures.PictureCount;
+    context_.showOrder.assign(static_cast<size_t>(count) + 1, 0);
+    pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, count, context_.random);
+    if (context_.settings.ChangeMode != 0 || showIndex_ >= count) showIndex_ = 0;
+    return true;
   }
 
   // The list walked during the last round, when its walk has ended; one
@@ -375,6 +399,9 @@ class ShowLoop {
         display_.Wait(std::chrono::milliseconds(std::clamp<int64_t>(untilTimer, 1, longest)));
         TakeEvents();
         justStarted = true;
+        // None of the first pictures of a tree could be shown: the whole
+        // list is tried once its walk has ended.
+        if (presenter_ != nullptr && !wanted_ && !session_->StopRequested() && TakeWholeList()) WantNextPicture();
         // The awaited picture starts the moment its decode has ended.
         if (presenter_ != nullptr && wanted_ && !session_->StopRequested() && TakeWantedPicture()) {
           animating_ = true;
@@ -389,6 +416,8 @@ class ShowLoop {
   // When no picture of the first pass could be shown, the host's window
   // stays black: its log says why, once.
   void TellIfNothingToShow() {
+    // The rest of a tree is still being walked.
+    if (context_.pictures.Partial) return;
     if (!hosted_ || presenter_ == nullptr || wanted_ || !currentPath_.empty() || toldNothingToShow_) return;
     toldNothingToShow_ = true;
     if (context_.nothingToShow) context_.nothingToShow(failures_);

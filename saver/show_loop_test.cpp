@@ -113,10 +113,10 @@ class ShowLoopTest : public ::testing::Test {
     for (size_t i = 1; i <= paths.size(); ++i) order[i] = static_cast<int32_t>(i);
   }
 
-  int Run(const std::string& argumentText = "/s") {
+  int Run(ShowMode mode = ShowMode::kScreenSaver) {
     settings.SlideSpeed = 40;  // 4 pixels a frame
     settings.WaveSize = 0;
-    context.argumentText = argumentText;
+    context.mode = mode;
     PicturePrefetcher prefetcher(decoder.Loader());
     ShowLoopOptions options;
     options.clock = display.Clock();
@@ -150,7 +150,7 @@ class ShowLoopTest : public ::testing::Test {
   toolkit::testing::ScriptedRandom random;  // 0: every glide goes rightwards
   Decoder decoder;
   FakeShowDisplay display{320, 240};
-  ShowContext context{"/s", settings, pictures, order, system, pointer, music, random, 0};
+  ShowContext context{ShowMode::kScreenSaver, settings, pictures, order, system, pointer, music, random, 0};
 };
 
 TEST_F(ShowLoopTest, EachPictureGlidesAcrossAndTheNextFollowsInOrder) {
@@ -226,6 +226,38 @@ TEST_F(ShowLoopTest, WithSubfoldersTheTreeIsListedAgainForALaterRound) {
   const auto broken = std::find(asked.begin(), asked.end(), "broken");
   EXPECT_THAT(std::vector<std::string>(broken, asked.end()), Not(Contains("green")));
 }
+
+// A show of a tree starts from the pictures of its first folder; the rest
+// is walked meanwhile and shown after them, also when none of the first
+// could be shown.
+class ShowLoopFirstPicturesTest : public ShowLoopTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShowLoopFirstPicturesTest, AShowStartedFromATreesFirstPicturesGoesOnWithTheWholeList) {
+  const std::string first = GetParam();
+  settings.Subfolders = 1;
+  UsePictures({first});
+  pictures.Partial = true;
+  relist = [first](pictures::PictureList& list, const std::atomic<bool>&) {
+    list.PictureFiles = {"", first, "green"};
+    list.PictureCount = 2;
+    return true;
+  };
+  bool greenSeen = false;
+  display.onWait = [&](FakeShowDisplay& d) {
+    if (PictureColour() == kGreen) {
+      greenSeen = true;
+      d.End();
+    }
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(display.timedOut);
+  EXPECT_TRUE(greenSeen);
+  EXPECT_FALSE(pictures.Partial);
+  EXPECT_EQ(pictures.PictureCount, 2);
+  EXPECT_EQ(decoder.FirstAsked(1), std::vector<std::string>{first});
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstPictures, ShowLoopFirstPicturesTest, ::testing::Values("red", "broken"));
 
 TEST_F(ShowLoopTest, WithoutSubfoldersTheListIsNeverWalkedAgain) {
   UsePictures({"red", "green"});
@@ -352,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ShowLoopResizeTest,
 
 struct EndCase {
   const char* name;
-  std::string argumentText;
+  ShowMode mode;
   std::vector<std::pair<int, int>> moves;  // pointer places, in order
   bool click;
   int key;  // -1: none
@@ -373,18 +405,18 @@ TEST_P(ShowLoopEndTest, InputEndsTheShowByTheRules) {
     if (c.key >= 0) d.Key(c.key);
   };
   display.limit = std::chrono::seconds(3);
-  EXPECT_EQ(Run(c.argumentText), 0);
+  EXPECT_EQ(Run(c.mode), 0);
   EXPECT_EQ(!display.timedOut, c.ends);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShowLoopEndTest,
-    ::testing::Values(EndCase{"AKey", "/s", {}, false, 0, true}, EndCase{"AClick", "/s", {}, true, -1, true},
-                      EndCase{"BothAxes", "/s", {{10, 10}, {20, 30}}, false, -1, true},
-                      EndCase{"OneAxisOnly", "/s", {{10, 10}, {40, 10}, {70, 10}, {10, 60}}, false, -1, false},
-                      EndCase{"FirstMoveIsOnlyTheReference", "/s", {{10, 10}}, false, -1, false},
-                      EndCase{"NoCommandLineIgnoresMovement", "", {{10, 10}, {20, 30}}, false, -1, false},
-                      EndCase{"NoCommandLineKeyEnds", "", {}, false, kKeyLeft, true}),
+    ::testing::Values(EndCase{"AKey", ShowMode::kScreenSaver, {}, false, 0, true}, EndCase{"AClick", ShowMode::kScreenSaver, {}, true, -1, true},
+                      EndCase{"BothAxes", ShowMode::kScreenSaver, {{10, 10}, {20, 30}}, false, -1, true},
+                      EndCase{"OneAxisOnly", ShowMode::kScreenSaver, {{10, 10}, {40, 10}, {70, 10}, {10, 60}}, false, -1, false},
+                      EndCase{"FirstMoveIsOnlyTheReference", ShowMode::kScreenSaver, {{10, 10}}, false, -1, false},
+                      EndCase{"NoCommandLineIgnoresMovement", ShowMode::kPlain, {{10, 10}, {20, 30}}, false, -1, false},
+                      EndCase{"NoCommandLineKeyEnds", ShowMode::kPlain, {}, false, kKeyLeft, true}),
     [](const ::testing::TestParamInfo<EndCase>& c) { return c.param.name; });
 
 TEST_F(ShowLoopTest, WithTheCdTheArrowKeysStepTracksAndOtherKeysEnd) {

@@ -6,24 +6,24 @@
 
 namespace saver {
 
-void SdlPointer::ShowCursor(bool show) {
+void CursorCount::ShowCursor(bool show) {
   count_ += show ? 1 : -1;
   Apply();
 }
 
-void SdlPointer::Attach() {
+void CursorCount::Attach() {
   show_ = nullptr;
   attached_ = true;
   Apply();
 }
 
-void SdlPointer::Attach(std::function<void(bool)> show) {
+void CursorCount::Attach(std::function<void(bool)> show) {
   show_ = std::move(show);
   attached_ = true;
   Apply();
 }
 
-void SdlPointer::Apply() const {
+void CursorCount::Apply() const {
   if (!attached_) return;
   if (show_) {
     show_(count_ >= 0);
@@ -33,11 +33,11 @@ void SdlPointer::Apply() const {
   SDL_ShowCursor(count_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
 }
 
-SdlPointer& ShowSdlPointer() {
-  static SdlPointer pointer;
+CursorCount& ShowCursorCount() {
+  static CursorCount pointer;
   return pointer;
 }
 
-toolkit::Pointer& ShowPointer() { return ShowSdlPointer(); }
+toolkit::Pointer& ShowPointer() { return ShowCursorCount(); }
 
 }  // namespace saver

@@ -10,7 +10,9 @@
 
 namespace saver {
 
-class SdlPointer final : public toolkit::Pointer {
+// How often the pointer was hidden less how often shown (the system's rule:
+// shown while the count is not negative), applied to whatever draws it.
+class CursorCount final : public toolkit::Pointer {
  public:
   void ShowCursor(bool show) override;
   // From now on the count is applied to SDL's pointer (SDL video is up).
@@ -30,6 +32,6 @@ class SdlPointer final : public toolkit::Pointer {
   std::function<void(bool)> show_;
 };
 
-SdlPointer& ShowSdlPointer();
+CursorCount& ShowCursorCount();
 
 }  // namespace saver

@@ -1,7 +1,9 @@
-// The show's scenarios that both builds pass, each written once: the Linux
-// test program runs them on pelmora, the Wine one on Pelmora.scr
-// (saver/testing/show_driver.h). What a build alone has (a screen-saver
-// host's window, signals, X's own set-ups) is tested in show_e2e_test.cpp.
+// The show's scenarios that every build and window system passes, each
+// written once: the Linux test program runs them on pelmora under X, the
+// Wayland one on pelmora under a headless sway, the Wine one on Pelmora.scr
+// (saver/testing/show_driver.h). What one alone has (a screen-saver host's
+// window, signals, X's own set-ups, outputs that come and go) is tested in
+// show_e2e_test.cpp and show_wayland_e2e_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -24,9 +27,6 @@ namespace {
 
 namespace pictures = imaging::testing;
 using namespace std::chrono_literals;
-using testing::Xdotool;
-using toolkit::testing::CaptionShown;
-using toolkit::testing::CaptureScreen;
 using toolkit::testing::Image;
 using toolkit::testing::WaitUntil;
 
@@ -35,11 +35,11 @@ class ShowScenario : public ::testing::Test {
   explicit ShowScenario(int width = 1024, int height = 768) : driver_(testing::MakeShowDriver(width, height)) {}
 
   // Waits until the screen shows something lit.
-  static Image WaitForPicture() {
+  Image WaitForPicture() const {
     Image shot;
     WaitUntil(
         [&] {
-          shot = CaptureScreen();
+          shot = driver_->Screenshot();
           return std::any_of(shot.pixels.begin(), shot.pixels.end(), Lit);
         },
         20s);
@@ -74,16 +74,16 @@ TEST_F(SmallScreenShowScenario, PictureGlidesAboveItsUpsideDownHalfHeightMirror)
   WaitForPicture();
   // Look twice: the geometry must hold wherever the picture stands.
   std::this_thread::sleep_for(1800ms);
-  const Image first = CaptureScreen();
+  const Image first = driver_->Screenshot();
   Save(first, "first");
   std::this_thread::sleep_for(500ms);
-  const Image second = CaptureScreen();
+  const Image second = driver_->Screenshot();
   Save(second, "second");
   CheckGlide(first, second, 320, 240);
 
-  EXPECT_EQ(Xdotool({"key", "space"}), 0);
+  EXPECT_TRUE(driver_->TypeKey("space"));
   ExpectEnded(*show, "a key");
-  EXPECT_FALSE(CaptionShown("Pelmora_Main"));
+  EXPECT_FALSE(driver_->ShowWindowShown());
 }
 
 TEST_F(SmallScreenShowScenario, RippleBendsTheMirrorLinesButNotThePicture) {
@@ -92,10 +92,10 @@ TEST_F(SmallScreenShowScenario, RippleBendsTheMirrorLinesButNotThePicture) {
   auto show = driver_->Start({"/s"});
   WaitForPicture();
   std::this_thread::sleep_for(2000ms);
-  const Image shot = CaptureScreen();
+  const Image shot = driver_->Screenshot();
   Save(shot, "ripple");
   CheckRipple(shot, 320, 240);
-  EXPECT_EQ(Xdotool({"click", "1"}), 0);
+  EXPECT_TRUE(driver_->Click());
   ExpectEnded(*show, "a click");
 }
 
@@ -112,7 +112,7 @@ TEST_F(SmallScreenShowScenario, AJpegIsTurnedAsItsExifOrientationSays) {
   auto show = driver_->Start({"/s"});
   WaitForPicture();
   std::this_thread::sleep_for(1500ms);
-  const Image shot = CaptureScreen();
+  const Image shot = driver_->Screenshot();
   Save(shot, "turned");
   // 160 rows high at 320 x 240, a quarter of that wide.
   for (const auto& [y, left, right] : {std::tuple(20, kBlue, kRed), std::tuple(140, kYellow, kGreen)}) {
@@ -122,7 +122,7 @@ TEST_F(SmallScreenShowScenario, AJpegIsTurnedAsItsExifOrientationSays) {
     EXPECT_LE(Distance(shot.At(run->first + 5, y), left), 40) << "row " << y;
     EXPECT_LE(Distance(shot.At(run->second - 6, y), right), 40) << "row " << y;
   }
-  EXPECT_EQ(Xdotool({"key", "space"}), 0);
+  EXPECT_TRUE(driver_->TypeKey("space"));
   ExpectEnded(*show, "a key");
 }
 
@@ -158,13 +158,13 @@ TEST_F(ShowScenario, EveryKindOfPictureShows) {
     auto show = driver_->Start({"/s"});
     const bool shown = WaitUntil(
         [&] {
-          const Image shot = CaptureScreen();
+          const Image shot = driver_->Screenshot();
           return std::any_of(shot.pixels.begin(), shot.pixels.end(),
                              [&](uint32_t p) { return Distance(p, kind.colour) <= 24; });
         },
         20s);
     EXPECT_TRUE(shown) << "the picture did not reach the screen";
-    EXPECT_EQ(Xdotool({"key", "space"}), 0);
+    EXPECT_TRUE(driver_->TypeKey("space"));
     ExpectEnded(*show, "a key");
     std::filesystem::remove(file);
   }
@@ -181,13 +181,13 @@ TEST_F(ShowScenario, PicturesInSubfoldersAreShownInPathOrder) {
   driver_->WriteSettings(100, 0, 0);
   ASSERT_TRUE(settings::WriteIniValue(settings::kSection, "ｻﾌﾞﾌｫﾙﾀﾞ", "1", driver_->SettingsFile()));
   auto show = driver_->Start({"/s"});
-  const auto shows = [](uint32_t colour) {
-    const Image shot = CaptureScreen();
+  const auto shows = [&](uint32_t colour) {
+    const Image shot = driver_->Screenshot();
     return std::any_of(shot.pixels.begin(), shot.pixels.end(), [&](uint32_t p) { return Distance(p, colour) <= 24; });
   };
   EXPECT_TRUE(WaitUntil([&] { return shows(first); }, 20s)) << "the first folder's picture did not reach the screen";
   EXPECT_TRUE(WaitUntil([&] { return shows(second); }, 30s)) << "the next folder's picture did not follow";
-  EXPECT_EQ(Xdotool({"key", "space"}), 0);
+  EXPECT_TRUE(driver_->TypeKey("space"));
   ExpectEnded(*show, "a key");
 }
 
@@ -205,7 +205,7 @@ TEST_F(ShowScenario, AResolutionChangeLaysTheShowOutAgain) {
   Image shot;
   EXPECT_TRUE(WaitUntil(
       [&] {
-        shot = CaptureScreen();
+        shot = driver_->Screenshot();
         const auto run = LitRun(shot, 100);
         return shot.width == 800 && run && run->first > 250 && run->second < 550;
       },
@@ -214,7 +214,7 @@ TEST_F(ShowScenario, AResolutionChangeLaysTheShowOutAgain) {
   Save(shot, "resolution");
   ASSERT_EQ(shot.width, 800);
   EXPECT_GT(CheckPictureAndMirror(shot, 800, 600).lines, 10);
-  EXPECT_EQ(Xdotool({"key", "space"}), 0);
+  EXPECT_TRUE(driver_->TypeKey("space"));
   ExpectEnded(*show, "a key");
 }
 
@@ -223,13 +223,15 @@ TEST_F(ShowScenario, PointerIsHiddenOnlyWhileAScreenSaverShowRuns) {
   driver_->AddStripedPicture("stripes.bmp");
   const std::pair<std::vector<std::string>, bool> cases[] = {{{"/s"}, false}, {{}, true}};
   for (const auto& [arguments, visible] : cases) {
-    Xdotool({"mousemove", "300", "200"});
-    ASSERT_TRUE(PointerVisible()) << "no pointer to begin with";
+    driver_->MovePointerTo(300, 200);
+    const std::optional<bool> before = driver_->PointerVisible();
+    if (!before) GTEST_SKIP() << "this driver cannot see the pointer";
+    ASSERT_TRUE(*before) << "no pointer to begin with";
     auto show = driver_->Start(arguments);
-    EXPECT_EQ(PointerVisible(), visible) << (arguments.empty() ? "no command line" : arguments[0]);
-    Xdotool({"key", "space"});
+    EXPECT_EQ(driver_->PointerVisible(), std::optional<bool>(visible)) << (arguments.empty() ? "no command line" : arguments[0]);
+    driver_->TypeKey("space");
     ExpectEnded(*show, "a key");
-    EXPECT_TRUE(WaitUntil(PointerVisible, driver_->PointerLag())) << "the pointer is not back after the show";
+    EXPECT_TRUE(WaitUntil([&] { return driver_->PointerVisible() == std::optional<bool>(true); }, driver_->PointerLag())) << "the pointer is not back after the show";
   }
 }
 
@@ -242,45 +244,45 @@ TEST_F(ShowScenario, AKeyEndsTheShowAtOnce) {
   auto show = driver_->Start({"/s"});
   WaitForPicture();
   EXPECT_FALSE(show->WaitForExit(300ms));
-  EXPECT_EQ(Xdotool({"key", "space"}), 0);
+  EXPECT_TRUE(driver_->TypeKey("space"));
   EXPECT_TRUE(show->WaitForExit(1500ms)) << "the show was still there 1.5 s after the key";
   ExpectEnded(*show, "a key");
-  EXPECT_FALSE(CaptionShown("Pelmora_Main"));
+  EXPECT_FALSE(driver_->ShowWindowShown());
 }
 
 TEST_F(ShowScenario, AClickEnds) {
   driver_->WriteSettings();
   driver_->AddStripedPicture("stripes.bmp");
   auto show = driver_->Start({"/s"});
-  EXPECT_EQ(Xdotool({"click", "1"}), 0);
+  EXPECT_TRUE(driver_->Click());
   ExpectEnded(*show, "a click");
 }
 
 TEST_F(ShowScenario, OnlyADiagonalMovementEndsTheScreenSaver) {
   driver_->WriteSettings();
   driver_->AddStripedPicture("stripes.bmp");
-  Xdotool({"mousemove", "100", "100"});
+  driver_->MovePointerTo(100, 100);
   auto show = driver_->Start({"/s"});
-  for (const char* x : {"300", "600", "900", "50"}) {
-    Xdotool({"mousemove", x, "100"});
+  for (const int x : {300, 600, 900, 50}) {
+    driver_->MovePointerTo(x, 100);
     std::this_thread::sleep_for(150ms);
   }
   EXPECT_FALSE(show->WaitForExit(800ms)) << "a movement along one axis ended the show";
-  Xdotool({"mousemove", "51", "101"});
+  driver_->MovePointerTo(51, 101);
   ExpectEnded(*show, "a diagonal movement");
 }
 
 TEST_F(ShowScenario, WithoutACommandLineMovementsAreIgnoredButAKeyEnds) {
   driver_->WriteSettings();
   driver_->AddStripedPicture("stripes.bmp");
-  Xdotool({"mousemove", "100", "100"});
+  driver_->MovePointerTo(100, 100);
   auto show = driver_->Start({});
-  for (const char* xy : {"300", "600", "900"}) {
-    Xdotool({"mousemove", xy, xy});
+  for (const int xy : {300, 600, 900}) {
+    driver_->MovePointerTo(xy, xy);
     std::this_thread::sleep_for(150ms);
   }
   EXPECT_FALSE(show->WaitForExit(800ms)) << "a movement ended a show started without a command line";
-  EXPECT_EQ(Xdotool({"key", "Escape"}), 0);
+  EXPECT_TRUE(driver_->TypeKey("Escape"));
   ExpectEnded(*show, "Escape");
 }
 

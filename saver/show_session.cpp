@@ -3,7 +3,6 @@
 #include <cctype>
 #include <utility>
 
-#include "startup/command_text.h"
 
 namespace saver {
 
@@ -39,8 +38,8 @@ std::optional<int64_t> ShowTimer::UntilNext(int64_t nowMs) const {
   return nextMs_ > nowMs ? nextMs_ - nowMs : 0;
 }
 
-ShowSession::ShowSession(std::string argumentText, const settings::Settings& settings, SessionServices services)
-    : argumentText_(std::move(argumentText)), settings_(settings), services_(std::move(services)) {}
+ShowSession::ShowSession(ShowMode mode, const settings::Settings& settings, SessionServices services)
+    : mode_(mode), settings_(settings), services_(std::move(services)) {}
 
 void ShowSession::StartMusic(int64_t nowMs) {
   // A player that fails to start leaves the show silent; its timer runs all
@@ -48,14 +47,14 @@ void ShowSession::StartMusic(int64_t nowMs) {
   switch (ChooseMusic(settings_.BgmKind, settings_.BgmFile)) {
     case MusicChoice::kCd:
       services_.music.CdOpen();
-      timer2_.Enable(nowMs);
+      cdWatch_.Enable(nowMs);
       break;
     case MusicChoice::kWav:
       services_.music.WavStart();
       break;
     case MusicChoice::kMp3:
       services_.music.Mp3Start();
-      timer1_.Enable(nowMs);
+      mp3Watch_.Enable(nowMs);
       break;
     case MusicChoice::kNone:
       break;
@@ -64,18 +63,18 @@ void ShowSession::StartMusic(int64_t nowMs) {
 
 void ShowSession::RunTimers(int64_t nowMs) {
   if (ended_) return;
-  if (timer1_.Due(nowMs)) services_.music.Mp3Monitor();
-  if (timer2_.Due(nowMs)) {
+  if (mp3Watch_.Due(nowMs)) services_.music.Mp3Monitor();
+  if (cdWatch_.Due(nowMs)) {
     services_.music.CdMonitor();
     // Once the monitor gives up, the ticks stop and the end of the show
     // leaves the CD device alone.
-    if (!services_.music.CdMonitorActive()) timer2_.Disable();
+    if (!services_.music.CdMonitorActive()) cdWatch_.Disable();
   }
 }
 
 std::optional<int64_t> ShowSession::UntilNextTimer(int64_t nowMs) const {
-  const auto a = timer1_.UntilNext(nowMs);
-  const auto b = timer2_.UntilNext(nowMs);
+  const auto a = mp3Watch_.UntilNext(nowMs);
+  const auto b = cdWatch_.UntilNext(nowMs);
   if (a && b) return std::min(*a, *b);
   return a ? a : b;
 }
@@ -98,7 +97,7 @@ void ShowSession::MouseDown() {
 
 void ShowSession::MouseMove() {
   // A show started without a command line ends on keys and clicks only.
-  if (ended_ || argumentText_.empty()) return;
+  if (ended_ || mode_ == ShowMode::kPlain) return;
   const auto position = services_.cursorPosition ? services_.cursorPosition() : std::nullopt;
   mouseX_ = position ? static_cast<float>(position->x) : 0.0f;
   mouseY_ = position ? static_cast<float>(position->y) : 0.0f;
@@ -116,7 +115,7 @@ void ShowSession::MouseMove() {
 }
 
 bool ShowSession::PasswordAllowsEnd() {
-  if (startup::SwitchLetter(argumentText_) != "S") return true;
+  if (mode_ != ShowMode::kScreenSaver) return true;
   if (toolkit::IsWindowsNT(services_.system)) return true;
   services_.pointer.ShowCursor(true);  // the password dialog needs it
   const auto answer = services_.system.VerifyPassword(services_.saverWindow);
@@ -140,8 +139,8 @@ void ShowSession::Terminate() {
 
 void ShowSession::FinishShow() {
   stopRequested_ = true;
-  if (timer2_.Enabled()) {
-    timer2_.Disable();
+  if (cdWatch_.Enabled()) {
+    cdWatch_.Disable();
     services_.music.CdClose();
   }
   if (settings_.BgmKind == 2) {
@@ -149,8 +148,8 @@ void ShowSession::FinishShow() {
     if (ending == "WAV") services_.music.WavStop();
     if (ending == "MP3") services_.music.Mp3Close();
   }
-  timer1_.Disable();
-  if (startup::SwitchLetter(argumentText_) == "S") {
+  mp3Watch_.Disable();
+  if (mode_ == ShowMode::kScreenSaver) {
     toolkit::SetSaverRunning(services_.system, true);
     services_.pointer.ShowCursor(true);
   }

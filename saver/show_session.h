@@ -12,6 +12,7 @@
 #include <string>
 
 #include "music/show_music.h"
+#include "saver/show_mode.h"
 #include "settings/settings.h"
 #include "toolkit/system_services.h"
 
@@ -70,7 +71,7 @@ struct SessionServices {
 
 class ShowSession {
  public:
-  ShowSession(std::string argumentText, const settings::Settings& settings, SessionServices services);
+  ShowSession(ShowMode mode, const settings::Settings& settings, SessionServices services);
 
   // Starts the music and enables its timer.
   void StartMusic(int64_t nowMs);
@@ -91,18 +92,18 @@ class ShowSession {
 
   bool StopRequested() const { return stopRequested_; }
   bool Ended() const { return ended_; }
-  bool Timer1Enabled() const { return timer1_.Enabled(); }
-  bool Timer2Enabled() const { return timer2_.Enabled(); }
+  bool Mp3WatchEnabled() const { return mp3Watch_.Enabled(); }
+  bool CdWatchEnabled() const { return cdWatch_.Enabled(); }
 
  private:
   bool PasswordAllowsEnd();
   void FinishShow();
 
-  std::string argumentText_;
+  ShowMode mode_;
   const settings::Settings& settings_;
   SessionServices services_;
-  ShowTimer timer1_{1000};  // MP3 monitor
-  ShowTimer timer2_{200};   // CD monitor
+  ShowTimer mp3Watch_{1000};  // Timer1: the MP3 file's monitor, each second
+  ShowTimer cdWatch_{200};    // Timer2: the CD's monitor, five times a second
   bool stopRequested_ = false;
   bool ended_ = false;
   float mouseX_ = 0;

@@ -1,5 +1,4 @@
 #include "saver/show_session.h"
-#include "startup/command_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,14 +34,14 @@ class RecordingMusic final : public music::ShowMusic {
 // A show with fakes all round; the pointer starts hidden for "S" as Main
 // leaves it.
 struct ShowFixture {
-  explicit ShowFixture(std::string argumentText, int16_t bgmKind = 0, std::string bgmFile = "",
+  explicit ShowFixture(ShowMode mode, int16_t bgmKind = 0, std::string bgmFile = "",
                        uint32_t platform = 2) {
     settings.BgmKind = bgmKind;
     settings.BgmFile = std::move(bgmFile);
     system.platformId = platform;
-    if (startup::SwitchLetter(argumentText) == "S") pointer.count = -1;
+    if (mode == ShowMode::kScreenSaver) pointer.count = -1;
     session = std::make_unique<ShowSession>(
-        std::move(argumentText), settings,
+        mode, settings,
         SessionServices{music, system, pointer, [this] { return position; }, [this] { ++mirrorFreed; }, 77});
   }
   void MoveTo(int x, int y) {
@@ -80,7 +79,7 @@ TEST(ShowSession, StartingTheMusicEnablesOnlyItsTimer) {
     int16_t kind;
     std::string file;
     std::vector<std::string> calls;
-    bool timer1, timer2;
+    bool mp3Watch, cdWatch;
   };
   const Case cases[] = {
       {1, "", {"CdOpen"}, false, true},
@@ -90,16 +89,16 @@ TEST(ShowSession, StartingTheMusicEnablesOnlyItsTimer) {
       {0, "a.mp3", {}, false, false},
   };
   for (const Case& c : cases) {
-    ShowFixture show("/s", c.kind, c.file);
+    ShowFixture show(ShowMode::kScreenSaver, c.kind, c.file);
     show.session->StartMusic(0);
     EXPECT_EQ(show.music.calls, c.calls) << c.file;
-    EXPECT_EQ(show.session->Timer1Enabled(), c.timer1) << c.file;
-    EXPECT_EQ(show.session->Timer2Enabled(), c.timer2) << c.file;
+    EXPECT_EQ(show.session->Mp3WatchEnabled(), c.mp3Watch) << c.file;
+    EXPECT_EQ(show.session->CdWatchEnabled(), c.cdWatch) << c.file;
   }
 }
 
 TEST(ShowSession, TimersTickAtTheirIntervalsAndTheCdMonitorCanGiveUp) {
-  ShowFixture mp3("/s", 2, "x.mp3");
+  ShowFixture mp3(ShowMode::kScreenSaver, 2, "x.mp3");
   mp3.session->StartMusic(1000);
   for (int64_t t = 1000; t <= 4000; t += 50) mp3.session->RunTimers(t);
   EXPECT_THAT(mp3.music.calls, ElementsAre("Mp3Start", "Mp3Monitor", "Mp3Monitor", "Mp3Monitor"));
@@ -108,7 +107,7 @@ TEST(ShowSession, TimersTickAtTheirIntervalsAndTheCdMonitorCanGiveUp) {
   EXPECT_EQ(mp3.music.calls.size(), 5u);
   EXPECT_EQ(mp3.session->UntilNextTimer(9000), 1000);
 
-  ShowFixture cd("/s", 1);
+  ShowFixture cd(ShowMode::kScreenSaver, 1);
   cd.session->StartMusic(0);
   cd.session->RunTimers(199);
   cd.session->RunTimers(200);
@@ -117,7 +116,7 @@ TEST(ShowSession, TimersTickAtTheirIntervalsAndTheCdMonitorCanGiveUp) {
   cd.session->RunTimers(600);
   cd.session->RunTimers(800);
   EXPECT_THAT(cd.music.calls, ElementsAre("CdOpen", "CdMonitor", "CdMonitor", "CdMonitor"));
-  EXPECT_FALSE(cd.session->Timer2Enabled());
+  EXPECT_FALSE(cd.session->CdWatchEnabled());
   EXPECT_EQ(cd.session->UntilNextTimer(800), std::nullopt);
   // The monitor gave up: the end leaves the CD device alone.
   cd.session->KeyDown(13);
@@ -136,7 +135,7 @@ TEST(ShowSession, ArrowKeysStepTheCdTracksOtherwiseEveryKeyEnds) {
       {0, kKeyLeft, ""},                {2, kKeyRight, ""},            {0, 65, ""},
   };
   for (const Case& c : cases) {
-    ShowFixture show("/s", c.kind, "x.wav");
+    ShowFixture show(ShowMode::kScreenSaver, c.kind, "x.wav");
     show.session->KeyDown(c.key);
     EXPECT_EQ(show.session->Ended(), c.musicCall.empty()) << c.kind << " " << c.key;
     if (!c.musicCall.empty()) {
@@ -146,7 +145,7 @@ TEST(ShowSession, ArrowKeysStepTheCdTracksOtherwiseEveryKeyEnds) {
 }
 
 TEST(ShowSession, EndShowUndoesTheStartInOrder) {
-  ShowFixture cd("/S", 1);
+  ShowFixture cd(ShowMode::kScreenSaver, 1);
   cd.session->StartMusic(0);
   cd.session->MouseDown();
   EXPECT_TRUE(cd.session->StopRequested());
@@ -157,18 +156,18 @@ TEST(ShowSession, EndShowUndoesTheStartInOrder) {
   EXPECT_EQ(cd.mirrorFreed, 1);
 
   // An empty command line: no password, no mark, the pointer untouched.
-  ShowFixture plain("", 2, "x.wav");
+  ShowFixture plain(ShowMode::kPlain, 2, "x.wav");
   plain.session->StartMusic(0);
   plain.session->KeyDown(32);
   EXPECT_THAT(plain.music.calls, ElementsAre("WavStart", "WavStop"));
   EXPECT_THAT(plain.system.calls, ElementsAre("SetScreenSaveActive 1"));
   EXPECT_THAT(plain.pointer.calls, IsEmpty());
 
-  ShowFixture mp3("/s", 2, "x.mp3");
+  ShowFixture mp3(ShowMode::kScreenSaver, 2, "x.mp3");
   mp3.session->StartMusic(0);
   mp3.session->Terminate();
   EXPECT_THAT(mp3.music.calls, ElementsAre("Mp3Start", "Mp3Close"));
-  EXPECT_FALSE(mp3.session->Timer1Enabled());
+  EXPECT_FALSE(mp3.session->Mp3WatchEnabled());
   // Once ended, nothing more happens.
   mp3.session->KeyDown(32);
   mp3.session->RunTimers(5000);
@@ -178,25 +177,25 @@ TEST(ShowSession, EndShowUndoesTheStartInOrder) {
 
 TEST(ShowSession, OnlyADiagonalMovementAfterTheFirstEndsTheShow) {
   struct Case {
-    std::string argumentText;
+    ShowMode mode;
     std::vector<PointerPosition> moves;
     bool ends;
   };
   const Case cases[] = {
-      {"/s", {{100, 100}}, false},                          // the first only sets the reference
-      {"/s", {{100, 100}, {101, 101}}, true},               // one pixel on each axis
-      {"/s", {{100, 100}, {900, 100}, {0, 100}}, false},    // straight along x
-      {"/s", {{100, 100}, {100, 5}}, false},                // straight along y
-      {"/s", {{100, 100}, {900, 100}, {900, 101}}, true},   // both differ from the reference
-      {"", {{100, 100}, {300, 300}, {500, 7}}, false},      // no command line: movements never count
+      {ShowMode::kScreenSaver, {{100, 100}}, false},                          // the first only sets the reference
+      {ShowMode::kScreenSaver, {{100, 100}, {101, 101}}, true},               // one pixel on each axis
+      {ShowMode::kScreenSaver, {{100, 100}, {900, 100}, {0, 100}}, false},    // straight along x
+      {ShowMode::kScreenSaver, {{100, 100}, {100, 5}}, false},                // straight along y
+      {ShowMode::kScreenSaver, {{100, 100}, {900, 100}, {900, 101}}, true},   // both differ from the reference
+      {ShowMode::kPlain, {{100, 100}, {300, 300}, {500, 7}}, false},      // no command line: movements never count
   };
   for (const Case& c : cases) {
-    ShowFixture show(c.argumentText);
+    ShowFixture show(c.mode);
     for (const auto& p : c.moves) show.MoveTo(p.x, p.y);
-    EXPECT_EQ(show.session->Ended(), c.ends) << c.argumentText << " after " << c.moves.size() << " moves";
+    EXPECT_EQ(show.session->Ended(), c.ends) << static_cast<int>(c.mode) << " after " << c.moves.size() << " moves";
   }
   // An unreadable position counts as (0, 0).
-  ShowFixture unreadable("/s");
+  ShowFixture unreadable(ShowMode::kScreenSaver);
   unreadable.MoveTo(5, 5);
   unreadable.position = std::nullopt;
   unreadable.session->MouseMove();
@@ -205,30 +204,30 @@ TEST(ShowSession, OnlyADiagonalMovementAfterTheFirstEndsTheShow) {
 
 TEST(ShowSession, PasswordStepOfTheOlderSystemFamily) {
   struct Case {
-    std::string argumentText;
+    ShowMode mode;
     uint32_t platform;
     std::optional<int32_t> answer;
     bool asked, ends;
   };
   const Case cases[] = {
-      {"/s", 2, 0, false, true},  // the NT family (and Linux) owns the password
-      {"/s", 1, 1, true, true},   // accepted
-      {"/s", 1, 0, true, false},  // refused
-      {"/s", 1, std::nullopt, true, true},  // no password service: nothing to check against
-      {"", 1, 0, false, true},    // no command line: never asked
+      {ShowMode::kScreenSaver, 2, 0, false, true},  // the NT family (and Linux) owns the password
+      {ShowMode::kScreenSaver, 1, 1, true, true},   // accepted
+      {ShowMode::kScreenSaver, 1, 0, true, false},  // refused
+      {ShowMode::kScreenSaver, 1, std::nullopt, true, true},  // no password service: nothing to check against
+      {ShowMode::kPlain, 1, 0, false, true},    // no command line: never asked
   };
   for (const Case& c : cases) {
-    ShowFixture show(c.argumentText, 0, "", c.platform);
+    ShowFixture show(c.mode, 0, "", c.platform);
     show.system.passwordAnswer = c.answer;
     show.session->MouseDown();
     const bool asked = std::count(show.system.calls.begin(), show.system.calls.end(), "VerifyPassword") == 1;
-    EXPECT_EQ(asked, c.asked) << c.argumentText << " " << c.platform;
-    EXPECT_EQ(show.session->Ended(), c.ends) << c.argumentText << " " << c.platform;
+    EXPECT_EQ(asked, c.asked) << static_cast<int>(c.mode) << " " << c.platform;
+    EXPECT_EQ(show.session->Ended(), c.ends) << static_cast<int>(c.mode) << " " << c.platform;
   }
 }
 
 TEST(ShowSession, RefusedPasswordHidesThePointerKeepsTheMarkAndResetsTheReference) {
-  ShowFixture show("/s", 1, "", 1);
+  ShowFixture show(ShowMode::kScreenSaver, 1, "", 1);
   show.session->StartMusic(0);
   show.system.passwordAnswer = 0;
   show.MoveTo(10, 10);
@@ -239,7 +238,7 @@ TEST(ShowSession, RefusedPasswordHidesThePointerKeepsTheMarkAndResetsTheReferenc
   EXPECT_FALSE(show.pointer.Visible());
   EXPECT_THAT(show.system.calls, ElementsAre("PlatformId", "VerifyPassword"));  // the mark stays set
   EXPECT_THAT(show.music.calls, ElementsAre("CdOpen"));
-  EXPECT_TRUE(show.session->Timer2Enabled());
+  EXPECT_TRUE(show.session->CdWatchEnabled());
   EXPECT_EQ(show.mirrorFreed, 0);
 
   // The next movement only sets a new reference, however far it goes.

@@ -1,8 +1,10 @@
-// The show on Wayland for real: the built program, in a folder of its own
-// with its settings and generated pictures, runs on a headless sway of the
-// test's own with two outputs of different sizes. grim's screenshots are
-// judged by the same checks as the X11 show's; wtype types the keys and a
-// virtual pointer moves and clicks.
+// What only the show on Wayland has, for real: the built program, in a
+// folder of its own with its settings and generated pictures, runs on a
+// headless sway of the test's own with two outputs of different sizes
+// (outputs that come, go, stall or switch off; a compositor that dies or
+// does not answer). grim's screenshots are judged by the same checks as the
+// X11 show's. The cases every window system shares are the written-once
+// scenarios (show_scenarios_e2e_test.cpp, run here on Wayland too).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -62,9 +64,9 @@ void Save(const Image& shot, const std::string& name) {
 }
 
 // The program's folder in /tmp: a copy of the built pelmora, its settings
-// file beside it and a picture folder, filled as the X11 scenarios fill
-// theirs.
-class ProgramFolder final : public testing::ShowDriver {
+// file beside it and a picture folder, filled as the scenarios fill theirs.
+// The tests start the program themselves, on their compositor.
+class ProgramFolder final : public testing::ShowFolder {
  public:
   ProgramFolder() {
     char pattern[] = "/tmp/pelmora-wayland-show-XXXXXX";
@@ -81,12 +83,6 @@ class ProgramFolder final : public testing::ShowDriver {
   std::string SettingsFile() const override { return root_ + "/" + settings::kFileName; }
   std::string Pictures() const override { return root_ + "/pictures"; }
   std::string ProgramPath(const std::string& path) const override { return path; }
-  // The tests start the program themselves, on their compositor.
-  std::unique_ptr<ChildProcess> Start(const std::vector<std::string>&) override { return nullptr; }
-  std::chrono::milliseconds EndLimit() const override { return 3s; }
-  std::chrono::milliseconds PointerLag() const override { return 0ms; }
-  std::string ScreenshotPrefix() const override { return "wayland"; }
-  bool ChangeResolution(int, int) override { return false; }
 
  private:
   std::string root_;
@@ -194,67 +190,26 @@ TEST_F(WaylandShowTest, PictureAndMirrorOnEitherOfTwoOutputsOfDifferentSizes) {
   }
 }
 
-TEST_F(WaylandShowTest, RippleBendsTheMirrorLinesButNotThePicture) {
-  folder_.WriteSettings(10, 50, 400);
-  folder_.AddStripedPicture("stripes.bmp");
-  auto show = Start({"/s"});
-  WaitForPicture("HEADLESS-1");
-  std::this_thread::sleep_for(2000ms);
-  const Image shot = sway_.Screenshot("HEADLESS-1");
-  Save(shot, "wayland_ripple.ppm");
-  CheckRipple(shot, 320, 240);
-  show->Signal(SIGTERM);
-  ASSERT_TRUE(show->WaitForExit(2s));
-  EXPECT_EQ(show->ExitStatus(), 0);
-}
-
-TEST_F(WaylandShowTest, AKeyAClickAndATwoAxisMovementEndTheScreenSaverAOneAxisMovementDoesNot) {
+// The pointer's positions are the compositor's layout: a movement along one
+// axis from one output onto the next and back is no movement along both
+// (keys, clicks, the ripple and the movements on one output are the
+// written-once scenarios', show_scenarios_e2e_test.cpp).
+TEST_F(WaylandShowTest, AMovementAlongOneAxisAcrossBothOutputsLeavesTheScreenSaver) {
   folder_.WriteSettings();
   folder_.AddStripedPicture("stripes.bmp");
   // The seat's pointer, there before the show starts, as a mouse would be.
   toolkit::testing::VirtualPointer pointer;
   ASSERT_TRUE(pointer.Ready());
   pointer.Move(100, 100);
-  {
-    auto show = Start({"/s"});
-    const auto typing = toolkit::testing::TypeKey("space");
-    ASSERT_TRUE(show->WaitForExit(3s)) << "a key did not end the show";
-    EXPECT_EQ(show->ExitStatus(), 0);
-  }
-  {
-    auto show = Start({"/s"});
-    pointer.Click();
-    ASSERT_TRUE(show->WaitForExit(3s)) << "a click did not end the show";
-    EXPECT_EQ(show->ExitStatus(), 0);
-  }
-  {
-    auto show = Start({"/s"});
-    std::this_thread::sleep_for(300ms);
-    // Along one axis, across both outputs and back.
-    for (const double dx : {150.0, 300.0, -400.0, 200.0}) {
-      pointer.Move(dx, 0);
-      std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_FALSE(show->WaitForExit(600ms)) << "a movement along one axis ended the show";
-    pointer.Move(1, 1);
-    ASSERT_TRUE(show->WaitForExit(3s)) << "a two-axis movement did not end the show";
-    EXPECT_EQ(show->ExitStatus(), 0);
-  }
-}
-
-TEST_F(WaylandShowTest, WithoutACommandLineMovementsAreIgnoredButAKeyEnds) {
-  folder_.WriteSettings();
-  folder_.AddStripedPicture("stripes.bmp");
-  toolkit::testing::VirtualPointer pointer;
-  ASSERT_TRUE(pointer.Ready());
-  auto show = Start({});
-  for (int i = 0; i < 3; ++i) {
-    pointer.Move(60, 40);
+  auto show = Start({"/s"});
+  std::this_thread::sleep_for(300ms);
+  for (const double dx : {150.0, 300.0, -400.0, 200.0}) {
+    pointer.Move(dx, 0);
     std::this_thread::sleep_for(100ms);
   }
-  EXPECT_FALSE(show->WaitForExit(600ms)) << "a movement ended a show started without a command line";
-  const auto typing = toolkit::testing::TypeKey("Escape");
-  ASSERT_TRUE(show->WaitForExit(3s));
+  EXPECT_FALSE(show->WaitForExit(600ms)) << "a movement along one axis ended the show";
+  pointer.Move(1, 1);
+  ASSERT_TRUE(show->WaitForExit(3s)) << "a two-axis movement did not end the show";
   EXPECT_EQ(show->ExitStatus(), 0);
 }
 

@@ -162,7 +162,29 @@ OtherXScreensCover::~OtherXScreensCover() {
   if (display_ == nullptr) return;
   Display* display = AsDisplay(display_);
   for (const unsigned long window : windows_) XDestroyWindow(display, window);
+  if (blankCursor_ != 0) XFreeCursor(display, blankCursor_);
   XCloseDisplay(display);
+}
+
+void OtherXScreensCover::ShowPointer(bool shown) {
+  if (display_ == nullptr || windows_.empty()) return;
+  Display* display = AsDisplay(display_);
+  if (!shown && blankCursor_ == 0) {
+    // A cursor of one transparent pixel.
+    const char bits[1] = {0};
+    const Pixmap empty = XCreateBitmapFromData(display, windows_.front(), bits, 1, 1);
+    XColor black{};
+    blankCursor_ = XCreatePixmapCursor(display, empty, empty, &black, &black, 0, 0);
+    XFreePixmap(display, empty);
+  }
+  for (const unsigned long window : windows_) {
+    if (shown) {
+      XUndefineCursor(display, window);
+    } else {
+      XDefineCursor(display, window, blankCursor_);
+    }
+  }
+  XFlush(display);
 }
 
 void OtherXScreensCover::Poll(std::vector<ShowEvent>& events) {

@@ -93,12 +93,15 @@ class OtherXScreensCover {
 
   // Appends what happened on the windows since the last call.
   void Poll(std::vector<ShowEvent>& events);
+  // Shows the pointer over the windows, or hides it, as on the show's own.
+  void ShowPointer(bool shown);
   // Leaves the windows and the connection to the end of the process.
   void LeaveConnection() { display_ = nullptr; }
 
  private:
   void* display_ = nullptr;
   std::vector<unsigned long> windows_;
+  unsigned long blankCursor_ = 0;
 };
 
 // The refresh rate, in Hz, of the monitor (RandR's CRTC) showing the point

@@ -96,11 +96,11 @@ class RealModeWindows final : public startup::ModeWindows {
     return dialog::ShowSettingsDialog(state.Settings, state.Pictures, settingsFile_, files_);
   }
 
-  int RunShow(startup::ProgramState& state, const std::string& argumentText, unsigned long hostWindow) override {
+  int RunShow(startup::ProgramState& state, saver::ShowMode mode, unsigned long hostWindow) override {
     // Which window system answers, and what the show says where none does,
     // is the show's own choice (saver/show_display_choice_linux.cpp).
     auto music = music::CreateShowMusic(state.Settings);
-    saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
+    saver::ShowContext context{mode, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, hostWindow};
     // The host's log is where a user of a black saver screen looks.
     context.nothingToShow = [&](const imaging::LoadFailures& failures) {

@@ -31,9 +31,9 @@ class WindowsModeWindows final : public startup::ModeWindows {
     return dialog::ShowSettingsDialog(state.Settings, state.Pictures, settingsFile_, files_);
   }
 
-  int RunShow(startup::ProgramState& state, const std::string& argumentText, unsigned long) override {
+  int RunShow(startup::ProgramState& state, saver::ShowMode mode, unsigned long) override {
     auto music = music::CreateShowMusic(state.Settings);
-    saver::ShowContext context{argumentText, state.Settings, state.Pictures, state.ShowOrder, system_,
+    saver::ShowContext context{mode, state.Settings, state.Pictures, state.ShowOrder, system_,
                                saver::ShowPointer(), *music, random_, 0};
     context.processEndsWithShow = true;
     const int status = saver::RunShow(context);

@@ -25,10 +25,15 @@ int32_t ReadDecimalWindow(const std::string& text) {
 }
 
 // Every mode but the preview starts from the settings and the list of their
-// folder.
-void LoadSettingsAndList(ProgramState& state, Platform& platform) {
+// folder. A show of a tree starts from the pictures of its first folder and
+// walks the rest while it shows them.
+void LoadSettingsAndList(ProgramState& state, Platform& platform, bool forShow) {
   settings::LoadSettings(state.Settings, platform.settingsFile, [&](const settings::Settings& read) {
-    pictures::BuildListOfFolder(state.Pictures, read.PictureFolder, read.KindOn, platform.files, read.Subfolders == 1);
+    if (forShow && read.Subfolders == 1) {
+      pictures::BuildFirstPictures(state.Pictures, read.PictureFolder, read.KindOn, platform.files);
+    } else {
+      pictures::BuildListOfFolder(state.Pictures, read.PictureFolder, read.KindOn, platform.files, read.Subfolders == 1);
+    }
   });
 }
 
@@ -54,9 +59,9 @@ MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows&
   // screen: it runs whatever else of ours is open, since a show that ended at
   // once would only be started again, over and over, on a black screen.
   if (commandLine.hostMode) {
-    LoadSettingsAndList(state, platform);
+    LoadSettingsAndList(state, platform, true);
     PrepareShow(state, platform);
-    return {Outcome::kShow, windows.RunShow(state, "", commandLine.hostWindow)};
+    return {Outcome::kShow, windows.RunShow(state, saver::ShowMode::kPlain, commandLine.hostWindow)};
   }
 
   if (platform.windows.CaptionExists(kSaverCaption) || platform.windows.CaptionExists(kDialogCaption)) {
@@ -67,7 +72,9 @@ MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows&
   const std::string letter = SwitchLetter(text);
   if (letter == "P") return {Outcome::kPreview, windows.RunPreview(WindowArgument(text))};
 
-  LoadSettingsAndList(state, platform);
+  // Which mode follows is known by its letter: only the show (an empty
+  // command line, or S) shows pictures before its list is whole.
+  LoadSettingsAndList(state, platform, text.empty() || letter == "S");
 
   if (letter == "A") {
     if (!IsWindowsNT(platform.system)) platform.system.ChangePassword(ReadDecimalWindow(WindowArgument(text)));
@@ -81,7 +88,8 @@ MainResult Main(const CommandLine& commandLine, Platform& platform, ModeWindows&
     platform.pointer.ShowCursor(false);
     SetSaverRunning(platform.system, false);
   }
-  return {Outcome::kShow, windows.RunShow(state, text, 0)};
+  const saver::ShowMode mode = letter == "S" ? saver::ShowMode::kScreenSaver : saver::ShowMode::kPlain;
+  return {Outcome::kShow, windows.RunShow(state, mode, 0)};
 }
 
 }  // namespace startup

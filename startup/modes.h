@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pictures/picture_list.h"
+#include "saver/show_mode.h"
 #include "settings/settings.h"
 #include "startup/command_line.h"
 #include "toolkit/files.h"
@@ -33,7 +34,7 @@ class ModeWindows {
   virtual int RunPreview(const std::string& windowArgument) = 0;
   virtual int RunSettingsDialog(ProgramState& state) = 0;
   // hostWindow 0: a full-screen window of our own.
-  virtual int RunShow(ProgramState& state, const std::string& argumentText, unsigned long hostWindow) = 0;
+  virtual int RunShow(ProgramState& state, saver::ShowMode mode, unsigned long hostWindow) = 0;
 };
 
 struct Platform {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "toolkit/testing/fakes.h"
 #include "toolkit/testing/temp_folder.h"
 #include "toolkit/text_encoding.h"
@@ -18,7 +20,7 @@ using toolkit::testing::TempFolder;
 class RecordingWindows final : public ModeWindows {
  public:
   std::vector<std::string> opened;
-  std::string argumentText;
+  std::optional<saver::ShowMode> mode;
   unsigned long hostWindow = 0;
   int16_t slideSpeedSeen = -1;
   std::vector<int32_t> orderSeen;
@@ -37,9 +39,9 @@ class RecordingWindows final : public ModeWindows {
     bgmFileSeen = state.Settings.BgmFile;
     return 0;
   }
-  int RunShow(ProgramState& state, const std::string& text, unsigned long window) override {
+  int RunShow(ProgramState& state, saver::ShowMode shown, unsigned long window) override {
     opened.push_back("show");
-    argumentText = text;
+    mode = shown;
     hostWindow = window;
     slideSpeedSeen = state.Settings.SlideSpeed;
     orderSeen = state.ShowOrder;
@@ -118,13 +120,17 @@ TEST_F(MainTest, OnlyTheSaverSwitchHidesThePointerAndSetsTheRunningMark) {
   Run({"/s"});
   EXPECT_EQ(pointer_.calls, (std::vector<bool>{false}));
   EXPECT_EQ(system_.calls, (std::vector<std::string>{"SetScreenSaverRunning -1"}));
+  EXPECT_EQ(windows_.mode, saver::ShowMode::kScreenSaver);
+  // The letter alone decides, in either case and after any first character.
+  Run({"-S"});
+  EXPECT_EQ(windows_.mode, saver::ShowMode::kScreenSaver);
 
   pointer_.calls.clear();
   system_.calls.clear();
   Run({});
   EXPECT_TRUE(pointer_.calls.empty());
   EXPECT_TRUE(system_.calls.empty());
-  EXPECT_EQ(windows_.argumentText, "");
+  EXPECT_EQ(windows_.mode, saver::ShowMode::kPlain);
 }
 
 TEST_F(MainTest, TheShowOrderIsMadeOnlyWhenThereArePicturesAndFromASeededGenerator) {
@@ -192,7 +198,7 @@ TEST_F(MainTest, AScreenSaverHostRunsTheShowAsForAnEmptyCommandLineInItsWindow) 
   auto commandLine = ParseCommandLine({"--window-id", "0x400007"}, std::nullopt);
   Main(commandLine, platform_, windows_, state_);
   EXPECT_EQ(windows_.opened, (std::vector<std::string>{"show"}));
-  EXPECT_EQ(windows_.argumentText, "");
+  EXPECT_EQ(windows_.mode, saver::ShowMode::kPlain);
   EXPECT_EQ(windows_.hostWindow, 0x400007UL);
   EXPECT_EQ(state_.Settings.SlideSpeed, 5);
   EXPECT_TRUE(pointer_.calls.empty());

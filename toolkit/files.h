@@ -50,6 +50,9 @@ struct FolderEntry {
   // file there carries archive like any other, which a stat per entry would
   // be needed to tell.
   int attributes = 0;
+  // The entry is a symbolic link (on Windows, a junction or any other
+  // reparse point), whatever it leads to.
+  bool link = false;
 };
 
 // Which folder a path finally names: two paths to one folder (through a
@@ -65,7 +68,11 @@ class FolderListing {
  public:
   virtual ~FolderListing() = default;
   // The identity of the folder that was opened, when the system gives one.
-  virtual std::optional<FolderIdentity> Identity() const = 0;
+  // `parent` is the identity of the folder it was listed in when it was
+  // reached from there other than through a link: a system on which only a
+  // link leads onto another volume (Windows) takes the volume from it
+  // instead of asking, which costs as much as the listing.
+  virtual std::optional<FolderIdentity> Identity(const std::optional<FolderIdentity>& parent) const = 0;
   virtual DirectoryListing::Step Next(FolderEntry& entry) = 0;
 };
 

@@ -181,7 +181,8 @@ class PosixFolderListing final : public FolderListing {
   PosixFolderListing(DIR* dir, std::optional<FolderIdentity> identity) : dir_(dir), identity_(identity) {}
   ~PosixFolderListing() override { ::closedir(dir_); }
 
-  std::optional<FolderIdentity> Identity() const override { return identity_; }
+  // A mount point on Linux is a plain folder: the device is always asked.
+  std::optional<FolderIdentity> Identity(const std::optional<FolderIdentity>&) const override { return identity_; }
 
   DirectoryListing::Step Next(FolderEntry& entry) override {
     for (;;) {
@@ -191,6 +192,7 @@ class PosixFolderListing final : public FolderListing {
       const char* name = found->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       const bool hidden = name[0] == '.';
+      entry.link = found->d_type == DT_LNK;
       if (found->d_type == DT_REG) {
         entry.type = EntryType::kFile;
         entry.attributes = hidden ? kHidden : kArchive;
@@ -198,6 +200,10 @@ class PosixFolderListing final : public FolderListing {
         entry.type = EntryType::kFolder;
         entry.attributes = kFolder | (hidden ? kHidden : 0);
       } else if (found->d_type == DT_LNK || found->d_type == DT_UNKNOWN) {
+        struct stat own {};
+        if (found->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir_), name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
+          entry.link = S_ISLNK(own.st_mode);
+        }
         const auto stated = AttributesFromStat(::dirfd(dir_), name);
         if (!stated) continue;  // a dangling link, or gone since readdir
         entry.attributes = *stated;

@@ -3,6 +3,7 @@
 // the attribute bits and names as Windows keeps them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,40 @@ TEST(FileSystem, AnEmptyFolderListsItselfAndAMissingOneNothing) {
   TempFolder empty;
   EXPECT_EQ(ListAll(empty.Path() + "/*.*", kFolder), (std::vector<std::string>{".", ".."}));
   EXPECT_EQ(RealFileSystem().List(empty / "nowhere/*.jpg", 0), nullptr);
+}
+
+// Every entry of a folder once, "." and ".." left out, each typed and
+// with the attribute value the picture scans compare; the folder's
+// identity is its own, the same whichever path reached it.
+TEST(FolderListing, TypesEveryEntryAndTellsTheFoldersIdentity) {
+  TempFolder folder;
+  folder.Write("写真.jpg");
+  folder.Write("sub/inner.jpg");
+  folder.MakeFolder("other");
+  auto listing = RealFileSystem().ListFolder(folder.Path());
+  ASSERT_NE(listing, nullptr);
+  std::map<std::string, FolderEntry> entries;
+  FolderEntry entry;
+  while (listing->Next(entry) == DirectoryListing::Step::kName) entries[entry.name] = entry;
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries["写真.jpg"].type, EntryType::kFile);
+  EXPECT_EQ(entries["写真.jpg"].attributes, kArchive);
+  EXPECT_FALSE(entries["写真.jpg"].link);
+  EXPECT_EQ(entries["sub"].type, EntryType::kFolder);
+  EXPECT_TRUE(entries["sub"].attributes & kFolder);
+
+  const auto top = listing->Identity(std::nullopt);
+  ASSERT_TRUE(top.has_value());
+  const auto sub = RealFileSystem().ListFolder(folder / "sub");
+  const auto other = RealFileSystem().ListFolder(folder / "other");
+  ASSERT_TRUE(sub && other);
+  // Reached from its parent, or by its own path: one identity; another
+  // folder has another.
+  EXPECT_EQ(sub->Identity(top), sub->Identity(std::nullopt));
+  EXPECT_NE(sub->Identity(top), top);
+  EXPECT_NE(sub->Identity(top), other->Identity(top));
+  EXPECT_EQ(RealFileSystem().ListFolder(folder.Path() + "/sub/")->Identity(top), sub->Identity(top));
+  EXPECT_EQ(RealFileSystem().ListFolder(folder / "nowhere"), nullptr);
 }
 
 TEST(RegularFiles, AreReadAsFarAsTheLimit) {

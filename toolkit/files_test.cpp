@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "toolkit/files.h"
 #include "toolkit/testing/listing.h"
@@ -56,6 +57,53 @@ TEST(FileSystem, ListingMatchesWithoutCaseAndLeavesOutWhatWasNotAskedFor) {
 
 // A file that never answers must not hold the program: a FIFO nobody writes
 // blocks a plain open() for ever, a device reads for ever.
+// The typed listing takes each type from the folder's own records: a link
+// is what it leads to (and told as a link), a dangling one is not listed,
+// a FIFO is neither file nor folder; a read-only file carries archive, as
+// only a stat would tell its permission.
+TEST(FolderListing, LinksAreWhatTheyLeadToAndSpecialFilesNeither) {
+  TempFolder folder;
+  folder.Write("plain.jpg");
+  folder.Write(".dot.jpg");
+  folder.Write("locked.jpg");
+  folder.MakeReadOnly("locked.jpg");
+  folder.Write("target/inner.jpg");
+  std::filesystem::create_directory_symlink("target", folder / "to-folder");
+  std::filesystem::create_symlink("plain.jpg", folder / "to-file.jpg");
+  std::filesystem::create_symlink("nowhere", folder / "dangling.jpg");
+  ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
+  struct Expected {
+    EntryType type;
+    int attributes;
+    bool link;
+  };
+  const std::map<std::string, Expected> expected = {
+      {"plain.jpg", {EntryType::kFile, kArchive, false}},
+      {".dot.jpg", {EntryType::kFile, kHidden, false}},
+      {"locked.jpg", {EntryType::kFile, kArchive, false}},
+      {"target", {EntryType::kFolder, kFolder, false}},
+      {"to-folder", {EntryType::kFolder, kFolder, true}},
+      {"to-file.jpg", {EntryType::kFile, kArchive, true}},
+      {"pipe.jpg", {EntryType::kOther, kSystem, false}},
+  };
+  auto listing = RealFileSystem().ListFolder(folder.Path());
+  ASSERT_NE(listing, nullptr);
+  std::map<std::string, Expected> listed;
+  FolderEntry entry;
+  while (listing->Next(entry) == DirectoryListing::Step::kName) listed[entry.name] = {entry.type, entry.attributes, entry.link};
+  ASSERT_EQ(listed.size(), expected.size());
+  for (const auto& [name, want] : expected) {
+    ASSERT_TRUE(listed.count(name)) << name;
+    EXPECT_EQ(listed[name].type, want.type) << name;
+    // The followed link to a file asks a stat, which does tell read-only.
+    EXPECT_EQ(listed[name].attributes, want.attributes) << name;
+    EXPECT_EQ(listed[name].link, want.link) << name;
+  }
+  // The folder behind the link is the folder itself.
+  EXPECT_EQ(RealFileSystem().ListFolder(folder / "to-folder")->Identity(std::nullopt),
+            RealFileSystem().ListFolder(folder / "target")->Identity(std::nullopt));
+}
+
 TEST(RegularFiles, OnlyRegularFilesAreOpenedAndReadsAreBounded) {
   TempFolder folder;
   const std::string fifo = folder / "Pelmora.ini";

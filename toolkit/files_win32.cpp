@@ -6,6 +6,7 @@
 // leaving the wildcard to FindFirstFile, whose matching also looks at 8.3
 // short names (so "*.jpg" there finds "photo.jpeg" too).
 #include <windows.h>
+#include <winternl.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -78,13 +79,17 @@ class FindListing final : public DirectoryListing {
 
 // Every entry of a folder with the attributes FindFirstFileEx gives with
 // its name: no call per entry.
+std::optional<FolderIdentity> IdentityOfFolder(const std::string& folder, const std::optional<FolderIdentity>& parent);
+
 class FindFolderListing final : public FolderListing {
  public:
-  FindFolderListing(HANDLE find, const WIN32_FIND_DATAW& first, std::optional<FolderIdentity> identity)
-      : find_(find), data_(first), identity_(identity) {}
+  FindFolderListing(HANDLE find, const WIN32_FIND_DATAW& first, std::string folder)
+      : find_(find), data_(first), folder_(std::move(folder)) {}
   ~FindFolderListing() override { ::FindClose(find_); }
 
-  std::optional<FolderIdentity> Identity() const override { return identity_; }
+  std::optional<FolderIdentity> Identity(const std::optional<FolderIdentity>& parent) const override {
+    return IdentityOfFolder(folder_, parent);
+  }
 
   DirectoryListing::Step Next(FolderEntry& entry) override {
     for (;;) {
@@ -98,6 +103,7 @@ class FindFolderListing final : public FolderListing {
       if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
       entry.name = Narrow(name, ::wcslen(name));
       entry.attributes = AttributeValue(data_.dwFileAttributes);
+      entry.link = (data_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
       entry.type = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryType::kFolder
                    : (data_.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) ? EntryType::kOther
                                                                        : EntryType::kFile;
@@ -108,19 +114,42 @@ class FindFolderListing final : public FolderListing {
  private:
   HANDLE find_;
   WIN32_FIND_DATAW data_;
-  std::optional<FolderIdentity> identity_;
+  std::string folder_;
   bool pending_ = true;
 };
 
+// The file index of an open file alone, which the file system answers
+// without the volume's details (NtQueryInformationFile, FileInternalInformation).
+std::optional<uint64_t> FileIndexOf(HANDLE handle) {
+  using Query = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+  static const auto query =
+      reinterpret_cast<Query>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  if (query == nullptr) return std::nullopt;
+  constexpr int kFileInternalInformation = 6;
+  IO_STATUS_BLOCK status{};
+  LARGE_INTEGER index{};
+  if (query(handle, &status, &index, sizeof index, kFileInternalInformation) != 0) return std::nullopt;
+  // A file system without file numbers (FAT on some drivers) answers 0
+  // for every folder, which must not make them all one.
+  if (index.QuadPart == 0) return std::nullopt;
+  return static_cast<uint64_t>(index.QuadPart);
+}
+
 // The volume and file index of the folder a path finally names (a junction
-// or a link to a folder is followed).
-std::optional<FolderIdentity> IdentityOfFolder(const std::string& folder) {
+// or a link to a folder is followed). A folder reached from its parent
+// other than through a reparse point lies on its parent's volume: only its
+// index is asked, for the volume's serial number costs as much as listing
+// the folder (under Wine, many times more).
+std::optional<FolderIdentity> IdentityOfFolder(const std::string& folder, const std::optional<FolderIdentity>& parent) {
   const HANDLE handle = ::CreateFileW(Widen(folder).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
   std::optional<FolderIdentity> identity;
-  if (::GetFileInformationByHandle(handle, &info)) {
+  if (parent) {
+    if (const auto index = FileIndexOf(handle)) identity = FolderIdentity{parent->device, *index};
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!identity && ::GetFileInformationByHandle(handle, &info) && (info.nFileIndexHigh | info.nFileIndexLow) != 0) {
     identity = FolderIdentity{info.dwVolumeSerialNumber,
                               (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   }
@@ -137,7 +166,7 @@ class WindowsFileSystem final : public FileSystem {
     const HANDLE find = ::FindFirstFileExW(Widen(prefix + "*").c_str(), FindExInfoBasic, &first,
                                            FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<FindFolderListing>(find, first, IdentityOfFolder(prefix));
+    return std::make_unique<FindFolderListing>(find, first, prefix);
   }
 
   std::unique_ptr<DirectoryListing> List(const std::string& pattern, int choice) override {

@@ -12,7 +12,7 @@ class ListingByAttributes final : public FolderListing {
   ListingByAttributes(FileSystem& files, std::string folder, std::unique_ptr<DirectoryListing> names)
       : files_(files), folder_(std::move(folder)), names_(std::move(names)) {}
 
-  std::optional<FolderIdentity> Identity() const override { return std::nullopt; }
+  std::optional<FolderIdentity> Identity(const std::optional<FolderIdentity>&) const override { return std::nullopt; }
 
   DirectoryListing::Step Next(FolderEntry& entry) override {
     for (;;) {

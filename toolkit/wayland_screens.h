@@ -1,37 +1,32 @@
-// A full-screen picture on a Wayland compositor: one fullscreen xdg-shell
-// toplevel per output, the picture on one of them and the others black, the
-// picture's frames in wl_shm buffers, and the seat's keys, buttons and
-// pointer. Outputs that come or go are followed. Every wait is bounded, and
-// a compositor that goes away is reported, never waited for.
+// A full-screen picture on a Wayland compositor: a fullscreen xdg-shell
+// toplevel on each output the caller names, the picture on one of them and
+// the others black, the picture's frames in wl_shm buffers. Outputs that
+// come or go are reported; the seat is bound for the caller's own reading.
+// Every wait is bounded, and a compositor that goes away is reported, never
+// waited for.
 //
 // Threads: one thread uses an object of this class and its presenter.
 #pragma once
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/frame_presenter.h"
 
+struct wl_seat;
+struct wl_surface;
+
 namespace toolkit {
 
-struct WaylandInput {
-  enum class Kind {
-    kKey,           // a key went down: key
-    kButton,        // a pointer button went down
-    kPointerMoved,  // the pointer is at x, y (the compositor's layout, logical pixels)
-    kShowResized,   // the picture's surface is now width x height buffer pixels
-    kShowExposed,   // the picture's surface must be drawn afresh (it moved to another output)
-    kClosed,        // the compositor asked the picture's toplevel to close
-  };
-  enum class Key { kOther, kLeft, kRight };
-  Kind kind = Kind::kKey;
-  Key key = Key::kOther;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
+// What happened to the picture's toplevel since the last TakeNews.
+struct WaylandScreensNews {
+  bool resized = false;  // its buffer has a new size: Width() x Height()
+  bool exposed = false;  // it must be drawn afresh (it moved to another output)
+  bool closed = false;   // the compositor asked it to close
 };
 
 // What one output of the compositor is, as it described itself.
@@ -81,14 +76,20 @@ class WaylandScreens {
   // The pixel buffer of the picture's surface (double or triple buffered;
   // only the changed rectangles are damaged). Null before Open.
   virtual FramePresenter* Presenter() = 0;
-  // Hides the pointer over every surface of ours (or shows it again).
-  virtual void HidePointer(bool hidden) = 0;
-  // Appends what happened since the last call; never waits.
-  virtual void TakeInput(std::vector<WaylandInput>& input) = 0;
+  // Reads and handles what the compositor sent; never waits.
+  virtual void Dispatch() = 0;
+  virtual WaylandScreensNews TakeNews() = 0;
   // Waits at most `limit` for the compositor's news; returns earlier when it
   // came or an end signal was caught (toolkit/end_signals_posix.h: every
   // wait, the presenter's too, ends at once on one).
   virtual void Wait(std::chrono::nanoseconds limit) = 0;
+  // The compositor's first seat, bound anew for the caller, who listens to
+  // it and destroys it; its events come in while this object reads the
+  // connection. Null where the compositor has none.
+  virtual wl_seat* BindSeat() = 0;
+  // Where a surface of ours lies in the compositor's layout (its output's
+  // place, logical pixels); nullopt for any other.
+  virtual std::optional<std::pair<int, int>> PlaceOf(wl_surface* surface) const = 0;
   // The connection to the compositor is gone (it ended, or broke the protocol).
   virtual bool Lost() const = 0;
 };

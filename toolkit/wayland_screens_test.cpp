@@ -1,6 +1,6 @@
 // The Wayland screens against a real compositor: a headless sway with two
 // outputs of different sizes, screenshots taken by grim and compared pixel by
-// pixel, keys typed by wtype, a virtual pointer's movements and clicks.
+// pixel (the seat's input: saver/show_input_wayland_test.cpp).
 #include "toolkit/wayland_screens.h"
 
 #include <gtest/gtest.h>
@@ -201,61 +201,6 @@ TEST_F(WaylandScreensTest, TheOutputNamedTakesThePictureAndAnUnknownNameTheFirst
   auto screens = OpenScreens("NO-SUCH-OUTPUT");
   ASSERT_NE(screens, nullptr);
   EXPECT_EQ(screens->PictureOutput(), "HEADLESS-1");
-}
-
-TEST_F(WaylandScreensTest, KeysButtonsAndMovementsAreReported) {
-  testing::VirtualPointer pointer;
-  ASSERT_TRUE(pointer.Ready());
-  auto screens = OpenScreens();
-  ASSERT_NE(screens, nullptr);
-  std::vector<WaylandInput> input;
-  const auto has = [&](WaylandInput::Kind kind, WaylandInput::Key key = WaylandInput::Key::kOther) {
-    screens->TakeInput(input);
-    for (const auto& in : input) {
-      if (in.kind == kind && (kind != WaylandInput::Kind::kKey || in.key == key)) return true;
-    }
-    return false;
-  };
-  // Typed while the screens take the compositor's news: the typing keyboard
-  // exists only while wtype runs.
-  const struct {
-    const char* name;
-    WaylandInput::Key key;
-  } kKeys[] = {{"space", WaylandInput::Key::kOther}, {"Left", WaylandInput::Key::kLeft},
-               {"Right", WaylandInput::Key::kRight}, {"KP_Left", WaylandInput::Key::kLeft}};
-  for (const auto& typed : kKeys) {
-    input.clear();
-    const auto typing = testing::TypeKey(typed.name);
-    EXPECT_TRUE(PumpUntil(*screens, [&] { return has(WaylandInput::Kind::kKey, typed.key); })) << typed.name;
-    EXPECT_TRUE(typing->WaitForExit(3s));
-  }
-  input.clear();
-  pointer.Move(30, 0);
-  pointer.Move(0, 20);
-  EXPECT_TRUE(PumpUntil(*screens, [&] { return has(WaylandInput::Kind::kPointerMoved); }));
-  input.clear();
-  pointer.Click();
-  EXPECT_TRUE(PumpUntil(*screens, [&] { return has(WaylandInput::Kind::kButton); }));
-}
-
-// Positions are the compositor's layout: on the second output (right of
-// the first) they go on from the first's width.
-TEST_F(WaylandScreensTest, PointerPositionsAcrossOutputsAreOneLayout) {
-  testing::VirtualPointer pointer;
-  ASSERT_TRUE(pointer.Ready());
-  auto screens = OpenScreens();
-  ASSERT_NE(screens, nullptr);
-  std::vector<WaylandInput> input;
-  pointer.Move(-5000, -5000);  // the top left corner
-  pointer.Move(900, 100);      // onto the second output
-  std::optional<WaylandInput> last;
-  EXPECT_TRUE(PumpUntil(*screens, [&] {
-    screens->TakeInput(input);
-    for (const auto& in : input) {
-      if (in.kind == WaylandInput::Kind::kPointerMoved) last = in;
-    }
-    return last && last->x == 900 && last->y == 100;
-  })) << (last ? std::to_string(last->x) + "," + std::to_string(last->y) : "no movement");
 }
 
 TEST_F(WaylandScreensTest, AnOutputAddedWhileOpenTurnsBlack) {

@@ -1,31 +1,17 @@
-// The show's screens on a Wayland compositor (see toolkit/wayland_screens.h).
-//
-// Pixels: the frame is drawn in memory of our own and each Present copies
-// into a free wl_shm buffer what changed since that buffer was last shown,
-// so a buffer the compositor still holds is never written. Only the
-// rectangles of this frame are damaged. Scale: an integer output scale goes
-// through wl_surface.set_buffer_scale; a fractional one, where the compositor
-// offers wp_fractional_scale_v1 and wp_viewporter, through a viewport whose
-// destination is the surface's logical size, so that the buffer always has
-// the output's own pixel size.
-//
-// Pacing: each frame asks for a wl_surface.frame callback, and the next waits
-// for it at most a frame's time: a compositor that stops calling back (an
-// output hidden or off) slows nothing, and no wait ever outlasts its limit or
-// a signal.
+// The show's outputs on a Wayland compositor (see toolkit/wayland_screens.h):
+// the connection and its globals, the outputs as they come and go, and a
+// fullscreen xdg-shell toplevel on each output the shell names. The picture's
+// pixels are the presenter's (frame_presenter_wayland.h); the seat's input is
+// the shell's, on a seat bound for it.
 #include <errno.h>
-#include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +19,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "toolkit/end_signals_posix.h"
+#include "toolkit/frame_presenter_wayland.h"
 #include "toolkit/wayland_scale.h"
 #include "toolkit/wayland_screens.h"
 #include "toolkit/window_finder.h"
@@ -43,24 +30,12 @@
 namespace toolkit {
 namespace {
 
+using wayland::PictureTarget;
+using wayland::ShmBuffer;
+
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// evdev codes of the arrow keys, for a keyboard whose keymap cannot be read.
-constexpr uint32_t kEvdevLeft = 105;
-constexpr uint32_t kEvdevRight = 106;
-// Buffers one surface may have: two alternate; a third and fourth are made
-// only while the compositor still holds the others.
-constexpr size_t kMostBuffers = 4;
-// How many frames of damage are kept to bring an older buffer up to date.
-constexpr size_t kDamageHistory = kMostBuffers;
-// Beyond this many rectangles owed to the compositor (frames that found no
-// free buffer), the whole surface is damaged instead.
-constexpr size_t kMostUndamaged = 64;
-// The longest a frame waits for the compositor to call back for the last one
-// where the output names no refresh rate: a frame at 60 Hz, and a little.
-// Where it does, half a period more than its period.
-constexpr auto kFrameCallbackLimit = 20ms;
 // Frames damaged whole after each configure: more than a compositor keeps
 // buffers for one output.
 constexpr int kWholeFramesAfterConfigure = 4;
@@ -68,97 +43,21 @@ constexpr int kFractionalDenominator = kScaleDenominator;
 
 class Screens;
 
-// A wl_shm buffer of 32-bit XRGB pixels, the layout of toolkit::PixelFrame.
-class ShmBuffer {
- public:
-  static std::unique_ptr<ShmBuffer> Make(wl_shm* shm, int width, int height) {
-    if (width <= 0 || height <= 0) return nullptr;
-    const size_t stride = static_cast<size_t>(width) * 4;
-    const size_t size = stride * static_cast<size_t>(height);
-    if (size > static_cast<size_t>(INT32_MAX)) return nullptr;
-    const int fd = memfd_create("pelmora-frame", MFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-      close(fd);
-      return nullptr;
-    }
-    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (memory == MAP_FAILED) {
-      close(fd);
-      return nullptr;
-    }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(size));
-    close(fd);
-    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, static_cast<int32_t>(stride),
-                                                  WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);
-    auto made = std::unique_ptr<ShmBuffer>(new ShmBuffer(buffer, static_cast<uint32_t*>(memory), width, height, size));
-    wl_buffer_add_listener(buffer, &kListener, made.get());
-    return made;
-  }
-  ~ShmBuffer() {
-    wl_buffer_destroy(buffer_);
-    munmap(pixels_, size_);
-  }
-  ShmBuffer(const ShmBuffer&) = delete;
-  ShmBuffer& operator=(const ShmBuffer&) = delete;
-
-  wl_buffer* Buffer() const { return buffer_; }
-  uint32_t* Pixels() const { return pixels_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  bool Busy() const { return busy_; }
-  void SetBusy() { busy_ = true; }
-  // The frame whose pixels this buffer holds (0: none yet).
-  uint64_t shownFrame = 0;
-
- private:
-  ShmBuffer(wl_buffer* buffer, uint32_t* pixels, int width, int height, size_t size)
-      : buffer_(buffer), pixels_(pixels), width_(width), height_(height), size_(size) {}
-  static void OnRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy_ = false; }
-  static constexpr wl_buffer_listener kListener{OnRelease};
-
-  wl_buffer* buffer_;
-  uint32_t* pixels_;
-  int width_;
-  int height_;
-  size_t size_;
-  bool busy_ = false;
-};
-
 struct Output;
 
 // One fullscreen toplevel.
-struct Surface {
+struct Surface : PictureTarget {
   Screens* owner = nullptr;
   Output* output = nullptr;
-  wl_surface* surface = nullptr;
   xdg_surface* xdgSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
-  wp_viewport* viewport = nullptr;
   wp_fractional_scale_v1* fractional = nullptr;
-  // The size the compositor gave it, logical pixels (0: up to us).
-  int logicalWidth = 0;
-  int logicalHeight = 0;
   int preferredScale120 = 0;  // the fractional scale the compositor prefers, in 120ths
-  bool configured = false;
   bool fullscreen = false;
   bool maximizeAsked = false;
-  // The buffer scale and viewport destination last set, to set them only when
-  // they change.
-  int bufferScale = 1;
-  int destinationWidth = -1;
-  int destinationHeight = -1;
   // A black surface's one buffer (1 x 1 under a viewport, else full size).
   std::unique_ptr<ShmBuffer> black;
   bool picture = false;
-  // The picture's surface has taken a frame of the presenter.
-  bool presented = false;
-  // Frames still to be damaged whole after a configure. A compositor that
-  // repaints only the damage into output buffers of its own (sway's) may
-  // hold some that never saw the surface's first frames: as many whole
-  // frames as it may have buffers bring each of them up to date.
-  int wholeFrames = 0;
 };
 
 struct Output {
@@ -170,9 +69,7 @@ struct Output {
   std::unique_ptr<Surface> surface;
 };
 
-class ShmPresenter;
-
-class Screens final : public WaylandScreens {
+class Screens final : public WaylandScreens, public wayland::PictureHost {
  public:
   Screens() = default;
   ~Screens() override;
@@ -199,44 +96,45 @@ class Screens final : public WaylandScreens {
     return picture_ != nullptr && picture_->output != nullptr ? picture_->output->info.refreshMilliHz : 0;
   }
   FramePresenter* Presenter() override;
-  void HidePointer(bool hidden) override;
-  void TakeInput(std::vector<WaylandInput>& input) override {
-    Pump(0ms);
-    input.insert(input.end(), input_.begin(), input_.end());
-    input_.clear();
+  void Dispatch() override { Pump(0ms); }
+  WaylandScreensNews TakeNews() override {
+    WaylandScreensNews news = news_;
+    news_ = WaylandScreensNews{};
+    return news;
   }
   void Wait(std::chrono::nanoseconds limit) override {
-    if (!input_.empty() || lost_) return;
+    if (lost_) return;
     Pump(std::chrono::duration_cast<std::chrono::milliseconds>(limit + 999us));
   }
   bool Lost() const override { return lost_; }
+  wl_seat* BindSeat() override {
+    if (seatName_ == 0 || lost_) return nullptr;
+    return static_cast<wl_seat*>(wl_registry_bind(registry_, seatName_, &wl_seat_interface, seatVersion_));
+  }
+  std::optional<std::pair<int, int>> PlaceOf(wl_surface* surface) const override {
+    for (const auto& output : outputs_) {
+      if (output->surface && output->surface->surface == surface) return std::make_pair(output->info.x, output->info.y);
+    }
+    if (loose_ && loose_->surface == surface) return std::make_pair(0, 0);
+    return std::nullopt;
+  }
 
-  // Reads and handles what the compositor sent, waiting at most `limit` for
-  // it; false when a signal cut the wait short or the connection is gone.
-  bool Pump(std::chrono::milliseconds limit);
+  bool Pump(std::chrono::milliseconds limit) override;
   // Waits for the compositor to have handled everything sent so far.
   bool Roundtrip(std::chrono::milliseconds limit);
 
-  wl_shm* Shm() const { return shm_; }
-  wl_compositor* Compositor() const { return compositor_; }
-  bool DamageBuffer() const { return compositorVersion_ >= 4; }
+  wl_display* Display() const override { return display_; }
+  wl_shm* Shm() const override { return shm_; }
+  bool DamageBuffer() const override { return compositorVersion_ >= 4; }
   bool Fractional() const { return viewporter_ != nullptr && fractionalManager_ != nullptr; }
-  Surface* Picture() const { return picture_; }
-  // The scale the picture's surface is drawn at, in 120ths.
-  int PictureScale120() const { return ScaleOf(picture_); }
+  PictureTarget* Picture() const override { return picture_; }
+  int PictureScale120() const override { return ScaleOf(picture_); }
 
  private:
   friend struct Listeners;
-  friend class ShmPresenter;
 
   void AddOutput(uint32_t name, uint32_t version);
   void AddXdgOutput(Output& output);
-  void DropKeymap() {
-    if (keyState_ != nullptr) xkb_state_unref(keyState_);
-    if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-    keyState_ = nullptr;
-    keymap_ = nullptr;
-  }
   void RemoveOutput(uint32_t name);
   std::unique_ptr<Surface> MakeSurface(Output* output, bool picture);
   void DestroySurface(std::unique_ptr<Surface>& surface);
@@ -249,12 +147,6 @@ class Screens final : public WaylandScreens {
     if (Fractional() && surface->preferredScale120 > 0) return surface->preferredScale120;
     const int scale = surface->output != nullptr ? std::max(1, surface->output->info.scale) : 1;
     return scale * kFractionalDenominator;
-  }
-  Output* OutputOf(wl_surface* surface) const {
-    for (const auto& output : outputs_) {
-      if (output->surface && output->surface->surface == surface) return output.get();
-    }
-    return nullptr;
   }
   void NoteConnectionError() {
     if (wl_display_get_error(display_) != 0) lost_ = true;
@@ -269,12 +161,9 @@ class Screens final : public WaylandScreens {
   wp_viewporter* viewporter_ = nullptr;
   wp_fractional_scale_manager_v1* fractionalManager_ = nullptr;
   zxdg_output_manager_v1* xdgOutputManager_ = nullptr;
-  wl_seat* seat_ = nullptr;
-  wl_pointer* pointer_ = nullptr;
-  wl_keyboard* keyboard_ = nullptr;
-  xkb_context* xkb_ = nullptr;
-  xkb_keymap* keymap_ = nullptr;
-  xkb_state* keyState_ = nullptr;
+  // The first seat's global, bound for the shell's input.
+  uint32_t seatName_ = 0;
+  uint32_t seatVersion_ = 0;
   std::vector<std::unique_ptr<Output>> outputs_;
   // The toplevel made when the compositor lists no output at all.
   std::unique_ptr<Surface> loose_;
@@ -283,253 +172,9 @@ class Screens final : public WaylandScreens {
   bool outputsChanged_ = false;
   int width_ = 0;
   int height_ = 0;
-  bool pointerHidden_ = false;
-  uint32_t pointerSerial_ = 0;
-  bool pointerInside_ = false;
-  Output* pointerOutput_ = nullptr;
   bool lost_ = false;
-  std::deque<WaylandInput> input_;
-  std::unique_ptr<ShmPresenter> presenter_;
-};
-
-// The picture's pixel buffer.
-class ShmPresenter final : public FramePresenter {
- public:
-  explicit ShmPresenter(Screens& screens) : screens_(screens) {}
-  ~ShmPresenter() override { DropCallback(); }
-
-  PixelFrame Frame() override {
-    return PixelFrame{memory_.empty() ? nullptr : memory_.data(), width_, height_, width_};
-  }
-
-  bool Resize(int width, int height) override {
-    buffers_.clear();
-    history_.clear();
-    undamaged_.clear();
-    memory_.clear();
-    width_ = 0;
-    height_ = 0;
-    if (width <= 0 || height <= 0) return false;
-    try {
-      memory_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    width_ = width;
-    height_ = height;
-    // What is in memory has been shown by no buffer yet.
-    history_.push_back({PixelRect{0, 0, width, height}});
-    ++frame_;
-    return true;
-  }
-
-  bool Present(const std::vector<PixelRect>& changed) override {
-    if (memory_.empty() || screens_.Lost()) return false;
-    ++frame_;
-    history_.push_back(Clipped(changed));
-    while (history_.size() > kDamageHistory) history_.pop_front();
-    // What changed since the surface last took a frame: a frame that found
-    // no buffer still owes the compositor its damage.
-    const std::vector<PixelRect>& latest = history_.back();
-    undamaged_.insert(undamaged_.end(), latest.begin(), latest.end());
-    if (undamaged_.size() > kMostUndamaged) undamaged_.assign(1, PixelRect{0, 0, width_, height_});
-    pending_ = true;
-    // A picture on no surface yet (its output just went), or on one the
-    // compositor has not configured yet: the frame waits, and the surface
-    // is drawn afresh once configured.
-    const Surface* target = screens_.Picture();
-    if (target == nullptr || target->surface == nullptr || !target->configured) return true;
-    // Every buffer still the compositor's (it is busy, or stopped): the
-    // frame waits in memory, and the first buffer that comes back takes the
-    // newest one. A stall of any length is no failure.
-    ShowPending();
-    // Still pending with room for another buffer: none could be made.
-    if (pending_ && buffers_.size() < kMostBuffers) return false;
-    return !screens_.Lost();
-  }
-
-  // Puts the newest frame into a free buffer, when one has not gone yet and
-  // a buffer is free.
-  void ShowPending() {
-    Surface* target = screens_.Picture();
-    if (!pending_ || target == nullptr || target->surface == nullptr || !target->configured || memory_.empty() ||
-        screens_.Lost()) {
-      return;
-    }
-    ShmBuffer* buffer = FreeBuffer();
-    if (buffer == nullptr) return;
-    pending_ = false;
-    BringUpToDate(*buffer);
-    const bool whole = !target->presented || target->wholeFrames > 0;
-    target->presented = true;
-    if (target->wholeFrames > 0) --target->wholeFrames;
-    SetScale(*target);
-    wl_surface_attach(target->surface, buffer->Buffer(), 0, 0);
-    if (whole) {
-      Damage(*target, PixelRect{0, 0, width_, height_});
-    } else {
-      for (const PixelRect& rect : undamaged_) Damage(*target, rect);
-    }
-    undamaged_.clear();
-    DropCallback();
-    callback_ = wl_surface_frame(target->surface);
-    wl_callback_add_listener(callback_, &kCallbackListener, this);
-    wl_surface_commit(target->surface);
-    buffer->SetBusy();
-    presentedAt_ = Clock::now();
-    wl_display_flush(WaylandDisplay());
-  }
-
-  bool WaitUntilShown(std::chrono::milliseconds limit) override {
-    const auto start = Clock::now();
-    const auto end = start + limit;
-    // The compositor's call for the next frame, for at most a frame's time
-    // after the last one went: it paces the show where it calls, and a
-    // compositor that has stopped calling (an output hidden) does not.
-    const auto callbackEnd = std::min(end, presentedAt_ + CallbackLimit());
-    while (callback_ != nullptr && !screens_.Lost()) {
-      const auto now = Clock::now();
-      if (now >= callbackEnd) break;
-      if (!screens_.Pump(std::chrono::ceil<std::chrono::milliseconds>(callbackEnd - now))) return false;
-    }
-    // A buffer to draw the next frame in: one the compositor has let go, or
-    // room for another.
-    while (!HasFreeBuffer() && !screens_.Lost()) {
-      const auto now = Clock::now();
-      if (now >= end) return false;
-      if (!screens_.Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now))) return false;
-    }
-    return !screens_.Lost();
-  }
-
-  // The picture moved to another surface: everything is shown there afresh.
-  void Retarget() {
-    DropCallback();
-    for (auto& buffer : buffers_) buffer->shownFrame = 0;
-  }
-
- private:
-  static void OnFrameDone(void* data, wl_callback* callback, uint32_t) {
-    auto* self = static_cast<ShmPresenter*>(data);
-    if (self->callback_ == callback) self->callback_ = nullptr;
-    wl_callback_destroy(callback);
-  }
-  static constexpr wl_callback_listener kCallbackListener{OnFrameDone};
-
-  wl_display* WaylandDisplay() const;
-
-  Clock::duration CallbackLimit() const {
-    const int milliHz = screens_.PictureRefreshMilliHz();
-    if (milliHz <= 0) return kFrameCallbackLimit;
-    const auto period = std::chrono::microseconds(1000000000LL / milliHz);
-    return std::max<Clock::duration>(kFrameCallbackLimit, period + period / 2);
-  }
-
-  void DropCallback() {
-    if (callback_ != nullptr) wl_callback_destroy(callback_);
-    callback_ = nullptr;
-  }
-
-  bool HasFreeBuffer() const {
-    if (buffers_.size() < kMostBuffers) return true;
-    return std::any_of(buffers_.begin(), buffers_.end(), [](const auto& b) { return !b->Busy(); });
-  }
-
-  ShmBuffer* FreeBuffer() {
-    // The free buffer that is most up to date needs the least copying.
-    ShmBuffer* best = nullptr;
-    for (auto& buffer : buffers_) {
-      if (!buffer->Busy() && (best == nullptr || buffer->shownFrame > best->shownFrame)) best = buffer.get();
-    }
-    if (best != nullptr) return best;
-    if (buffers_.size() >= kMostBuffers) return nullptr;
-    auto made = ShmBuffer::Make(screens_.Shm(), width_, height_);
-    if (!made) return nullptr;
-    buffers_.push_back(std::move(made));
-    return buffers_.back().get();
-  }
-
-  // Copies into `buffer` what changed since the frame it holds.
-  void BringUpToDate(ShmBuffer& buffer) {
-    const uint64_t missing = frame_ - buffer.shownFrame;
-    if (buffer.shownFrame == 0 || missing > history_.size()) {
-      Copy(buffer, PixelRect{0, 0, width_, height_});
-    } else {
-      for (size_t i = history_.size() - missing; i < history_.size(); ++i) {
-        for (const PixelRect& rect : history_[i]) Copy(buffer, rect);
-      }
-    }
-    buffer.shownFrame = frame_;
-  }
-
-  void Copy(ShmBuffer& buffer, const PixelRect& rect) const {
-    for (int y = rect.y; y < rect.y + rect.height; ++y) {
-      const uint32_t* from = memory_.data() + static_cast<size_t>(y) * width_ + rect.x;
-      std::memcpy(buffer.Pixels() + static_cast<size_t>(y) * buffer.Width() + rect.x, from,
-                  static_cast<size_t>(rect.width) * 4);
-    }
-  }
-
-  std::vector<PixelRect> Clipped(const std::vector<PixelRect>& rects) const {
-    std::vector<PixelRect> clipped;
-    for (const PixelRect& rect : rects) {
-      const int x0 = std::clamp(rect.x, 0, width_);
-      const int y0 = std::clamp(rect.y, 0, height_);
-      const int x1 = std::clamp(rect.x + rect.width, 0, width_);
-      const int y1 = std::clamp(rect.y + rect.height, 0, height_);
-      if (x1 > x0 && y1 > y0) clipped.push_back(PixelRect{x0, y0, x1 - x0, y1 - y0});
-    }
-    return clipped;
-  }
-
-  void Damage(Surface& target, const PixelRect& rect) const {
-    if (screens_.DamageBuffer()) {
-      wl_surface_damage_buffer(target.surface, rect.x, rect.y, rect.width, rect.height);
-    } else {
-      // Surface coordinates: the whole of it, as the scale may not divide.
-      wl_surface_damage(target.surface, 0, 0, INT32_MAX, INT32_MAX);
-    }
-  }
-
-  // The buffer is the output's pixel size: an integer scale tells the
-  // compositor so by the buffer scale, a fractional one by the viewport.
-  void SetScale(Surface& target) const {
-    const SurfaceScaling scaling = ScaleSurface(target.logicalWidth, target.logicalHeight, screens_.PictureScale120(),
-                                                target.viewport != nullptr, width_, height_);
-    int scale = scaling.bufferScale;
-    // The buffer is the presenter's, which a resize brings to the planned
-    // size a moment later: the scale must divide this one.
-    if (width_ % scale != 0 || height_ % scale != 0) scale = 1;
-    if (scale != target.bufferScale) {
-      wl_surface_set_buffer_scale(target.surface, scale);
-      target.bufferScale = scale;
-    }
-    if (target.viewport == nullptr) return;
-    // -1 x -1 takes a destination set before away again.
-    const int w = scaling.destinationWidth > 0 ? scaling.destinationWidth : -1;
-    const int h = scaling.destinationHeight > 0 ? scaling.destinationHeight : -1;
-    if (w != target.destinationWidth || h != target.destinationHeight) {
-      wp_viewport_set_destination(target.viewport, w, h);
-      target.destinationWidth = w;
-      target.destinationHeight = h;
-    }
-  }
-
-  Screens& screens_;
-  std::vector<uint32_t> memory_;
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<std::unique_ptr<ShmBuffer>> buffers_;
-  // The changed rectangles of the latest frames, oldest first.
-  std::deque<std::vector<PixelRect>> history_;
-  std::vector<PixelRect> undamaged_;
-  uint64_t frame_ = 0;
-  // A frame went to memory that no buffer has taken yet.
-  bool pending_ = false;
-  wl_callback* callback_ = nullptr;
-  Clock::time_point presentedAt_{};
-
-  friend class Screens;
+  WaylandScreensNews news_;
+  std::unique_ptr<wayland::PicturePresenter> presenter_;
 };
 
 // The listeners of every object, each passing on to Screens.
@@ -555,9 +200,9 @@ struct Listeners {
       self->xdgOutputManager_ = static_cast<zxdg_output_manager_v1*>(
           wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min<uint32_t>(version, 2)));
       for (auto& output : self->outputs_) self->AddXdgOutput(*output);
-    } else if (which == wl_seat_interface.name && self->seat_ == nullptr) {
-      self->seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min<uint32_t>(version, 5)));
-      wl_seat_add_listener(self->seat_, &kSeat, self);
+    } else if (which == wl_seat_interface.name && self->seatName_ == 0) {
+      self->seatName_ = name;
+      self->seatVersion_ = std::min<uint32_t>(version, 5);
     } else if (which == wl_output_interface.name) {
       self->AddOutput(name, version);
     }
@@ -650,7 +295,7 @@ struct Listeners {
   }
   static void ToplevelClose(void* data, xdg_toplevel*) {
     auto* surface = static_cast<Surface*>(data);
-    if (surface->picture) surface->owner->input_.push_back(WaylandInput{WaylandInput::Kind::kClosed});
+    if (surface->picture) surface->owner->news_.closed = true;
   }
   static void Bounds(void*, xdg_toplevel*, int32_t, int32_t) {}
   static void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -665,125 +310,12 @@ struct Listeners {
   }
   static constexpr wp_fractional_scale_v1_listener kFractional{PreferredScale};
 
-  // wl_seat
-  static void Capabilities(void* data, wl_seat* seat, uint32_t capabilities) {
-    auto* self = static_cast<Screens*>(data);
-    const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
-    const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-    if (pointer && self->pointer_ == nullptr) {
-      self->pointer_ = wl_seat_get_pointer(seat);
-      wl_pointer_add_listener(self->pointer_, &kPointer, self);
-    } else if (!pointer && self->pointer_ != nullptr) {
-      wl_pointer_destroy(self->pointer_);
-      self->pointer_ = nullptr;
-      self->pointerInside_ = false;
-    }
-    if (keyboard && self->keyboard_ == nullptr) {
-      self->keyboard_ = wl_seat_get_keyboard(seat);
-      wl_keyboard_add_listener(self->keyboard_, &kKeyboard, self);
-    } else if (!keyboard && self->keyboard_ != nullptr) {
-      wl_keyboard_destroy(self->keyboard_);
-      self->keyboard_ = nullptr;
-    }
-  }
-  static void SeatName(void*, wl_seat*, const char*) {}
-  static constexpr wl_seat_listener kSeat{Capabilities, SeatName};
-
-  // wl_pointer: positions in the compositor's layout, so that crossing from
-  // one output to the next is a movement like any other.
-  static void Moved(Screens* self, wl_fixed_t x, wl_fixed_t y) {
-    const Output* output = self->pointerOutput_;
-    WaylandInput moved{WaylandInput::Kind::kPointerMoved};
-    moved.x = (output != nullptr ? output->info.x : 0) + wl_fixed_to_int(x);
-    moved.y = (output != nullptr ? output->info.y : 0) + wl_fixed_to_int(y);
-    self->input_.push_back(moved);
-  }
-  static void Enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-    auto* self = static_cast<Screens*>(data);
-    self->pointerSerial_ = serial;
-    self->pointerInside_ = true;
-    self->pointerOutput_ = self->OutputOf(surface);
-    if (self->pointerHidden_) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
-    Moved(self, x, y);
-  }
-  static void Leave(void* data, wl_pointer*, uint32_t, wl_surface*) {
-    auto* self = static_cast<Screens*>(data);
-    self->pointerInside_ = false;
-    self->pointerOutput_ = nullptr;
-  }
-  static void Motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
-    Moved(static_cast<Screens*>(data), x, y);
-  }
-  static void Button(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
-      static_cast<Screens*>(data)->input_.push_back(WaylandInput{WaylandInput::Kind::kButton});
-    }
-  }
-  static void Axis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
-  static void Frame(void*, wl_pointer*) {}
-  static void AxisSource(void*, wl_pointer*, uint32_t) {}
-  static void AxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
-  static void AxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
-  static void AxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
-  static constexpr wl_pointer_listener kPointer{Enter, Leave, Motion, Button, Axis, Frame, AxisSource, AxisStop,
-                                                AxisDiscrete, AxisValue120};
-
-  // wl_keyboard: the keymap tells the arrow keys apart (a virtual keyboard's
-  // codes are its own).
-  static void Keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-    auto* self = static_cast<Screens*>(data);
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && size < (64u << 20)) {
-      void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (text != MAP_FAILED) {
-        if (self->xkb_ == nullptr) self->xkb_ = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
-        xkb_keymap* keymap =
-            self->xkb_ != nullptr
-                ? xkb_keymap_new_from_buffer(self->xkb_, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
-                                             XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
-                : nullptr;
-        munmap(text, size);
-        if (keymap != nullptr) {
-          self->DropKeymap();
-          self->keymap_ = keymap;
-          self->keyState_ = xkb_state_new(keymap);
-        }
-      }
-    }
-    close(fd);
-  }
-  static void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-  static void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
-  static void Key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
-    if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-    auto* self = static_cast<Screens*>(data);
-    WaylandInput pressed{WaylandInput::Kind::kKey};
-    if (self->keyState_ != nullptr) {
-      const xkb_keysym_t sym = xkb_state_key_get_one_sym(self->keyState_, key + 8);
-      if (sym == XKB_KEY_Left || sym == XKB_KEY_KP_Left) pressed.key = WaylandInput::Key::kLeft;
-      if (sym == XKB_KEY_Right || sym == XKB_KEY_KP_Right) pressed.key = WaylandInput::Key::kRight;
-    } else if (key == kEvdevLeft) {
-      pressed.key = WaylandInput::Key::kLeft;
-    } else if (key == kEvdevRight) {
-      pressed.key = WaylandInput::Key::kRight;
-    }
-    self->input_.push_back(pressed);
-  }
-  static void Modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
-                        uint32_t group) {
-    auto* self = static_cast<Screens*>(data);
-    if (self->keyState_ != nullptr) xkb_state_update_mask(self->keyState_, depressed, latched, locked, 0, 0, group);
-  }
-  static void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
-  static constexpr wl_keyboard_listener kKeyboard{Keymap, KeyboardEnter, KeyboardLeave, Key, Modifiers, RepeatInfo};
-
   static void Done(void* data, wl_callback* callback, uint32_t) {
     *static_cast<bool*>(data) = true;
     wl_callback_destroy(callback);
   }
   static constexpr wl_callback_listener kSync{Done};
 };
-
-wl_display* ShmPresenter::WaylandDisplay() const { return screens_.display_; }
 
 Screens::~Screens() {
   if (display_ == nullptr) return;
@@ -795,11 +327,6 @@ Screens::~Screens() {
   }
   outputs_.clear();
   DestroySurface(loose_);
-  DropKeymap();
-  if (xkb_ != nullptr) xkb_context_unref(xkb_);
-  if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
-  if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
-  if (seat_ != nullptr) wl_seat_destroy(seat_);
   if (xdgOutputManager_ != nullptr) zxdg_output_manager_v1_destroy(xdgOutputManager_);
   if (fractionalManager_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalManager_);
   if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
@@ -913,7 +440,6 @@ void Screens::RemoveOutput(uint32_t name) {
   if (gone == outputs_.end()) return;
   std::unique_ptr<Output> output = std::move(*gone);
   outputs_.erase(gone);
-  if (pointerOutput_ == output.get()) pointerOutput_ = nullptr;
   const bool hadPicture = output->surface && output->surface->picture;
   DestroySurface(output->surface);
   if (output->xdgOutput != nullptr) zxdg_output_v1_destroy(output->xdgOutput);
@@ -1004,7 +530,7 @@ void Screens::Configure(Surface* surface, uint32_t serial) {
   // Black until the show's first frame comes.
   if (!surface->presented) PaintBlack(surface);
   // The picture moved here from an output that went: drawn afresh.
-  if (first && opened_) input_.push_back(WaylandInput{WaylandInput::Kind::kShowExposed});
+  if (first && opened_) news_.exposed = true;
 }
 
 // Every pixel of our surfaces is opaque: the compositor need draw nothing
@@ -1075,12 +601,7 @@ void Screens::PictureSizeChanged() {
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
-  if (opened_) {
-    WaylandInput resized{WaylandInput::Kind::kShowResized};
-    resized.width = width;
-    resized.height = height;
-    input_.push_back(resized);
-  }
+  if (opened_) news_.resized = true;
 }
 
 bool Screens::Open(const std::vector<WaylandSurfaceRole>& roles, std::chrono::milliseconds limit) {
@@ -1102,20 +623,13 @@ bool Screens::Open(const std::vector<WaylandSurfaceRole>& roles, std::chrono::mi
   }
   opened_ = true;
   // The picture's buffer at its size, black; none when that cannot be made.
-  presenter_ = std::make_unique<ShmPresenter>(*this);
+  presenter_ = wayland::CreatePicturePresenter(*this);
   if (!presenter_->Resize(width_, height_)) presenter_.reset();
   wl_display_flush(display_);
   return true;
 }
 
 FramePresenter* Screens::Presenter() { return presenter_.get(); }
-
-void Screens::HidePointer(bool hidden) {
-  pointerHidden_ = hidden;
-  // Over a surface of ours already: at once. A cursor shown again is the
-  // compositor's default the next time the pointer enters.
-  if (pointer_ != nullptr && pointerInside_ && hidden) wl_pointer_set_cursor(pointer_, pointerSerial_, nullptr, 0, 0);
-}
 
 }  // namespace
 

@@ -24,8 +24,12 @@ WindowFinder& X11WindowFinder();
 
 namespace toolkit {
 // The root window of $DISPLAY's default screen, 0 without a display. Its
-// connection is kept open until the process ends (or $DISPLAY changes), so
-// that the server never finds itself without clients between this look and
-// the program's own windows.
+// connection is kept open (until ReleaseX11RootWindow, the process's end or a
+// change of $DISPLAY), so that the server never finds itself without clients
+// between this look and the program's own windows.
 unsigned long X11RootWindow();
+// Closes the connection X11RootWindow kept, once the program's own windows
+// hold a connection of their own. A process that runs one server after
+// another (a benchmark) must not find the last one's connection on the next.
+void ReleaseX11RootWindow();
 }  // namespace toolkit

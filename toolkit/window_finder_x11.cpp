@@ -118,15 +118,18 @@ Display* OpenDisplayThroughAReset(const std::string& name) {
 
 }  // namespace
 
+namespace {
+std::mutex keptMutex;
+Display* kept = nullptr;
+std::string keptName;
+}  // namespace
+
 unsigned long X11RootWindow() {
-  // The connection stays open for the life of the process. A server started
-  // without -noreset (xvfb-run, xinit, a kiosk's Xorg) resets when its last
-  // client leaves and drops every connection still being set up, so closing
-  // this one here would cut off the window library's a moment later.
-  static std::mutex mutex;
-  static Display* kept = nullptr;
-  static std::string keptName;
-  const std::lock_guard lock(mutex);
+  // The connection stays open. A server started without -noreset (xvfb-run,
+  // xinit, a kiosk's Xorg) resets when its last client leaves and drops every
+  // connection still being set up, so closing this one here would cut off the
+  // window library's a moment later.
+  const std::lock_guard lock(keptMutex);
   const char* name = std::getenv("DISPLAY");
   const std::string wanted = name != nullptr ? name : "";
   if (kept != nullptr && keptName != wanted) {
@@ -139,6 +142,12 @@ unsigned long X11RootWindow() {
     keptName = wanted;
   }
   return DefaultRootWindow(kept);
+}
+
+void ReleaseX11RootWindow() {
+  const std::lock_guard lock(keptMutex);
+  if (kept != nullptr) XCloseDisplay(kept);
+  kept = nullptr;
 }
 
 }  // namespace toolkit

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "dialog/testing/dialog_driver.h"
+#include "imaging/testing/wmf_child_faults.h"
 
 // Xlib last: its macros (None, Bool) would clash with the test framework.
 #include <X11/Xlib.h>
@@ -73,6 +74,12 @@ class LinuxDriver final : public DialogDriver {
 
   void Open(const std::map<std::string, std::string>& scenarioEnvironment) override {
     const std::map<std::string, std::string> environment = InLanguage(scenarioEnvironment);
+    // The program users install ignores the fault switch: a scenario that
+    // sets it runs the test copy built with it.
+    if (environment.count(imaging::kWmfChildFaultVariable) != 0 && !faultsCopy_) {
+      fs::copy_file(PELMORA_FAULTS_BINARY, folder_ / "pelmora", fs::copy_options::overwrite_existing);
+      faultsCopy_ = true;
+    }
     for (int attempt = 1;; ++attempt) {
       dialog_ = std::make_unique<ChildProcess>(std::vector<std::string>{(folder_ / "pelmora").string(), "/c"},
                                                environment, "", Errors().string());
@@ -138,6 +145,7 @@ class LinuxDriver final : public DialogDriver {
 
   std::optional<XvfbServer> server_{std::in_place};
   fs::path folder_;
+  bool faultsCopy_ = false;  // folder_/pelmora is the test copy with the fault switch
 };
 
 }  // namespace

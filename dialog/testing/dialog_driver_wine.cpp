@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "dialog/testing/dialog_driver.h"
+#include "imaging/testing/wmf_child_faults.h"
 #include "toolkit/testing/wine_session.h"
 
 namespace dialog::testing {
@@ -73,6 +74,13 @@ class WineDriver final : public DialogDriver {
   void Open(const std::map<std::string, std::string>& scenarioEnvironment) override {
     const std::map<std::string, std::string> environment = InLanguage(scenarioEnvironment);
     ASSERT_TRUE(wine_.has_value());
+    // Pelmora.scr ignores the fault switch: a scenario that sets it runs the
+    // test copy built with it, under the program's name.
+    if (environment.count(imaging::kWmfChildFaultVariable) != 0 && !faultsCopy_) {
+      fs::copy_file(WineSession::BuildFolder() + "/Pelmora_faults.scr", program_.Program(),
+                    fs::copy_options::overwrite_existing);
+      faultsCopy_ = true;
+    }
     // Wine takes the user's UI language from the locale its session runs in.
     const auto all = environment.find("LC_ALL");
     const std::string locale = all != environment.end() && !all->second.empty() ? all->second : kJapaneseLocale;
@@ -153,6 +161,7 @@ class WineDriver final : public DialogDriver {
   std::optional<WineSession> wine_;
   std::string locale_ = kJapaneseLocale;
   fs::path folder_;
+  bool faultsCopy_ = false;  // the folder's Pelmora.scr is the test copy with the fault switch
   unsigned long message_ = 0;
 };
 

@@ -13,7 +13,7 @@ namespace saver::testing {
 
 namespace pictures = imaging::testing;
 
-void ShowDriver::WriteSettings(int slideSpeed, int waveSize, int waveSpeed,
+void ShowFolder::WriteSettings(int slideSpeed, int waveSize, int waveSpeed,
                                const std::array<const char*, 5>& kinds) const {
   const std::map<std::string, std::string> values = {
       {"画像ﾁｪﾝｼﾞ", "0"},
@@ -33,30 +33,44 @@ void ShowDriver::WriteSettings(int slideSpeed, int waveSize, int waveSpeed,
   }
 }
 
-void ShowDriver::EnableAllKinds() const {
+void ShowFolder::EnableAllKinds() const {
   for (const char* key : {"画像種類_1", "画像種類_2", "画像種類_3", "画像種類_4"}) {
     ASSERT_TRUE(settings::WriteIniValue(settings::kSection, key, "1", SettingsFile()));
   }
 }
 
-void ShowDriver::AddStripedPicture(const std::string& name) const {
+void ShowFolder::AddStripedPicture(const std::string& name) const {
   ASSERT_TRUE(pictures::WriteBmp(Pictures() + "/" + name,
                                  pictures::StripedPixels(kPictureWidth, kPictureHeight, kBands, kBandRows)));
 }
 
-void ShowDriver::AddSolidPicture(const std::string& name, uint32_t colour) const {
+void ShowFolder::AddSolidPicture(const std::string& name, uint32_t colour) const {
   ASSERT_TRUE(pictures::WriteBmp(Pictures() + "/" + name, pictures::SolidPixels(kPictureWidth, kPictureHeight, colour)));
 }
 
-void ShowDriver::AddMetafile(const std::string& name) const {
+void ShowFolder::AddMetafile(const std::string& name) const {
   pictures::WmfDrawing drawing(kPictureWidth, kPictureHeight);
   drawing.Rectangle(0, 0, kPictureWidth, kPictureHeight, 0x20C040);
   ASSERT_TRUE(drawing.Write(Pictures() + "/" + name));
 }
 
-void ShowDriver::AddCorruptPicture(const std::string& name) const {
+void ShowFolder::AddCorruptPicture(const std::string& name) const {
   std::ofstream(Pictures() + "/" + name) << "BM this is no picture at all";
 }
+
+toolkit::testing::Image ShowDriver::Screenshot() const { return toolkit::testing::CaptureScreen(); }
+
+bool ShowDriver::TypeKey(const std::string& keyName) { return Xdotool({"key", keyName}) == 0; }
+
+bool ShowDriver::Click() { return Xdotool({"click", "1"}) == 0; }
+
+bool ShowDriver::MovePointerTo(int x, int y) {
+  return Xdotool({"mousemove", std::to_string(x), std::to_string(y)}) == 0;
+}
+
+std::optional<bool> ShowDriver::PointerVisible() const { return saver::PointerVisible(); }
+
+bool ShowDriver::ShowWindowShown() const { return toolkit::testing::CaptionShown("Pelmora_Main"); }
 
 bool ShowDriver::AddScreenMode(int width, int height, bool switchToIt) {
   const std::string name = std::to_string(width) + "x" + std::to_string(height) + "_test";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "imaging/testing/wmf_child_faults.h"
 #include "settings/settings.h"
 
 // Last: its macros (None, Bool) would clash with the test framework.
@@ -41,6 +42,12 @@ std::string LinuxShowDriver::SettingsFile() const { return root_ + "/" + setting
 std::unique_ptr<toolkit::testing::ChildProcess> LinuxShowDriver::StartWith(
     const std::vector<std::string>& arguments, bool waitForWindow, const std::string& xscreensaverWindow,
     const std::map<std::string, std::string>& environment) {
+  // The program users install ignores the fault switch: a show that sets it
+  // runs the test copy built with it.
+  if (environment.count(imaging::kWmfChildFaultVariable) != 0 && !faultsCopy_) {
+    fs::copy_file(PELMORA_FAULTS_BINARY, Binary(), fs::copy_options::overwrite_existing);
+    faultsCopy_ = true;
+  }
   std::vector<std::string> argv{Binary()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::map<std::string, std::string> variables = environment;

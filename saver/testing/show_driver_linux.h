@@ -47,6 +47,7 @@ class LinuxShowDriver final : public ShowDriver {
   // back in the middle, root repainted) whenever its last client leaves.
   void* held_ = nullptr;
   std::string root_;
+  bool faultsCopy_ = false;  // Binary() is the test copy with the fault switch
 };
 
 }  // namespace saver::testing

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "toolkit/gdi_frame_presenter_win32.h"
+#include "toolkit/frame_presenter_win32.h"
 
 namespace toolkit {
 namespace {
