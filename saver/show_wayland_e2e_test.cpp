@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/testing/library_writers.h"
+#include "imaging/testing/picture_writers.h"
 #include "saver/testing/show_driver.h"
 #include "saver/testing/show_screen.h"
 #include "settings/settings.h"
@@ -290,6 +292,41 @@ TEST_F(WaylandShowDamageTest, EveryOutputIsBlackToItsEdgesAroundThePicture) {
     show->Signal(SIGTERM);
     ASSERT_TRUE(show->WaitForExit(2s));
   }
+}
+
+// A folder of nothing but the newer kinds on Wayland: the PNG, WebP and HEIC
+// show one after another on the first output, the broken WebP skipped.
+TEST_F(WaylandShowTest, AFolderOfPngWebpAndHeicShowsEachInTurn) {
+  namespace pictures = imaging::testing;
+  folder_.WriteSettings(40, 0, 0, {"0", "0", "0", "0", "1"});
+  const std::pair<const char*, uint32_t> shown[] = {
+      {"a_red.png", 0xE02020}, {"c_green.webp", 0x20D020}, {"d_blue.heic", 0x2020E0}};
+  const auto solid = [](uint32_t colour) { return pictures::SolidPixels(96, 64, colour); };
+  ASSERT_TRUE(pictures::WriteBytes(folder_.Pictures() + "/a_red.png", pictures::EncodePng(solid(0xE02020))));
+  ASSERT_TRUE(pictures::WriteBytes(folder_.Pictures() + "/c_green.webp", pictures::EncodeWebp(solid(0x20D020))));
+  ASSERT_TRUE(pictures::WriteBytes(folder_.Pictures() + "/d_blue.heic", pictures::EncodeHeif(solid(0x2020E0))));
+  const auto webp = pictures::EncodeWebp(solid(0xFFFF00));
+  ASSERT_TRUE(pictures::WriteBytes(folder_.Pictures() + "/b_broken.webp",
+                                   std::vector<uint8_t>(webp.begin(), webp.begin() + long(webp.size() / 2))));
+  auto show = Start({"/s"});
+  const std::string first = sway_.Outputs().front();
+  for (const auto& [name, colour] : shown) {
+    Image seen;
+    const bool came = toolkit::testing::WaitUntil(
+        [&] {
+          seen = sway_.Screenshot(first);
+          return std::any_of(seen.pixels.begin(), seen.pixels.end(),
+                             [&](uint32_t p) { return Distance(p, colour) <= 24; });
+        },
+        30s);
+    Save(seen, std::string("wayland_newer_kinds_") + name + ".ppm");
+    EXPECT_TRUE(came) << name << " never showed";
+    EXPECT_FALSE(std::any_of(seen.pixels.begin(), seen.pixels.end(), [](uint32_t p) { return Distance(p, 0xFFFF00) <= 24; }))
+        << "the broken file's yellow";
+  }
+  show->Signal(SIGTERM);
+  ASSERT_TRUE(show->WaitForExit(2s));
+  EXPECT_EQ(show->ExitStatus(), 0);
 }
 
 // A compositor that stops for a while (a busy desktop, a debugger, SIGSTOP)
