@@ -10,57 +10,22 @@
 // rectangle, as the labels of the layout take the mouse. The controls are
 // made from the layout table (layout.h); what they do, the load sequence and
 // the closing are the controller's (dialog_controller.h), as on Linux.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// winbase.h keeps a macro of this name from 16-bit Windows; PageControls has
-// a member that is called so.
-#undef Yield
-#include <commdlg.h>
-#include <shellapi.h>
-#include <shobjidl.h>
-#include <wrl/client.h>
+#include "dialog/settings_dialog_win32.h"
+
+#include <objbase.h>
 
 #include <algorithm>
-#include <array>
 #include <exception>
-#include <optional>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "dialog/dialog.h"
-#include "dialog/dialog_controller.h"
-#include "dialog/layout.h"
-#include "dialog/pages.h"
-#include "dialog/skin_win32.h"
 #include "dialog/texts.h"
-#include "dialog/text_layout.h"
-#include "toolkit/wide_text.h"
 
 namespace dialog {
+namespace win32 {
 namespace {
 
-using Microsoft::WRL::ComPtr;
-using win32::Bitmap;
-using win32::Canvas;
-using toolkit::Narrow;
-using toolkit::Widen;
-
 constexpr wchar_t kWindowClass[] = L"Pelmora_Corvane_P";
-// 9.75 points at the 96 dots per inch the dialog's thread sees.
-constexpr int kFontPixels = 13;
-constexpr COLORREF kPreviewBackground = RGB(224, 224, 224);
-constexpr UINT_PTR kCreditFadeTimer = 1;
-constexpr UINT_PTR kPreviewPollTimer = 2;
-constexpr UINT kCreditFadeMilliseconds = 50;
-constexpr UINT kPreviewPollMilliseconds = 20;
-constexpr int kListId = 100, kRepeatId = 101, kFirstBarId = 110;
-
-RECT ToRect(const Rect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
-Rect FromRect(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
-bool Inside(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 
 UINT TextAlign(Align align) {
   switch (align) {
@@ -74,29 +39,6 @@ UINT TextAlign(Align align) {
   return DT_LEFT;
 }
 
-// The text of a window (the combo box's edit field).
-std::wstring WindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  if (length <= 0) return {};
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  const int copied = GetWindowTextW(window, text.data(), length + 1);
-  text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-  return text;
-}
-
-// A caption drawn on the marble: no background of its own.
-struct Label {
-  RECT rect{};
-  RECT container{};  // the inner area of the box it stands on, which clips it
-  std::wstring text;
-  UINT align = DT_LEFT;
-  bool border = false;  // single border: the sunken edge
-  bool wrap = false;
-  bool underline = false;
-  bool enabled = true;
-  COLORREF colour = RGB(0, 0, 0);
-};
-
 Label MakeLabel(const Control& control, bool border = false) {
   Label label;
   label.rect = ToRect(PlaceOf(control.id));
@@ -107,178 +49,16 @@ Label MakeLabel(const Control& control, bool border = false) {
   return label;
 }
 
-// An image control: one of the skin's pictures, stretched to its rectangle, or
-// nothing.
-struct Image {
-  RECT rect{};
-  const Bitmap* picture = nullptr;
-};
+}  // namespace
 
-// What a mouse press at a point of the client area lands on.
-enum class Target { kNone, kButton, kMark, kLink };
-struct Hit {
-  Target target = Target::kNone;
-  int index = 0;
-  MarkGroup group = MarkGroup::kKind;
-};
-
-// A mark and its caption, which both take the click.
-struct MarkPlace {
-  Image mark;
-  Label caption;
-};
-
-class CorvaneP final : public DialogWindow {
- public:
-  CorvaneP(settings::Settings& settings, pictures::PictureList& pictures, const std::string& settingsFile,
-           toolkit::FileSystem& files)
-      : controller_(settings, pictures, settingsFile, files, *this) {}
-  ~CorvaneP() override;
-  CorvaneP(const CorvaneP&) = delete;
-  CorvaneP& operator=(const CorvaneP&) = delete;
-
-  // Builds the window, runs the load sequence, shows it and serves it until
-  // it has closed.
-  int Run();
-
-  // PageControls
-  void SetMark(MarkGroup group, int index, int flag) override;
-  void ClearList() override {
-    SendMessageW(list_, LB_RESETCONTENT, 0, 0);
-    listNames_.clear();
-  }
-  void FillList(const std::vector<ListLine>& lines) override;
-  int ListLineCount() const override { return static_cast<int>(SendMessageW(list_, LB_GETCOUNT, 0, 0)); }
-  void SetCountCaption(const std::string& text) override { Caption(count_, text); }
-  std::string FolderCaption() const override { return Narrow(folderPath_.text); }
-  void SetFolderCaption(const std::string& text) override { Caption(folderPath_, text); }
-  void SetSizeCaption(const std::string& text) override { Caption(previewSize_, text); }
-  void PreviewFirstLine() override { controller_.PreviewFirstLine(); }
-  void SetBarValue(Bar bar, int value) override {
-    SetScrollPos(bars_[static_cast<size_t>(bar)], SB_CTL, value, TRUE);
-  }
-  void SetBarCaption(Bar bar, const std::string& text) override {
-    Caption(barValues_[static_cast<size_t>(bar)], text);
-  }
-  void EnableFileButton(bool enabled) override;
-  void EnableRepeatBox(bool enabled) override { EnableWindow(repeat_, enabled ? TRUE : FALSE); }
-  void SetRepeatText(const std::string& text) override { SetWindowTextW(repeat_, Widen(text).c_str()); }
-  void AddRepeatEntry(const std::string& text) override {
-    SendMessageW(repeat_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
-  }
-  void SetFileCaption(const std::string& text) override { Caption(fileName_, text); }
-  void Yield() override;
-  void ShowMessage(const std::string& text) override;
-
-  // SavedControls
-  int SlideSpeedValue() const override { return GetScrollPos(bars_[0], SB_CTL); }
-  int WaveSizeValue() const override { return GetScrollPos(bars_[1], SB_CTL); }
-  int WaveSpeedValue() const override { return GetScrollPos(bars_[2], SB_CTL); }
-  std::string FolderPathCaption() const override { return Narrow(folderPath_.text); }
-  std::string RepeatText() const override { return Narrow(WindowText(repeat_)); }
-
-  // DialogWindow
-  void PlaceOnScreen() override;
-  void SetListScrollExtent(int extent) override {
-    SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
-  }
-  void TileBackgrounds() override;
-  void ShowPlates() override {
-    for (Image& plate : plates_) plate.picture = &skin_.header;
-  }
-  void DrawEmptyPreviewEdge() override {
-    RECT edge{0, 0, preview_.Width(), preview_.Height()};
-    DrawEdge(preview_.Dc(), &edge, EDGE_RAISED, BF_RECT);
-  }
-  void GiveHandPointers() override { pointersGiven_ = true; }
-  Rect PointerPosition() override;
-  Rect OuterRect() override;
-  void AnimateZoom(const Rect& from, const Rect& to) override;
-  void ShowButtonFace(int button, bool down) override;
-  void Flush() override { UpdateWindow(window_); }
-  void SetBusy(bool busy) override;
-  std::optional<std::string> ChooseFolder(const char* title) override;
-  std::optional<std::string> ChooseFile(const char* title) override;
-  void OpenAddress(const std::string& address) override {
-    ShellExecuteW(window_, L"open", Widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  }
-  std::optional<std::string> SelectListLine(int line) override;
-  void HidePreview() override {
-    previewShown_ = false;
-    Repaint(PreviewArea());
-  }
-  void ShowPreviewPicture(const LoadingSurface& surface, int width, int height) override;
-  void ClearPreview() override;
-  void StartPreviewPolling() override { SetTimer(window_, kPreviewPollTimer, kPreviewPollMilliseconds, nullptr); }
-  void SetCreditColour(uint32_t rgb) override;
-  void StopTimers() override {
-    KillTimer(window_, kCreditFadeTimer);
-    KillTimer(window_, kPreviewPollTimer);
-  }
-  void Close() override;
-
- private:
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-
-  void Build();
-  void Make(const Control& control);
-  HWND Child(const wchar_t* className, DWORD style, DWORD exStyle, const RECT& at, int id);
-
-  void TileBackground(Canvas& target, int outerWidth, int outerHeight);
-  void Paint(HDC dc);
-  void DrawLabel(HDC dc, const Label& label);
-  bool DrawFitted(HDC dc, const Label& label, const RECT& r);
-  HFONT MakeFont(int pixels, bool underline) const;
-  void Caption(Label& label, const std::string& text);
-  void Repaint(const RECT& area) { InvalidateRect(window_, &area, FALSE); }
-  static RECT PreviewArea() { return ToRect(PlaceOf(Id::kPreview)); }
-  std::vector<MarkPlace>& Marks(MarkGroup group) { return marks_[static_cast<size_t>(group)]; }
-
-  Hit HitAt(POINT p) const;
-  HCURSOR PointerAt(POINT p) const;
-  bool HasHand(HWND child) const;
-  void RefreshPointer();
-  void MousePressed(POINT p);
-  void MouseReleased(POINT p);
-  void Scrolled(HWND bar, int code);
-  void ListSelectionChanged();
-  // The file name line `line` (from 0) stands for, or nullptr.
-  const std::string* NameOf(LRESULT line) const;
-
-  DialogController controller_;
-  win32::Skin skin_;
-  HFONT font_ = nullptr;
-  HFONT linkFont_ = nullptr;
-  std::array<HFONT, 5> smallFonts_{};  // one to five pixels smaller (down to 8), made when first needed
-
-  HWND owner_ = nullptr;   // hidden; an owned window stays out of the task bar
-  HWND window_ = nullptr;  // Corvane_P
-  HWND list_ = nullptr;    // List_1
-  std::vector<std::string> listNames_;  // the file name of each line, by its item data
-  HWND repeat_ = nullptr;  // BGM_Repeat
-  std::array<HWND, 3> bars_{};  // Slide_Speed, Wave_Size, Wave_Speed
-
-  Canvas back_;                    // the window's picture, composed on each repaint
-  std::array<Canvas, 4> boxes_;    // by Panel: Pic_C, Pic_1(1), Pic_1(0), Pic_1(3)
-  Canvas preview_;                 // Pic_K
-  bool previewShown_ = true;
-
-  std::vector<Image> plates_;                       // Img_H(1..8)
-  std::array<Image, kButtonCount> faces_{};         // Img_Button
-  std::array<Label, kButtonCount> buttonCaptions_{};  // lbl_Button
-  // By MarkGroup: Img_Kind, Img_SR, Img_BGM, the subfolder mark, and their captions.
-  std::array<std::vector<MarkPlace>, kMarkGroupCount> marks_;
-  std::array<Label, 3> barValues_{};                // lbl_S_Speed, lbl_Size, lbl_W_Speed
-  std::vector<Label> fixedLabels_;                  // titles and units, never changed
-  Label count_, folderPath_, previewSize_, fileName_, credit_, link_;
-
-  int pressedButton_ = -1;  // the button whose label took the press
-  bool linkPressed_ = false;
-  bool busy_ = false;
-  bool pointersGiven_ = false;
-  bool closed_ = false;
-};
+std::wstring WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  if (length <= 0) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+  return text;
+}
 
 CorvaneP::~CorvaneP() {
   if (window_ != nullptr) DestroyWindow(window_);
@@ -404,8 +184,6 @@ void CorvaneP::Make(const Control& c) {
   }
 }
 
-HFONT CorvaneP::MakeFont(int pixels, bool underline) const { return win32::MakeDialogFont(pixels, underline); }
-
 void CorvaneP::Build() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
@@ -448,39 +226,6 @@ void CorvaneP::PlaceOnScreen() {
                (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void CorvaneP::TileBackground(Canvas& target, int outerWidth, int outerHeight) {
-  const Bitmap& strip = skin_.marble;
-  if (!strip || target.Dc() == nullptr) return;
-  HDC source = CreateCompatibleDC(target.Dc());
-  if (source == nullptr) return;
-  HGDIOBJ previous = SelectObject(source, strip.Handle());
-  const int w = strip.Width(), h = strip.Height();
-  // Column by column from the top-left corner; each column ends with the
-  // first tile whose top lies below the box, the last column is the first
-  // whose left edge lies beyond it. The bitmap clips the rest.
-  int x = 0, y = 0;
-  for (;;) {
-    BitBlt(target.Dc(), x, y, w, h, source, 0, 0, SRCCOPY);
-    if (y > outerHeight) {
-      if (x > outerWidth) break;
-      x += w;
-      y = 0;
-    } else {
-      y += h;
-    }
-  }
-  SelectObject(source, previous);
-  DeleteDC(source);
-}
-
-void CorvaneP::TileBackgrounds() {
-  // Each box is tiled to its outer size, border included.
-  for (const Panel panel : {Panel::kContent, Panel::kPicture, Panel::kMotion, Panel::kMusic}) {
-    const Rect outer = BoxRect(panel);
-    TileBackground(boxes_[static_cast<size_t>(panel)], outer.width, outer.height);
-  }
-}
-
 Rect CorvaneP::PointerPosition() {
   POINT p{};
   if (!GetCursorPos(&p)) return {};
@@ -496,162 +241,6 @@ Rect CorvaneP::OuterRect() {
 void CorvaneP::AnimateZoom(const Rect& from, const Rect& to) {
   const RECT a = ToRect(from), b = ToRect(to);
   DrawAnimatedRects(window_, IDANI_CAPTION, &a, &b);
-}
-
-// --- drawing -------------------------------------------------------------------
-
-void CorvaneP::Caption(Label& label, const std::string& text) {
-  std::wstring wide = Widen(text);
-  if (wide == label.text) return;
-  label.text = std::move(wide);
-  Repaint(label.rect);
-}
-
-void CorvaneP::EnableFileButton(bool enabled) {
-  buttonCaptions_[kFileButtonIndex].enabled = enabled;
-  Repaint(buttonCaptions_[kFileButtonIndex].rect);
-}
-
-void CorvaneP::ShowButtonFace(int button, bool down) {
-  Image& face = faces_[static_cast<size_t>(button)];
-  face.picture = down ? &skin_.buttonDown : &skin_.buttonUp;
-  Repaint(face.rect);
-}
-
-void CorvaneP::SetCreditColour(uint32_t rgb) {
-  const COLORREF colour = RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
-  if (colour == credit_.colour) return;
-  credit_.colour = colour;
-  Repaint(credit_.rect);
-}
-
-void CorvaneP::SetMark(MarkGroup group, int index, int flag) {
-  std::vector<MarkPlace>& marks = Marks(group);
-  if (index < 0 || static_cast<size_t>(index) >= marks.size()) return;
-  // A flag that is neither 0 nor 1 picks no picture and leaves the mark as it is.
-  if (flag != 0 && flag != 1) return;
-  const bool check = group == MarkGroup::kKind || group == MarkGroup::kSubfolders;
-  Image& mark = marks[static_cast<size_t>(index)].mark;
-  mark.picture = check ? (flag ? &skin_.checkOn : &skin_.checkOff) : (flag ? &skin_.optionOn : &skin_.optionOff);
-  Repaint(mark.rect);
-}
-
-// A number in a bordered box that is wider than the box's inside (a count of
-// seven digits, where the count box holds 35 pixels) would touch
-// the edge or lose its first digit: it is drawn in the largest smaller size of
-// the same face that keeps it inside, its baseline where the caption's is.
-// False when the text fits as it is, or fits at no size offered.
-bool CorvaneP::DrawFitted(HDC dc, const Label& label, const RECT& r) {
-  const int length = static_cast<int>(label.text.size());
-  const int room = r.right - r.left;
-  SIZE size{};
-  if (length == 0 || !GetTextExtentPoint32W(dc, label.text.c_str(), length, &size) || size.cx <= room) return false;
-  TEXTMETRICW normal{};
-  GetTextMetricsW(dc, &normal);
-  for (size_t i = 0; i < smallFonts_.size(); ++i) {
-    HFONT& font = smallFonts_[i];
-    if (font == nullptr) font = MakeFont(kFontPixels - 1 - static_cast<int>(i), false);
-    if (font == nullptr) continue;
-    const HGDIOBJ previous = SelectObject(dc, font);
-    TEXTMETRICW small{};
-    if (GetTextExtentPoint32W(dc, label.text.c_str(), length, &size) && size.cx <= room && GetTextMetricsW(dc, &small)) {
-      RECT at = r;
-      OffsetRect(&at, 0, static_cast<int>(normal.tmAscent - small.tmAscent));
-      DrawTextW(dc, label.text.c_str(), length, &at, label.align | DT_TOP | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP);
-      SelectObject(dc, previous);
-      return true;
-    }
-    SelectObject(dc, previous);
-  }
-  return false;
-}
-
-void CorvaneP::DrawLabel(HDC dc, const Label& label) {
-  if (label.text.empty() && !label.border) return;
-  SaveDC(dc);
-  IntersectClipRect(dc, label.container.left, label.container.top, label.container.right, label.container.bottom);
-  RECT r = label.rect;
-  if (label.border) {
-    DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
-    InflateRect(&r, -2, -2);
-    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-    InflateRect(&r, -1, 0);
-  }
-  SelectObject(dc, label.underline ? linkFont_ : font_);
-  SetBkMode(dc, TRANSPARENT);
-  COLORREF colour = label.colour;
-  if (!label.enabled) {
-    // Drawn part of the way towards the dark shadow colour, as the Linux
-    // build greys a disabled caption: on a button face the system's embossed
-    // grey would look enabled.
-    const COLORREF dark = GetSysColor(COLOR_3DDKSHADOW);
-    auto mix = [](int a, int b) { return static_cast<BYTE>((a * 45 + b * 55) / 100); };
-    colour = RGB(mix(GetRValue(colour), GetRValue(dark)), mix(GetGValue(colour), GetGValue(dark)),
-                 mix(GetBValue(colour), GetBValue(dark)));
-  }
-  SetTextColor(dc, colour);
-  if (label.wrap) {
-    // A folder or file name takes the lines the label holds, broken as on
-    // Linux; one too long for them keeps its end. It keeps to its box.
-    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    const int height = r.bottom - r.top;
-    const int lines = std::max(1, (height + 1) / kFontPixels);
-    const int step = std::min(static_cast<int>(metrics.tmHeight), height / lines);
-    const auto measure = [dc](const std::string& text) {
-      const std::wstring wide = Widen(text);
-      SIZE size{};
-      GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-      return static_cast<double>(size.cx);
-    };
-    int top = r.top;
-    for (const std::string& line : LayOutLines(Narrow(label.text), r.right - r.left, lines, measure)) {
-      const std::wstring wide = Widen(line);
-      TextOutW(dc, r.left, top, wide.c_str(), static_cast<int>(wide.size()));
-      top += step;
-    }
-  } else if (label.border && DrawFitted(dc, label, r)) {
-  } else {
-    // A one-line caption may run past its box where the font is wider than
-    // the one the layout was measured with; it is never changed, so nothing
-    // is left behind.
-    DrawTextW(dc, label.text.c_str(), static_cast<int>(label.text.size()), &r,
-              label.align | DT_TOP | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP);
-  }
-  RestoreDC(dc, -1);
-}
-
-void CorvaneP::Paint(HDC dc) {
-  // The content box and the panels: their sunken border and persistent image.
-  for (const Panel panel : {Panel::kContent, Panel::kPicture, Panel::kMotion, Panel::kMusic}) {
-    RECT edge = ToRect(BoxRect(panel));
-    DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
-    const Rect inner = InnerRect(panel);
-    BitBlt(dc, inner.x, inner.y, inner.width, inner.height, boxes_[static_cast<size_t>(panel)].Dc(), 0, 0, SRCCOPY);
-  }
-  if (previewShown_) {
-    const RECT area = PreviewArea();
-    BitBlt(dc, area.left, area.top, preview_.Width(), preview_.Height(), preview_.Dc(), 0, 0, SRCCOPY);
-  }
-  auto draw = [&](const Image& image) {
-    if (image.picture != nullptr) {
-      win32::DrawBitmap(dc, *image.picture, image.rect.left, image.rect.top, image.rect.right - image.rect.left,
-                        image.rect.bottom - image.rect.top);
-    }
-  };
-  for (const Image& image : plates_) draw(image);
-  for (const Image& image : faces_) draw(image);
-  for (const auto& group : marks_)
-    for (const MarkPlace& place : group) draw(place.mark);
-  for (const Label& label : fixedLabels_) DrawLabel(dc, label);
-  for (const Label& label : buttonCaptions_) DrawLabel(dc, label);
-  for (const auto& group : marks_)
-    for (const MarkPlace& place : group) DrawLabel(dc, place.caption);
-  for (const Label& label : barValues_) DrawLabel(dc, label);
-  for (const Label* label : {&count_, &folderPath_, &previewSize_, &fileName_, &credit_, &link_}) {
-    DrawLabel(dc, *label);
-  }
 }
 
 // --- mouse and pointer ---------------------------------------------------------
@@ -811,72 +400,7 @@ void CorvaneP::ListSelectionChanged() {
   if (const std::string* name = NameOf(SendMessageW(list_, LB_GETCURSEL, 0, 0))) controller_.ListLineChosen(*name);
 }
 
-// --- choosers, preview and messages ----------------------------------------------
-
-std::optional<std::string> CorvaneP::ChooseFolder(const char* title) {
-  ComPtr<IFileDialog> chooser;
-  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&chooser)))) {
-    return std::nullopt;
-  }
-  DWORD options = 0;
-  chooser->GetOptions(&options);
-  chooser->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
-  chooser->SetTitle(Widen(title).c_str());
-  ComPtr<IShellItem> item;
-  if (FAILED(chooser->Show(window_)) || FAILED(chooser->GetResult(&item))) return std::nullopt;
-  // The whole path, however long: the chooser hands it over in memory of its own.
-  PWSTR path = nullptr;
-  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || path == nullptr) return std::nullopt;
-  std::string folder = Narrow(path);
-  CoTaskMemFree(path);
-  return folder;
-}
-
-std::optional<std::string> CorvaneP::ChooseFile(const char* caption) {
-  const std::wstring filter = Widen(Text(kBgmFilterName)) + L'\0' + Widen(kBgmFilterPatternWin32) + L'\0' + L'\0';
-  const std::wstring title = Widen(caption);
-  // Room for the longest path Windows has, so a long name is never cut.
-  std::vector<wchar_t> file(32768, L'\0');
-  std::vector<wchar_t> fileTitle(256, L'\0');
-  OPENFILENAMEW request{};
-  request.lStructSize = sizeof request;
-  request.hwndOwner = window_;
-  request.hInstance = GetModuleHandleW(nullptr);
-  request.lpstrFilter = filter.c_str();
-  request.lpstrFile = file.data();
-  request.nMaxFile = static_cast<DWORD>(file.size());
-  request.lpstrFileTitle = fileTitle.data();
-  request.nMaxFileTitle = static_cast<DWORD>(fileTitle.size());
-  request.lpstrTitle = title.c_str();
-  // Flags 0: a name that does not exist is taken as typed, and the read-only
-  // box stays.
-  request.Flags = 0;
-  std::optional<std::string> chosen;
-  if (GetOpenFileNameW(&request) && file[0] != L'\0') chosen = Narrow(file.data());
-  return chosen;
-}
-
-void CorvaneP::ShowPreviewPicture(const LoadingSurface& surface, int width, int height) {
-  // Its image is cleared to its background colour. The loading surface holds
-  // the picture at about the box's size already; StretchBlt makes it exactly
-  // that.
-  preview_ = Canvas(width, height, kPreviewBackground);
-  const Canvas source = win32::CanvasOf(surface.pixels);
-  SetStretchBltMode(preview_.Dc(), COLORONCOLOR);
-  StretchBlt(preview_.Dc(), 0, 0, width, height, source.Dc(), 0, 0, source.Width(), source.Height(), SRCCOPY);
-  RECT edge{0, 0, width, height};
-  DrawEdge(preview_.Dc(), &edge, EDGE_RAISED, BF_RECT);
-  previewShown_ = true;
-  Repaint(PreviewArea());
-  UpdateWindow(window_);
-}
-
-void CorvaneP::ClearPreview() {
-  const Rect full = PlaceOf(Id::kPreview);
-  preview_ = Canvas(full.width, full.height, kPreviewBackground);
-  previewShown_ = true;
-  Repaint(PreviewArea());
-}
+// --- messages ------------------------------------------------------------------
 
 void CorvaneP::Yield() {
   MSG message;
@@ -997,7 +521,7 @@ LRESULT CorvaneP::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 int CorvaneP::Run() {
   try {
-    skin_ = win32::LoadSkin();
+    skin_ = LoadSkin();
   } catch (const std::exception&) {
   }
   Build();
@@ -1018,7 +542,7 @@ int CorvaneP::Run() {
   return 0;
 }
 
-}  // namespace
+}  // namespace win32
 
 int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pictures,
                        const std::string& settingsFile, toolkit::FileSystem& files) {
@@ -1036,7 +560,7 @@ int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pict
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   int status = 0;
   {
-    CorvaneP dialog(settings, pictures, settingsFile, files);
+    win32::CorvaneP dialog(settings, pictures, settingsFile, files);
     status = dialog.Run();
   }
   if (SUCCEEDED(com)) CoUninitialize();

@@ -6,8 +6,7 @@
 #include <cstdlib>
 
 #include "saver/show_backend_choice.h"
-#include "saver/show_display_wayland.h"
-#include "saver/show_display_x11.h"
+#include "saver/show_displays_linux.h"
 #include "saver/show_loop.h"
 #include "toolkit/window_finder.h"
 

@@ -1,4 +1,4 @@
-#include "saver/show_display_wayland.h"
+#include "saver/show_displays_linux.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -13,7 +13,7 @@
 // mapped at once, black (the server paints them). At the end, a program that
 // ends with the show leaves its windows to the system, which takes them down
 // with the process; SDL's own teardown would wait for a window manager.
-#include "saver/show_display_x11.h"
+#include "saver/show_displays_linux.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -29,7 +29,7 @@ zip=dist/Pelmora-${version}-windows.zip
 for file in "$deb" "$zip"; do
   [[ -f $file ]] || { echo "missing: $file (scripts/package.sh makes it)"; exit 1; }
 done
-for tool in lintian desktop-file-validate appstreamcli gtk-launch wrestool unzip man Xvfb xdotool xprop import convert \
+for tool in lintian desktop-file-validate appstreamcli gtk-launch wrestool strings unzip man Xvfb xdotool xprop import convert \
   xscreensaver xscreensaver-command setpriv mate-screensaver mate-screensaver-command gsettings dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh installs it)"; exit 1; }
 done
@@ -87,6 +87,8 @@ carries_version() {
     wrestool --raw -x -t 24 "$top/Pelmora.scr" | grep -aq "name=\"Pelmora\" version=\"$version.0\""
 }
 check "Pelmora.scr carries version $version" carries_version
+# The metafile child's fault switch is for the tests' copies only.
+check "Pelmora.scr heeds no test switch" eval "! strings -a -e l '$top/Pelmora.scr' | grep -q PELMORA_WMF_CHILD_FAULT"
 check "README.txt: UTF-8 with a byte-order mark, CR LF, both languages, version $version" \
   eval "head -c 3 '$top/README.txt' | cmp -s - <(printf '\xef\xbb\xbf') &&
         ! grep -qv \$'\r\$' '$top/README.txt' && grep -q 'インストール' '$top/README.txt' &&
@@ -100,6 +102,7 @@ if ! $installed; then
   exit 1
 fi
 dpkg -L pelmora | sort >"$out/files"
+check "the installed program heeds no test switch" eval "! strings -a /usr/bin/pelmora | grep -q PELMORA_WMF_CHILD_FAULT"
 check "pelmora --version says $version" eval "[[ \$(pelmora --version) == 'pelmora $version' && \$(command -v pelmora) == /usr/bin/pelmora ]]"
 check "man -w pelmora finds the manual" eval "[[ \$(man -w pelmora) == /usr/share/man/man1/pelmora.1.gz ]]"
 desktop=/usr/share/applications/pelmora-settings.desktop
