@@ -16,7 +16,7 @@ namespace dialog::win32 {
 
 using Microsoft::WRL::ComPtr;
 
-std::optional<std::string> CorvaneP::ChooseFolder(const char* title) {
+std::optional<std::string> Win32SettingsDialog::ChooseFolder(const char* title) {
   ComPtr<IFileDialog> chooser;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&chooser)))) {
     return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<std::string> CorvaneP::ChooseFolder(const char* title) {
   return folder;
 }
 
-std::optional<std::string> CorvaneP::ChooseFile(const char* caption) {
+std::optional<std::string> Win32SettingsDialog::ChooseFile(const char* caption) {
   const std::wstring filter = Widen(Text(kBgmFilterName)) + L'\0' + Widen(kBgmFilterPatternWin32) + L'\0' + L'\0';
   const std::wstring title = Widen(caption);
   // Room for the longest path Windows has, so a long name is never cut.

@@ -49,12 +49,13 @@ Label::Align LabelAlign(Align align) {
   return Label::Align::kLeft;
 }
 
-class CorvaneP final : public DialogWindow {
+// The settings dialog (the window Corvane_P) on FLTK.
+class FltkSettingsDialog final : public DialogWindow {
  public:
-  CorvaneP(settings::Settings& settings, pictures::PictureList& pictures, const std::string& settingsFile,
+  FltkSettingsDialog(settings::Settings& settings, pictures::PictureList& pictures, const std::string& settingsFile,
            toolkit::FileSystem& files)
       : controller_(settings, pictures, settingsFile, files, *this) {}
-  ~CorvaneP() override {
+  ~FltkSettingsDialog() override {
     Fl::remove_timeout(CreditTick, this);
     Fl::remove_timeout(PollPreview, this);
   }
@@ -155,12 +156,12 @@ class CorvaneP final : public DialogWindow {
 
 // --- building the controls -------------------------------------------------
 
-Label* CorvaneP::MakeLabel(const Control& control, PictureBox* box, bool border) {
+Label* FltkSettingsDialog::MakeLabel(const Control& control, PictureBox* box, bool border) {
   return new Label(box->InnerX(control.x), box->InnerY(control.y), control.width, control.height,
                    Text(control.caption), LabelAlign(control.align), border);
 }
 
-void CorvaneP::Make(const Control& c, PictureBox* box) {
+void FltkSettingsDialog::Make(const Control& c, PictureBox* box) {
   const int x = box->InnerX(c.x), y = box->InnerY(c.y);
   const auto index = static_cast<size_t>(c.index);
   switch (c.kind) {
@@ -212,7 +213,7 @@ void CorvaneP::Make(const Control& c, PictureBox* box) {
       // The value label follows the bar at every moment, the drag included.
       bar->callback(
           [](Fl_Widget* w, void* data) {
-            auto* self = static_cast<CorvaneP*>(data);
+            auto* self = static_cast<FltkSettingsDialog*>(data);
             for (size_t i = 0; i < self->bars_.size(); ++i) {
               if (self->bars_[i] == w) self->controller_.BarMoved(static_cast<Bar>(i), self->bars_[i]->value());
             }
@@ -238,7 +239,7 @@ void CorvaneP::Make(const Control& c, PictureBox* box) {
       list_ = new SortedList(x, y, c.width, c.height);
       list_->callback(
           [](Fl_Widget*, void* data) {
-            auto* self = static_cast<CorvaneP*>(data);
+            auto* self = static_cast<FltkSettingsDialog*>(data);
             // The line shows the name's display text; the preview opens the
             // file by the name's own bytes.
             if (const std::string* name = self->list_->NameOf(self->list_->value())) {
@@ -276,10 +277,10 @@ void CorvaneP::Make(const Control& c, PictureBox* box) {
   }
 }
 
-void CorvaneP::Build() {
+void FltkSettingsDialog::Build() {
   window_ = std::make_unique<Fl_Double_Window>(kClientWidth, kClientHeight, kCaption);
   // The close box acts like "ｷｬﾝｾﾙ".
-  window_->callback([](Fl_Widget*, void* self) { static_cast<CorvaneP*>(self)->controller_.Unload(false); }, this);
+  window_->callback([](Fl_Widget*, void* self) { static_cast<FltkSettingsDialog*>(self)->controller_.Unload(false); }, this);
   content_ = new PictureBox(0, 0, kClientWidth, kClientHeight, true);
   boxes_[static_cast<size_t>(Panel::kContent)] = content_;
   for (const Control& control : kControls) {
@@ -295,19 +296,19 @@ void CorvaneP::Build() {
   if (skin_.icon) window_->icon(skin_.icon.get());
 }
 
-void CorvaneP::AddRepeatEntry(const std::string& text) {
+void FltkSettingsDialog::AddRepeatEntry(const std::string& text) {
   // A menu entry cannot be empty; a blank stands for "no repeat" and reads
   // back as no number, which is 0.
   repeat_->menubutton()->add(text.empty() ? " " : text.c_str());
 }
 
-void CorvaneP::EnableFileButton(bool enabled) {
+void FltkSettingsDialog::EnableFileButton(bool enabled) {
   Label* button = buttonCaptions_[kFileButtonIndex];
   enabled ? button->activate() : button->deactivate();
   RepaintArea(button);
 }
 
-void CorvaneP::SetMark(MarkGroup group, int index, int flag) {
+void FltkSettingsDialog::SetMark(MarkGroup group, int index, int flag) {
   // A flag that is neither 0 nor 1 picks no picture and leaves the mark as it is.
   if (index < 0 || index >= kKindMarkCount || (flag != 0 && flag != 1)) return;
   ImageBox* mark = marks_[static_cast<size_t>(group)][static_cast<size_t>(index)];
@@ -318,47 +319,47 @@ void CorvaneP::SetMark(MarkGroup group, int index, int flag) {
 
 // --- the window's steps of the load sequence -----------------------------------
 
-void CorvaneP::PlaceOnScreen() {
+void FltkSettingsDialog::PlaceOnScreen() {
   const Rect client = ClientArea(OuterFrame(Fl::w(), Fl::h()));
   window_->resize(client.x, client.y, kClientWidth, kClientHeight);
 }
 
-void CorvaneP::TileBackgrounds() {
+void FltkSettingsDialog::TileBackgrounds() {
   for (PictureBox* box : boxes_) TileBackground(box->Image(), skin_.marble, box->w(), box->h());
 }
 
-void CorvaneP::ShowPlates() {
+void FltkSettingsDialog::ShowPlates() {
   for (ImageBox* plate : plates_) plate->Picture(skin_.header.get());
 }
 
-void CorvaneP::GiveHandPointers() {
+void FltkSettingsDialog::GiveHandPointers() {
   for (const auto& give : handGivers_) give(&skin_.handPointer);
 }
 
-Rect CorvaneP::PointerPosition() {
+Rect FltkSettingsDialog::PointerPosition() {
   int x = 0, y = 0;
   Fl::get_mouse(x, y);
   return {x, y, 0, 0};
 }
 
-Rect CorvaneP::OuterRect() {
+Rect FltkSettingsDialog::OuterRect() {
   return {window_->x() - kFrameLeft, window_->y() - kFrameTop, window_->w() + 8, window_->h() + 27};
 }
 
-void CorvaneP::ShowButtonFace(int button, bool down) {
+void FltkSettingsDialog::ShowButtonFace(int button, bool down) {
   buttonFaces_[static_cast<size_t>(button)]->Picture(down ? skin_.buttonDown.get() : skin_.buttonUp.get());
 }
 
 // --- choosers, link, preview and timers -------------------------------------------
 
-std::optional<std::string> CorvaneP::ChooseFolder(const char* title) {
+std::optional<std::string> FltkSettingsDialog::ChooseFolder(const char* title) {
   Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
   chooser.title(title);
   if (chooser.show() != 0 || chooser.filename() == nullptr) return std::nullopt;
   return std::string(chooser.filename());
 }
 
-std::optional<std::string> CorvaneP::ChooseFile(const char* title) {
+std::optional<std::string> FltkSettingsDialog::ChooseFile(const char* title) {
   ChooserResult result = ChooseFileOnDesktop(title, {Text(kBgmFilterName), kBgmFilterPattern});
   if (!result.shown) {
     // No desktop chooser: FLTK's own.
@@ -371,12 +372,12 @@ std::optional<std::string> CorvaneP::ChooseFile(const char* title) {
   return result.path;
 }
 
-void CorvaneP::OpenAddress(const std::string& address) {
+void FltkSettingsDialog::OpenAddress(const std::string& address) {
   const pid_t pid = dialog::OpenAddress(address);
   if (pid > 0) openers_.push_back(pid);
 }
 
-void CorvaneP::ShowPreviewPicture(const LoadingSurface& surface, int width, int height) {
+void FltkSettingsDialog::ShowPreviewPicture(const LoadingSurface& surface, int width, int height) {
   // The old, larger area behind the box is repainted by the panel when the
   // box is shown again.
   preview_->ResizeImage(width, height, kPreviewBackground);
@@ -389,7 +390,7 @@ void CorvaneP::ShowPreviewPicture(const LoadingSurface& surface, int width, int 
   preview_->redraw();
 }
 
-std::optional<std::string> CorvaneP::SelectListLine(int line) {
+std::optional<std::string> FltkSettingsDialog::SelectListLine(int line) {
   // FLTK counts the lines from 1.
   const std::string* name = list_->NameOf(line + 1);
   if (name == nullptr) return std::nullopt;
@@ -397,24 +398,24 @@ std::optional<std::string> CorvaneP::SelectListLine(int line) {
   return *name;
 }
 
-void CorvaneP::ClearPreview() {
+void FltkSettingsDialog::ClearPreview() {
   const Rect full = PlaceOf(Id::kPreview);
   preview_->ResizeImage(full.width, full.height, kPreviewBackground);
   preview_->show();
   preview_->redraw();
 }
 
-void CorvaneP::StartPreviewPolling() {
+void FltkSettingsDialog::StartPreviewPolling() {
   Fl::remove_timeout(PollPreview, this);
   Fl::add_timeout(kPreviewPollSeconds, PollPreview, this);
 }
 
-void CorvaneP::PollPreview(void* self) {
-  if (static_cast<CorvaneP*>(self)->controller_.PollPreview()) Fl::repeat_timeout(kPreviewPollSeconds, PollPreview, self);
+void FltkSettingsDialog::PollPreview(void* self) {
+  if (static_cast<FltkSettingsDialog*>(self)->controller_.PollPreview()) Fl::repeat_timeout(kPreviewPollSeconds, PollPreview, self);
 }
 
-void CorvaneP::CreditTick(void* self) {
-  auto* dialog = static_cast<CorvaneP*>(self);
+void FltkSettingsDialog::CreditTick(void* self) {
+  auto* dialog = static_cast<FltkSettingsDialog*>(self);
   dialog->controller_.CreditTick();
   // Collect the openers that have finished, so none is left as a zombie.
   auto& openers = dialog->openers_;
@@ -424,12 +425,12 @@ void CorvaneP::CreditTick(void* self) {
   Fl::repeat_timeout(kCreditTickSeconds, CreditTick, self);
 }
 
-void CorvaneP::StopTimers() {
+void FltkSettingsDialog::StopTimers() {
   Fl::remove_timeout(CreditTick, this);
   Fl::remove_timeout(PollPreview, this);
 }
 
-int CorvaneP::Run() {
+int FltkSettingsDialog::Run() {
   fl_open_display();
   // A lost X server ends the dialog with status 1 and a line saying so, as it
   // ends the show: a host can tell it from a normal end.
@@ -472,7 +473,7 @@ int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pict
                  visual.c_str());
     return 1;
   }
-  CorvaneP dialog(settings, pictures, settingsFile, files);
+  FltkSettingsDialog dialog(settings, pictures, settingsFile, files);
   return dialog.Run();
 }
 

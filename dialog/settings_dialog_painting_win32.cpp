@@ -9,9 +9,9 @@
 
 namespace dialog::win32 {
 
-HFONT CorvaneP::MakeFont(int pixels, bool underline) const { return MakeDialogFont(pixels, underline); }
+HFONT Win32SettingsDialog::MakeFont(int pixels, bool underline) const { return MakeDialogFont(pixels, underline); }
 
-void CorvaneP::TileBackground(Canvas& target, int outerWidth, int outerHeight) {
+void Win32SettingsDialog::TileBackground(Canvas& target, int outerWidth, int outerHeight) {
   const Bitmap& strip = skin_.marble;
   if (!strip || target.Dc() == nullptr) return;
   HDC source = CreateCompatibleDC(target.Dc());
@@ -36,7 +36,7 @@ void CorvaneP::TileBackground(Canvas& target, int outerWidth, int outerHeight) {
   DeleteDC(source);
 }
 
-void CorvaneP::TileBackgrounds() {
+void Win32SettingsDialog::TileBackgrounds() {
   // Each box is tiled to its outer size, border included.
   for (const Panel panel : {Panel::kContent, Panel::kPicture, Panel::kMotion, Panel::kMusic}) {
     const Rect outer = BoxRect(panel);
@@ -46,32 +46,32 @@ void CorvaneP::TileBackgrounds() {
 
 // --- drawing -------------------------------------------------------------------
 
-void CorvaneP::Caption(Label& label, const std::string& text) {
+void Win32SettingsDialog::Caption(Label& label, const std::string& text) {
   std::wstring wide = Widen(text);
   if (wide == label.text) return;
   label.text = std::move(wide);
   Repaint(label.rect);
 }
 
-void CorvaneP::EnableFileButton(bool enabled) {
+void Win32SettingsDialog::EnableFileButton(bool enabled) {
   buttonCaptions_[kFileButtonIndex].enabled = enabled;
   Repaint(buttonCaptions_[kFileButtonIndex].rect);
 }
 
-void CorvaneP::ShowButtonFace(int button, bool down) {
+void Win32SettingsDialog::ShowButtonFace(int button, bool down) {
   Image& face = faces_[static_cast<size_t>(button)];
   face.picture = down ? &skin_.buttonDown : &skin_.buttonUp;
   Repaint(face.rect);
 }
 
-void CorvaneP::SetCreditColour(uint32_t rgb) {
+void Win32SettingsDialog::SetCreditColour(uint32_t rgb) {
   const COLORREF colour = RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
   if (colour == credit_.colour) return;
   credit_.colour = colour;
   Repaint(credit_.rect);
 }
 
-void CorvaneP::SetMark(MarkGroup group, int index, int flag) {
+void Win32SettingsDialog::SetMark(MarkGroup group, int index, int flag) {
   std::vector<MarkPlace>& marks = Marks(group);
   if (index < 0 || static_cast<size_t>(index) >= marks.size()) return;
   // A flag that is neither 0 nor 1 picks no picture and leaves the mark as it is.
@@ -87,7 +87,7 @@ void CorvaneP::SetMark(MarkGroup group, int index, int flag) {
 // the edge or lose its first digit: it is drawn in the largest smaller size of
 // the same face that keeps it inside, its baseline where the caption's is.
 // False when the text fits as it is, or fits at no size offered.
-bool CorvaneP::DrawFitted(HDC dc, const Label& label, const RECT& r) {
+bool Win32SettingsDialog::DrawFitted(HDC dc, const Label& label, const RECT& r) {
   const int length = static_cast<int>(label.text.size());
   const int room = r.right - r.left;
   SIZE size{};
@@ -112,7 +112,7 @@ bool CorvaneP::DrawFitted(HDC dc, const Label& label, const RECT& r) {
   return false;
 }
 
-void CorvaneP::DrawLabel(HDC dc, const Label& label) {
+void Win32SettingsDialog::DrawLabel(HDC dc, const Label& label) {
   if (label.text.empty() && !label.border) return;
   SaveDC(dc);
   IntersectClipRect(dc, label.container.left, label.container.top, label.container.right, label.container.bottom);
@@ -168,7 +168,7 @@ void CorvaneP::DrawLabel(HDC dc, const Label& label) {
   RestoreDC(dc, -1);
 }
 
-void CorvaneP::Paint(HDC dc) {
+void Win32SettingsDialog::Paint(HDC dc) {
   // The content box and the panels: their sunken border and persistent image.
   for (const Panel panel : {Panel::kContent, Panel::kPicture, Panel::kMotion, Panel::kMusic}) {
     RECT edge = ToRect(BoxRect(panel));
@@ -202,7 +202,7 @@ void CorvaneP::Paint(HDC dc) {
 
 // --- the preview -----------------------------------------------------------------
 
-void CorvaneP::ShowPreviewPicture(const LoadingSurface& surface, int width, int height) {
+void Win32SettingsDialog::ShowPreviewPicture(const LoadingSurface& surface, int width, int height) {
   // Its image is cleared to its background colour. The loading surface holds
   // the picture at about the box's size already; StretchBlt makes it exactly
   // that.
@@ -217,7 +217,7 @@ void CorvaneP::ShowPreviewPicture(const LoadingSurface& surface, int width, int 
   UpdateWindow(window_);
 }
 
-void CorvaneP::ClearPreview() {
+void Win32SettingsDialog::ClearPreview() {
   const Rect full = PlaceOf(Id::kPreview);
   preview_ = Canvas(full.width, full.height, kPreviewBackground);
   previewShown_ = true;

@@ -25,7 +25,7 @@ namespace dialog {
 namespace win32 {
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"Pelmora_Corvane_P";
+constexpr wchar_t kWindowClass[] = L"Pelmora_SettingsDialog";
 
 UINT TextAlign(Align align) {
   switch (align) {
@@ -60,7 +60,7 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-CorvaneP::~CorvaneP() {
+Win32SettingsDialog::~Win32SettingsDialog() {
   if (window_ != nullptr) DestroyWindow(window_);
   if (owner_ != nullptr) DestroyWindow(owner_);
   if (font_ != nullptr) DeleteObject(font_);
@@ -72,7 +72,7 @@ CorvaneP::~CorvaneP() {
 
 // --- building the controls -------------------------------------------------
 
-HWND CorvaneP::Child(const wchar_t* className, DWORD style, DWORD exStyle, const RECT& at, int id) {
+HWND Win32SettingsDialog::Child(const wchar_t* className, DWORD style, DWORD exStyle, const RECT& at, int id) {
   HWND child = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, at.left, at.top,
                                at.right - at.left, at.bottom - at.top, window_,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
@@ -80,7 +80,7 @@ HWND CorvaneP::Child(const wchar_t* className, DWORD style, DWORD exStyle, const
   return child;
 }
 
-void CorvaneP::Make(const Control& c) {
+void Win32SettingsDialog::Make(const Control& c) {
   const RECT at = ToRect(PlaceOf(c.id));
   const auto index = static_cast<size_t>(c.index);
   switch (c.kind) {
@@ -184,7 +184,7 @@ void CorvaneP::Make(const Control& c) {
   }
 }
 
-void CorvaneP::Build() {
+void Win32SettingsDialog::Build() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -217,7 +217,7 @@ void CorvaneP::Build() {
 
 // --- the window's steps of the load sequence -----------------------------------
 
-void CorvaneP::PlaceOnScreen() {
+void Win32SettingsDialog::PlaceOnScreen() {
   RECT outer{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));
@@ -226,26 +226,26 @@ void CorvaneP::PlaceOnScreen() {
                (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-Rect CorvaneP::PointerPosition() {
+Rect Win32SettingsDialog::PointerPosition() {
   POINT p{};
   if (!GetCursorPos(&p)) return {};
   return {p.x, p.y, 0, 0};
 }
 
-Rect CorvaneP::OuterRect() {
+Rect Win32SettingsDialog::OuterRect() {
   RECT r{};
   GetWindowRect(window_, &r);
   return FromRect(r);
 }
 
-void CorvaneP::AnimateZoom(const Rect& from, const Rect& to) {
+void Win32SettingsDialog::AnimateZoom(const Rect& from, const Rect& to) {
   const RECT a = ToRect(from), b = ToRect(to);
   DrawAnimatedRects(window_, IDANI_CAPTION, &a, &b);
 }
 
 // --- mouse and pointer ---------------------------------------------------------
 
-Hit CorvaneP::HitAt(POINT p) const {
+Hit Win32SettingsDialog::HitAt(POINT p) const {
   for (size_t i = 0; i < buttonCaptions_.size(); ++i) {
     // A disabled button takes no mouse events.
     if (buttonCaptions_[i].enabled && Inside(buttonCaptions_[i].rect, p)) return {Target::kButton, static_cast<int>(i)};
@@ -262,7 +262,7 @@ Hit CorvaneP::HitAt(POINT p) const {
   return {};
 }
 
-HCURSOR CorvaneP::PointerAt(POINT p) const {
+HCURSOR Win32SettingsDialog::PointerAt(POINT p) const {
   static HCURSOR const arrow = LoadCursor(nullptr, IDC_ARROW);
   const Hit hit = HitAt(p);
   // The link has its own pointer from the start; the others get the hand
@@ -272,13 +272,13 @@ HCURSOR CorvaneP::PointerAt(POINT p) const {
   return arrow;
 }
 
-bool CorvaneP::HasHand(HWND child) const {
+bool Win32SettingsDialog::HasHand(HWND child) const {
   if (!pointersGiven_ || child == nullptr || !IsWindowEnabled(child)) return false;
   if (child == list_ || child == repeat_ || IsChild(repeat_, child)) return true;
   return std::find(bars_.begin(), bars_.end(), child) != bars_.end();
 }
 
-void CorvaneP::RefreshPointer() {
+void Win32SettingsDialog::RefreshPointer() {
   POINT p{};
   if (!GetCursorPos(&p)) return;
   HWND under = WindowFromPoint(p);
@@ -286,7 +286,7 @@ void CorvaneP::RefreshPointer() {
   SendMessageW(window_, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
 }
 
-void CorvaneP::SetBusy(bool busy) {
+void Win32SettingsDialog::SetBusy(bool busy) {
   busy_ = busy;
   if (busy) {
     SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -295,7 +295,7 @@ void CorvaneP::SetBusy(bool busy) {
   }
 }
 
-void CorvaneP::MousePressed(POINT p) {
+void Win32SettingsDialog::MousePressed(POINT p) {
   // While a button holds the mouse, the other controls take no presses.
   if (pressedButton_ >= 0 || linkPressed_) return;
   const Hit hit = HitAt(p);
@@ -318,7 +318,7 @@ void CorvaneP::MousePressed(POINT p) {
   }
 }
 
-void CorvaneP::MouseReleased(POINT p) {
+void Win32SettingsDialog::MouseReleased(POINT p) {
   if (pressedButton_ >= 0) {
     const int index = std::exchange(pressedButton_, -1);
     ReleaseCapture();
@@ -331,7 +331,7 @@ void CorvaneP::MouseReleased(POINT p) {
   }
 }
 
-void CorvaneP::Scrolled(HWND bar, int code) {
+void Win32SettingsDialog::Scrolled(HWND bar, int code) {
   const auto found = std::find(bars_.begin(), bars_.end(), bar);
   if (found == bars_.end()) return;
   const auto i = static_cast<size_t>(found - bars_.begin());
@@ -361,7 +361,7 @@ void CorvaneP::Scrolled(HWND bar, int code) {
 
 // --- the file list -----------------------------------------------------------------
 
-void CorvaneP::FillList(const std::vector<ListLine>& lines) {
+void Win32SettingsDialog::FillList(const std::vector<ListLine>& lines) {
   SendMessageW(list_, LB_RESETCONTENT, 0, 0);
   listNames_.clear();
   listNames_.reserve(lines.size());
@@ -380,7 +380,7 @@ void CorvaneP::FillList(const std::vector<ListLine>& lines) {
   UpdateWindow(list_);
 }
 
-const std::string* CorvaneP::NameOf(LRESULT line) const {
+const std::string* Win32SettingsDialog::NameOf(LRESULT line) const {
   if (line < 0) return nullptr;
   // The box sorted the lines in: each keeps the index of its name as its data.
   const LRESULT index = SendMessageW(list_, LB_GETITEMDATA, static_cast<WPARAM>(line), 0);
@@ -388,7 +388,7 @@ const std::string* CorvaneP::NameOf(LRESULT line) const {
   return &listNames_[static_cast<size_t>(index)];
 }
 
-std::optional<std::string> CorvaneP::SelectListLine(int line) {
+std::optional<std::string> Win32SettingsDialog::SelectListLine(int line) {
   const std::string* name = NameOf(line);
   if (name == nullptr) return std::nullopt;
   // No LBN_SELCHANGE comes of this: the controller previews the line itself.
@@ -396,13 +396,13 @@ std::optional<std::string> CorvaneP::SelectListLine(int line) {
   return *name;
 }
 
-void CorvaneP::ListSelectionChanged() {
+void Win32SettingsDialog::ListSelectionChanged() {
   if (const std::string* name = NameOf(SendMessageW(list_, LB_GETCURSEL, 0, 0))) controller_.ListLineChosen(*name);
 }
 
 // --- messages ------------------------------------------------------------------
 
-void CorvaneP::Yield() {
+void Win32SettingsDialog::Yield() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
@@ -417,11 +417,11 @@ void CorvaneP::Yield() {
   }
 }
 
-void CorvaneP::ShowMessage(const std::string& text) {
+void Win32SettingsDialog::ShowMessage(const std::string& text) {
   MessageBoxW(window_, Widen(text).c_str(), L"Pelmora", MB_OK);
 }
 
-void CorvaneP::Close() {
+void Win32SettingsDialog::Close() {
   ShowWindow(window_, SW_HIDE);
   closed_ = true;
   PostMessageW(window_, WM_NULL, 0, 0);
@@ -429,18 +429,18 @@ void CorvaneP::Close() {
 
 // --- the window ------------------------------------------------------------------
 
-LRESULT CALLBACK CorvaneP::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK Win32SettingsDialog::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    static_cast<CorvaneP*>(create->lpCreateParams)->window_ = window;
+    static_cast<Win32SettingsDialog*>(create->lpCreateParams)->window_ = window;
   }
-  auto* self = reinterpret_cast<CorvaneP*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<Win32SettingsDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   return self->Handle(message, wParam, lParam);
 }
 
-LRESULT CorvaneP::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32SettingsDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
@@ -519,7 +519,7 @@ LRESULT CorvaneP::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-int CorvaneP::Run() {
+int Win32SettingsDialog::Run() {
   try {
     skin_ = LoadSkin();
   } catch (const std::exception&) {
@@ -560,7 +560,7 @@ int ShowSettingsDialog(settings::Settings& settings, pictures::PictureList& pict
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   int status = 0;
   {
-    win32::CorvaneP dialog(settings, pictures, settingsFile, files);
+    win32::Win32SettingsDialog dialog(settings, pictures, settingsFile, files);
     status = dialog.Run();
   }
   if (SUCCEEDED(com)) CoUninitialize();

@@ -1,4 +1,4 @@
-// The settings dialog's window on Windows: CorvaneP (the design's
+// The settings dialog's window on Windows: Win32SettingsDialog (the window
 // Corvane_P) and what its three files share. settings_dialog_win32.cpp builds
 // the window from the layout table and serves its messages,
 // settings_dialog_painting_win32.cpp draws it, and
@@ -81,14 +81,14 @@ struct MarkPlace {
   Label caption;
 };
 
-class CorvaneP final : public DialogWindow {
+class Win32SettingsDialog final : public DialogWindow {
  public:
-  CorvaneP(settings::Settings& settings, pictures::PictureList& pictures, const std::string& settingsFile,
+  Win32SettingsDialog(settings::Settings& settings, pictures::PictureList& pictures, const std::string& settingsFile,
            toolkit::FileSystem& files)
       : controller_(settings, pictures, settingsFile, files, *this) {}
-  ~CorvaneP() override;
-  CorvaneP(const CorvaneP&) = delete;
-  CorvaneP& operator=(const CorvaneP&) = delete;
+  ~Win32SettingsDialog() override;
+  Win32SettingsDialog(const Win32SettingsDialog&) = delete;
+  Win32SettingsDialog& operator=(const Win32SettingsDialog&) = delete;
 
   // Builds the window, runs the load sequence, shows it and serves it until
   // it has closed.
