@@ -6,10 +6,11 @@
 //           against `find DIR -type f -name '*.jpg'` on the same tree, in
 //           turns, in the same run;
 //   memory: the list's arena per picture;
-//   show:   the built pelmora /s at 1920 x 1080 on an Xvfb of its own, from
-//           the launch to the first pixel of a picture, and its peak memory
-//           (VmHWM) after some seconds, with the tree, and with a folder of
-//           the one photo for the figure without the list.
+//   show:   the built pelmora /s at 1920 x 1080 on an Xvfb of its own, in
+//           path order and at random, from the launch to the first pixel of
+//           a picture, and its peak memory (VmHWM) after some seconds, with
+//           the tree, and with a folder of the one photo for the figure
+//           without the list.
 //
 // Usage: library_bench [--rounds N] [--pictures N] [--folders N] [--seconds S]
 // Defaults: 7 rounds, 200000 pictures, 5000 folders, 6 s a show.
@@ -152,10 +153,10 @@ ShowFigures MeasureShow(const std::string& binary, double seconds) {
   return figures;
 }
 
-void WriteSettings(const fs::path& file, const fs::path& pictures, bool subfolders) {
+void WriteSettings(const fs::path& file, const fs::path& pictures, bool subfolders, bool random) {
   fs::remove(file);
   const std::map<std::string, std::string> values = {
-      {"画像ﾁｪﾝｼﾞ", "1"},         {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", "40"},   {"波のｻｲｽﾞ", "20"},   {"波のｽﾋﾟｰﾄﾞ", "100"},
+      {"画像ﾁｪﾝｼﾞ", random ? "1" : "0"},         {"ｽﾗｲﾄﾞｽﾋﾟｰﾄﾞ", "40"},   {"波のｻｲｽﾞ", "20"},   {"波のｽﾋﾟｰﾄﾞ", "100"},
       {"画像種類_0", "0"},         {"画像種類_1", "0"},     {"画像種類_2", "1"},   {"画像種類_3", "0"},
       {"画像のﾌｫﾙﾀﾞ", pictures.string()}, {"ｻﾌﾞﾌｫﾙﾀﾞ", subfolders ? "1" : "0"}, {"BGM区分", "0"}};
   for (const auto& [key, value] : values) settings::WriteIniValue(settings::kSection, key, value, file.string());
@@ -243,22 +244,24 @@ int main(int argc, char** argv) {
     std::fputs("library_bench: no Xvfb\n", stderr);
     return 1;
   }
-  std::vector<double> treeFirst, treePeak, singleFirst, singlePeak;
-  for (int round = 0; round < std::max(3, options.rounds / 2); ++round) {
-    WriteSettings(settingsFile, tree, true);
-    const ShowFigures withTree = MeasureShow(binary, options.seconds);
-    WriteSettings(settingsFile, single, false);
-    const ShowFigures alone = MeasureShow(binary, options.seconds);
-    treeFirst.push_back(withTree.firstPictureMs);
-    treePeak.push_back(withTree.peakMegabytes);
-    singleFirst.push_back(alone.firstPictureMs);
-    singlePeak.push_back(alone.peakMegabytes);
+  for (const bool random : {false, true}) {
+    std::vector<double> treeFirst, treePeak, singleFirst, singlePeak;
+    for (int round = 0; round < std::max(3, options.rounds / 2); ++round) {
+      WriteSettings(settingsFile, tree, true, random);
+      const ShowFigures withTree = MeasureShow(binary, options.seconds);
+      WriteSettings(settingsFile, single, false, random);
+      const ShowFigures alone = MeasureShow(binary, options.seconds);
+      treeFirst.push_back(withTree.firstPictureMs);
+      treePeak.push_back(withTree.peakMegabytes);
+      singleFirst.push_back(alone.firstPictureMs);
+      singlePeak.push_back(alone.peakMegabytes);
+    }
+    std::printf("pelmora /s at 1920 x 1080, %s (medians of %zu): launch -> first picture pixel %.0f ms with the tree, "
+                "%.0f ms with one photo; peak memory after %.0f s %.1f MB with the tree, %.1f MB with one photo "
+                "(+%.1f MB)\n",
+                random ? "at random" : "in path order", treeFirst.size(), Median(treeFirst), Median(singleFirst),
+                options.seconds, Median(treePeak), Median(singlePeak), Median(treePeak) - Median(singlePeak));
   }
-  std::printf("pelmora /s at 1920 x 1080 (medians of %zu): launch -> first picture pixel %.0f ms with the tree, "
-              "%.0f ms with one photo; peak memory after %.0f s %.1f MB with the tree, %.1f MB with one photo "
-              "(+%.1f MB)\n",
-              treeFirst.size(), Median(treeFirst), Median(singleFirst), options.seconds, Median(treePeak),
-              Median(singlePeak), Median(treePeak) - Median(singlePeak));
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return 0;

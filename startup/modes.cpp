@@ -25,11 +25,13 @@ int32_t ReadDecimalWindow(const std::string& text) {
 }
 
 // Every mode but the preview starts from the settings and the list of their
-// folder. A show of a tree starts from the pictures of its first folder and
-// walks the rest while it shows them.
+// folder. A show of a tree in path order starts from the pictures of its
+// first folder and walks the rest while it shows them; a show at random
+// walks it whole first, or every show would open with a picture of the
+// first folder.
 void LoadSettingsAndList(ProgramState& state, Platform& platform, bool forShow) {
   settings::LoadSettings(state.Settings, platform.settingsFile, [&](const settings::Settings& read) {
-    if (forShow && read.Subfolders == 1) {
+    if (forShow && read.Subfolders == 1 && read.ChangeMode == 0) {
       pictures::BuildFirstPictures(state.Pictures, read.PictureFolder, read.KindOn, platform.files);
     } else {
       pictures::BuildListOfFolder(state.Pictures, read.PictureFolder, read.KindOn, platform.files, read.Subfolders == 1);
