@@ -88,12 +88,6 @@ bool X11Handles(SDL_Window* window, void** display, unsigned long* xwindow) {
   return true;
 }
 
-unsigned long XWindowOf(SDL_Window* window) {
-  void* display = nullptr;
-  unsigned long xwindow = 0;
-  return X11Handles(window, &display, &xwindow) ? xwindow : 0;
-}
-
 // The monitors SDL knows, or where it knows one only, those Xinerama reports
 // (SDL reads XRandR outputs, which a Xinerama set-up may lack).
 std::vector<SDL_Rect> Monitors(bool* fromSdl) {
@@ -151,7 +145,10 @@ class X11ShowDisplay final : public ShowDisplay {
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
       }
-      drawable = XWindowOf(windows_.front());
+      void* display = nullptr;
+      if (X11Handles(windows_.front(), &display, &drawable)) {
+        sdlConnection_ = XConnectionNumber(static_cast<Display*>(display));
+      }
       SDL_GetWindowSize(windows_.front(), &width_, &height_);
     }
     // One frame per refresh of the monitor the show is on (X11's images do
@@ -198,11 +195,21 @@ class X11ShowDisplay final : public ShowDisplay {
     if (TerminateSignal() != 0 || !waiting_.empty() || limit.count() <= 0) return;
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(limit);
     if (milliseconds.count() >= 1) {
-      // SDL's wait returns with the first event, which is kept for
-      // TakeEvents. It sleeps on through a signal, but the loop never asks
-      // for more than a short while.
+      // What SDL has read already is kept for TakeEvents. Then the wait
+      // sleeps on SDL's connection and the end signals' pipe together, so
+      // that a key or SIGTERM wakes it at once (SDL's own wait sleeps on
+      // through a signal). A hosted show has no window of SDL's: its host's
+      // events are looked at each frame, and only a signal wakes it early.
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds.count())) != 0) waiting_.push_back(event);
+      if (SDL_PollEvent(&event) != 0) {
+        waiting_.push_back(event);
+        return;
+      }
+      if (Hosted() || sdlConnection_ >= 0) {
+        toolkit::WaitReadableOrEndSignal(Hosted() ? -1 : sdlConnection_, milliseconds);
+      } else if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds.count())) != 0) {
+        waiting_.push_back(event);
+      }
       return;
     }
     // Under a millisecond, to keep the beat; a signal cuts it short.
@@ -359,6 +366,7 @@ class X11ShowDisplay final : public ShowDisplay {
   // Black over the display's other X screens.
   std::optional<OtherXScreensCover> otherScreens_;
   std::vector<SDL_Window*> windows_;  // the show's first
+  int sdlConnection_ = -1;            // the descriptor of SDL's X connection
   std::vector<SDL_Event> waiting_;
   std::unique_ptr<toolkit::FramePresenter> presenter_;
   int width_ = 0;
