@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "saver/show_session.h"
@@ -121,13 +122,27 @@ class ShowLoopTest : public ::testing::Test {
     ShowLoopOptions options;
     options.clock = display.Clock();
     options.prefetcher = &prefetcher;
-    options.relist = relist;
-    // The show's clock stands still until the worker has answered: a decode
-    // takes no time of the show's, however slow the machine is.
+    // The walks run on threads of their own too: counted as they start and
+    // end, so that the show's clock waits for them as for the decodes.
+    if (relist) {
+      options.relist = [this](pictures::PictureList& list, const std::atomic<bool>& stop) {
+        ++walksStarted;
+        const bool listed = relist(list, stop);
+        ++walksEnded;
+        return listed;
+      };
+    }
+    // The show's clock stands still until the worker has answered, and a walk
+    // begun (or one the test awaits from the start) has ended: a decode or a
+    // walk takes no time of the show's, however slow the machine is.
     display.settle = [&] {
       const bool answered =
           prefetcher.WaitForAnswers(std::chrono::seconds(10), [&](const std::string& path) { return decoder.Held(path); });
       EXPECT_TRUE(answered) << "the decode thread did not answer within 10 s";
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while ((walksStarted > walksEnded || (walkAwaited && walksEnded == 0)) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
     };
     const int status = RunShowOn(context, display, options);
     display.settle = nullptr;
@@ -144,6 +159,10 @@ class ShowLoopTest : public ::testing::Test {
   pictures::PictureList pictures;
   std::vector<int32_t> order;
   std::function<bool(pictures::PictureList&, const std::atomic<bool>&)> relist = nullptr;
+  // Set when the show starts a walk at once: its clock waits for it.
+  bool walkAwaited = false;
+  std::atomic<int> walksStarted = 0;
+  std::atomic<int> walksEnded = 0;
   toolkit::testing::FakeSystemServices system;
   toolkit::testing::FakePointer pointer;
   RecordingMusic music;
@@ -237,6 +256,7 @@ TEST_P(ShowLoopFirstPicturesTest, AShowStartedFromATreesFirstPicturesGoesOnWithT
   settings.Subfolders = 1;
   UsePictures({first});
   pictures.Partial = true;
+  walkAwaited = true;
   relist = [first](pictures::PictureList& list, const std::atomic<bool>&) {
     list.PictureFiles = {"", first, "green"};
     list.PictureCount = 2;
