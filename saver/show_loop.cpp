@@ -49,12 +49,14 @@ std::function<bool(pictures::PictureList&, const std::atomic<bool>&)> RelistOnDi
 // behind instead of waiting for it.
 class Relisting {
  public:
-  explicit Relisting(const std::function<bool(pictures::PictureList&, const std::atomic<bool>&)>& relist)
+  Relisting(const std::function<bool(pictures::PictureList&, const std::atomic<bool>&)>& relist,
+            const std::function<void()>& walked)
       : state_(std::make_shared<State>()) {
     std::thread thread;
-    if (toolkit::TryStartThread(thread, [state = state_, relist] {
+    if (toolkit::TryStartThread(thread, [state = state_, relist, walked] {
           state->listed = relist(state->list, state->stop);
           state->done.store(true, std::memory_order_release);
+          if (walked) walked();
         })) {
       thread.detach();
     } else {
@@ -92,7 +94,8 @@ class ShowLoop {
                                                 options.loader ? options.loader
                                                                : PicturePrefetcher::Loader(PicturePrefetcher::LoadWithLibrary))),
         prefetcher_(options.prefetcher ? *options.prefetcher : *ownPrefetcher_),
-        relist_(options.relist ? options.relist : RelistOnDisk(context.settings)) {}
+        relist_(options.relist ? options.relist : RelistOnDisk(context.settings)),
+        walked_(options.walked) {}
 
   int Run() {
     if (!display_.Open()) {
@@ -132,7 +135,9 @@ class ShowLoop {
     state_ = StartShow(width, height, motion_, direction);
     // Started from the first pictures of a tree: the rest is walked while
     // they are shown.
-    if (context_.pictures.Partial && context_.settings.Subfolders == 1) relisting_ = std::make_unique<Relisting>(relist_);
+    if (context_.pictures.Partial && context_.settings.Subfolders == 1) {
+      relisting_ = std::make_unique<Relisting>(relist_, walked_);
+    }
     const std::string first = PathAt(1);
     if (!first.empty()) prefetcher_.Request(first, TargetHeight(state_.screenHeightPx));
   }
@@ -209,7 +214,9 @@ class ShowLoop {
     blackShown_ = false;
     wanted_.reset();
     resumeAt_.reset();
-    TakeWholeList();
+    // The whole list, taken here, gets its whole pass of skips: a first
+    // folder of nothing but broken pictures must not use them up.
+    if (TakeWholeList()) skipsLeft_ = context_.pictures.PictureCount;
     const int count = context_.pictures.PictureCount;
     if (count <= 0 || context_.showOrder.size() <= static_cast<size_t>(count)) return;
     ++showIndex_;
@@ -217,7 +224,7 @@ class ShowLoop {
     // The tree is listed again while the last pictures of the round glide:
     // what was added or removed meanwhile is seen from the next round on.
     if (context_.settings.Subfolders == 1 && !relisting_ && showIndex_ >= count - 1) {
-      relisting_ = std::make_unique<Relisting>(relist_);
+      relisting_ = std::make_unique<Relisting>(relist_, walked_);
     }
     // A pass used up: the next one gets an order of its own.
     if (showIndex_ >= count) {
@@ -459,6 +466,7 @@ class ShowLoop {
   std::unique_ptr<PicturePrefetcher> ownPrefetcher_;
   PicturePrefetcher& prefetcher_;
   const std::function<bool(pictures::PictureList&, const std::atomic<bool>&)> relist_;
+  const std::function<void()> walked_;
   std::unique_ptr<Relisting> relisting_;
   MemoryImage mirror_;
   std::vector<ShowEvent> events_;

@@ -41,6 +41,9 @@ struct ShowLoopOptions {
   // once `stop` is set; false when the folder could not be read, which
   // keeps the list as it was.
   std::function<bool(pictures::PictureList& list, const std::atomic<bool>& stop)> relist = nullptr;
+  // Told on the walk's thread once a walk's list is there to be taken (a
+  // test's clock waits for it).
+  std::function<void()> walked = nullptr;
 };
 
 // Runs the show on `display` until it ends; returns the process's exit

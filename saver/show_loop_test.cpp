@@ -127,10 +127,9 @@ class ShowLoopTest : public ::testing::Test {
     if (relist) {
       options.relist = [this](pictures::PictureList& list, const std::atomic<bool>& stop) {
         ++walksStarted;
-        const bool listed = relist(list, stop);
-        ++walksEnded;
-        return listed;
+        return relist(list, stop);
       };
+      options.walked = [this] { ++walksEnded; };
     }
     // The show's clock stands still until the worker has answered, and a walk
     // begun (or one the test awaits from the start) has ended: a decode or a
