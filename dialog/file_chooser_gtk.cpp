@@ -9,7 +9,7 @@
 #include <FL/x.H>
 #include <dlfcn.h>
 
-#include "dialog/platform.h"
+#include "dialog/platform_linux.h"
 
 namespace dialog {
 namespace {

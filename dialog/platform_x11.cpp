@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "dialog/platform.h"
+#include "dialog/platform_linux.h"
 
 extern char** environ;
 

@@ -24,10 +24,10 @@
 #include "dialog/dialog_controller.h"
 #include "dialog/layout.h"
 #include "dialog/pages.h"
-#include "dialog/platform.h"
-#include "dialog/skin.h"
+#include "dialog/platform_linux.h"
+#include "dialog/skin_fltk.h"
 #include "dialog/texts.h"
-#include "dialog/widgets.h"
+#include "dialog/widgets_fltk.h"
 #include "toolkit/x_connection_x11.h"
 
 namespace dialog {

@@ -12,7 +12,7 @@
 #include "dialog/layout.h"
 #include "dialog/testing/caption_fit.h"
 #include "dialog/texts.h"
-#include "dialog/widgets.h"
+#include "dialog/widgets_fltk.h"
 #include "toolkit/testing/x_session.h"
 
 namespace dialog {

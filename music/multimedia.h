@@ -1,7 +1,7 @@
 // The system's multimedia services as the music players use them: the MCI
 // command-string call with its error texts, the count of wave outputs and the
-// simple sound player. The players see only this interface; system_multimedia.h
-// has the real one, tests a scripted fake.
+// simple sound player. The players see only this interface;
+// system_multimedia_linux.h has the real one, tests a scripted fake.
 #pragma once
 
 #include <cstddef>

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "music/players.h"
-#include "music/system_multimedia.h"
+#include "music/system_multimedia_linux.h"
 #include "music/testing/tone_meter.h"
 #include "toolkit/testing/bounded.h"
 #include "toolkit/testing/temp_folder.h"

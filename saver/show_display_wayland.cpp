@@ -12,7 +12,7 @@
 #include "saver/saver.h"
 #include "saver/screen_policy.h"
 #include "saver/show_input_wayland.h"
-#include "saver/show_pointer.h"
+#include "saver/show_pointer_linux.h"
 #include "saver/show_session.h"
 #include "toolkit/end_signals_posix.h"
 #include "toolkit/wayland_screens.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "saver/screen_policy.h"
-#include "saver/show_pointer.h"
+#include "saver/show_pointer_linux.h"
 #include "saver/show_session.h"
 #include "saver/x11_host.h"
 #include "toolkit/end_signals_posix.h"

@@ -1,4 +1,4 @@
-#include "dialog/widgets.h"
+#include "dialog/widgets_fltk.h"
 
 #include <FL/fl_draw.H>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dialog/surface.h"
-#include "dialog/widgets.h"
+#include "dialog/widgets_fltk.h"
 
 namespace dialog {
 

@@ -1,4 +1,4 @@
-#include "music/mpeg_video_device.h"
+#include "music/mpeg_video_device_linux.h"
 
 #include <SDL_mixer.h>
 

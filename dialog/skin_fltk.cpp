@@ -1,4 +1,4 @@
-#include "dialog/skin.h"
+#include "dialog/skin_fltk.h"
 
 #include <cstddef>
 #include <cstring>

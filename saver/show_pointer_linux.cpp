@@ -1,4 +1,4 @@
-#include "saver/show_pointer.h"
+#include "saver/show_pointer_linux.h"
 
 #include <SDL.h>
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "music/audio_output.h"
+#include "music/audio_output_linux.h"
 #include "music/cd_position.h"
 #include "music/mci_device.h"
 

@@ -4,7 +4,7 @@
 // as the silent one.
 #pragma once
 
-#include "music/audio_output.h"
+#include "music/audio_output_linux.h"
 #include "music/mci_interpreter.h"
 #include "music/multimedia.h"
 

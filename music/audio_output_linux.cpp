@@ -1,4 +1,4 @@
-#include "music/audio_output.h"
+#include "music/audio_output_linux.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

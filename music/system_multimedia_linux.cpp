@@ -1,9 +1,9 @@
-#include "music/system_multimedia.h"
+#include "music/system_multimedia_linux.h"
 
 #include <cstring>
 
-#include "music/cd_audio_device.h"
-#include "music/mpeg_video_device.h"
+#include "music/cd_audio_device_linux.h"
+#include "music/mpeg_video_device_linux.h"
 #include "music/silent_device.h"
 
 namespace music {

@@ -1,4 +1,4 @@
-#include "music/cd_audio_device.h"
+#include "music/cd_audio_device_linux.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "music/audio_output.h"
+#include "music/audio_output_linux.h"
 #include "music/mci_device.h"
 
 namespace music {
