@@ -7,7 +7,6 @@
 # program carries it, BUILD/assets/preview/flower_fields.jpg the picture of
 # the show it is made of.
 add_executable(preview_generator ${CMAKE_CURRENT_SOURCE_DIR}/preview_generator.cpp)
-target_include_directories(preview_generator PRIVATE ${PROJECT_SOURCE_DIR})
 # The mirror lines come from the show's own geometry (saver/, defined later
 # in the tree; the name is resolved when the build is generated).
 target_link_libraries(preview_generator PRIVATE saver_geometry imaging_writers)

@@ -1,7 +1,6 @@
 # The settings dialog's skin: drawn by skin_generator at build time and
 # embedded into the program as assets::skin_*.
 add_executable(skin_generator ${CMAKE_CURRENT_SOURCE_DIR}/skin_generator.cpp)
-target_include_directories(skin_generator PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(skin_generator PRIVATE imaging_writers)
 
 set(PELMORA_SKIN_DIR ${CMAKE_CURRENT_BINARY_DIR}/skin)
