@@ -1,6 +1,7 @@
-// What the library kinds' decoders share (library_decoders_linux.cpp and
-// the four files beside it, one a library each): where the bytes come from, the rows
-// reduced while they come, and the picture turned upright at the end.
+// What the library kinds' decoders share (library_decoders_linux.cpp and the
+// four files beside it, one for each library): where the bytes come from,
+// the rows reduced while they come, and the picture turned upright at the
+// end.
 #pragma once
 
 #include <fcntl.h>
