@@ -526,17 +526,23 @@ TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
        home + "/.config/pelmora/Pelmora.ini"},
       {fs::perms::owner_all, driver_.Root() + "/Pelmora.ini"},
   };
-  for (const auto& [permissions, file] : cases) {
-    fs::permissions(driver_.Root(), permissions);
+  // A hosted show started with that home: what it says first, in `said`.
+  const auto startHosted = [&](std::string& said) {
     fs::remove(log);
     HostWindow host(64, 48);
     toolkit::testing::ChildProcess show({driver_.Binary(), "--window-id", host.HexId()},
                                         {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}},
                                         "", log);
     EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return !ReadAll(log).empty(); }, 10s));
-    EXPECT_NE(ReadAll(log).find("no settings file " + file + ","), std::string::npos) << ReadAll(log);
+    said = ReadAll(log);
     show.Signal(SIGTERM);
     ASSERT_TRUE(show.WaitForExit(2s));
+  };
+  for (const auto& [permissions, file] : cases) {
+    fs::permissions(driver_.Root(), permissions);
+    std::string said;
+    startHosted(said);
+    EXPECT_NE(said.find("no settings file " + file + ","), std::string::npos) << said;
   }
 
   // A settings file already beside the installed-looking program was put
@@ -545,16 +551,9 @@ TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
     fs::permissions(driver_.Root(), cases[0].first);
     const std::string beside = driver_.Root() + "/Pelmora.ini";
     std::ofstream(beside, std::ios::binary) << "[Section]\r\n";
-    fs::remove(log);
-    HostWindow host(64, 48);
-    toolkit::testing::ChildProcess show({driver_.Binary(), "--window-id", host.HexId()},
-                                        {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}},
-                                        "", log);
-    EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return !ReadAll(log).empty(); }, 10s));
-    EXPECT_NE(ReadAll(log).find("the settings file " + beside + " names no picture folder"), std::string::npos)
-        << ReadAll(log);
-    show.Signal(SIGTERM);
-    ASSERT_TRUE(show.WaitForExit(2s));
+    std::string said;
+    startHosted(said);
+    EXPECT_NE(said.find("the settings file " + beside + " names no picture folder"), std::string::npos) << said;
     fs::remove(beside);
   }
 
@@ -569,17 +568,9 @@ TEST_F(ShowTest, RootKeepsPerUserSettingsForAnInstalledProgram) {
     fs::create_symlink(secret, beside);
     ASSERT_EQ(::lchown(beside.c_str(), other->uid, other->gid), 0);
     ASSERT_EQ(::chown(driver_.Root().c_str(), other->uid, other->gid), 0);
-    fs::remove(log);
-    {
-      HostWindow host(64, 48);
-      toolkit::testing::ChildProcess show({driver_.Binary(), "--window-id", host.HexId()},
-                                          {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}},
-                                          "", log);
-      EXPECT_TRUE(toolkit::testing::WaitUntil([&] { return !ReadAll(log).empty(); }, 10s));
-      EXPECT_NE(ReadAll(log).find("no settings file " + cases[0].second + ","), std::string::npos) << ReadAll(log);
-      show.Signal(SIGTERM);
-      ASSERT_TRUE(show.WaitForExit(2s));
-    }
+    std::string said;
+    startHosted(said);
+    EXPECT_NE(said.find("no settings file " + cases[0].second + ","), std::string::npos) << said;
     ASSERT_EQ(::chown(driver_.Root().c_str(), 0, 0), 0);
     fs::remove(beside);
     EXPECT_EQ(ReadAll(secret), "root's own\n");

@@ -214,9 +214,7 @@ class ShowLoop {
     blackShown_ = false;
     wanted_.reset();
     resumeAt_.reset();
-    // The whole list, taken here, gets its whole pass of skips: a first
-    // folder of nothing but broken pictures must not use them up.
-    if (TakeWholeList()) skipsLeft_ = context_.pictures.PictureCount;
+    TakeWholeList();
     const int count = context_.pictures.PictureCount;
     if (count <= 0 || context_.showOrder.size() <= static_cast<size_t>(count)) return;
     ++showIndex_;
@@ -250,6 +248,9 @@ class ShowLoop {
     context_.showOrder.assign(static_cast<size_t>(count) + 1, 0);
     pictures::MakeShowOrder(context_.showOrder, context_.settings.ChangeMode, count, context_.random);
     if (context_.settings.ChangeMode != 0 || showIndex_ >= count) showIndex_ = 0;
+    // The whole list gets its whole pass of skips: a first folder of nothing
+    // but broken pictures must not have used them up.
+    skipsLeft_ = count;
     return true;
   }
 

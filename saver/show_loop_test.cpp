@@ -153,6 +153,11 @@ class ShowLoopTest : public ::testing::Test {
     const auto lit = display.LitColumns(display.FrameHeight() / 4);
     return lit ? display.PixelAt(lit->first, display.FrameHeight() / 4) & 0xFFFFFF : 0;
   }
+  // Appends the picture's colour to `seen` when a new picture shows.
+  void NoteNewColour(std::vector<uint32_t>& seen) const {
+    const uint32_t colour = PictureColour();
+    if (colour != 0 && (seen.empty() || seen.back() != colour)) seen.push_back(colour);
+  }
 
   settings::Settings settings;
   pictures::PictureList pictures;
@@ -175,8 +180,7 @@ TEST_F(ShowLoopTest, EachPictureGlidesAcrossAndTheNextFollowsInOrder) {
   UsePictures({"red", "green"});
   std::vector<uint32_t> seen;
   display.onWait = [&](FakeShowDisplay& d) {
-    const uint32_t colour = PictureColour();
-    if (colour != 0 && (seen.empty() || seen.back() != colour)) seen.push_back(colour);
+    NoteNewColour(seen);
     if (seen.size() == 3) d.End();
   };
   EXPECT_EQ(Run(), 0);
@@ -226,8 +230,7 @@ TEST_F(ShowLoopTest, WithSubfoldersTheTreeIsListedAgainForALaterRound) {
   };
   std::vector<uint32_t> seen;
   display.onWait = [&](FakeShowDisplay& d) {
-    const uint32_t colour = PictureColour();
-    if (colour != 0 && (seen.empty() || seen.back() != colour)) seen.push_back(colour);
+    NoteNewColour(seen);
     const auto asked = decoder.Asked();
     const auto broken = std::find(asked.begin(), asked.end(), "broken");
     if (broken != asked.end() && asked.end() - broken >= 2 && seen.back() == kRed) d.End();
@@ -286,8 +289,7 @@ TEST_F(ShowLoopTest, WithoutSubfoldersTheListIsNeverWalkedAgain) {
   };
   std::vector<uint32_t> seen;
   display.onWait = [&](FakeShowDisplay& d) {
-    const uint32_t colour = PictureColour();
-    if (colour != 0 && (seen.empty() || seen.back() != colour)) seen.push_back(colour);
+    NoteNewColour(seen);
     if (seen.size() == 3) d.End();
   };
   EXPECT_EQ(Run(), 0);
